@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "calc/CalcState.h"
+#include "calc/TimeValue.h"
+
+namespace calc {
+
+struct HoursMinutes {
+    std::int32_t hours = 0;
+    std::int32_t minutes = 0;
+};
+
+// Splits a day value into whole hours and minutes through its "hh:mm:ss" text: whole days are
+// dropped and the seconds are dropped, not rounded (7:59:59 gives 7 and 59).
+HoursMinutes splitDayValue(TimeValue value);
+
+// Files the calculated day under state.dia in the per-day arrays, category by category in the
+// order extra, night, short, worked: each is split into its day parts, then copied into the
+// day's entries. Throws std::out_of_range when dia is not 1 to 31; the categories filed
+// before the failure keep their new entries.
+void saveDayIntoArrays(CalcState& state);
+
+// Sets the month totals to the sums of the per-day arrays, carries whole hours out of the
+// minutes (in the order extra, night, short, worked) and writes the total texts.
+void sumCardTotals(CalcState& state);
+
+// The four stored totals, each "hours:minutes:00" from the texts that sumCardTotals wrote.
+struct CardTotalTexts {
+    std::string extra;    // T_EXTRA
+    std::string noturna;  // T_HNOTURNA
+    std::string trab;     // T_HDIURNA
+    std::string menor;    // H_MENOR
+};
+CardTotalTexts cardTotalTexts(const CalcState& state);
+
+}  // namespace calc
