@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/TimeValue.h"
+#include "data/EngineError.h"
+#include "data/Value.h"
+
+namespace data {
+
+class Query;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+// A column of a query's current row, or of its pending row while editing or inserting.
+// A query without a current row (empty, or closed) reads every field as null.
+class Field {
+public:
+    const std::string& FieldName() const;
+    FieldKind Kind() const;
+    int Size() const;
+
+    bool IsNull() const;
+    // Text as stored; an integer as its decimal digits; a time as "hh:mm:ss"; null as "".
+    std::string AsString() const;
+    // An integer column's value; null reads 0. Throws EngineError for a text that is no number.
+    std::int32_t AsInteger() const;
+    // A time column's value; null reads 00:00:00.
+    calc::TimeValue AsTime() const;
+
+    // The setters need the query editing or inserting (EngineError otherwise).
+    // A text column keeps only its first Size() characters (counted in characters, never
+    // cutting a UTF-8 sequence). An integer column takes a decimal text, a time column a time
+    // text ("hh:mm" or "hh:mm:ss", blanks as unfilled positions); an empty text, or a time
+    // text with no digit at all, sets null; anything else that is not valid throws EngineError
+    // and leaves the value as it was.
+    void SetAsString(std::string_view text);
+    // Throws EngineError when the value does not fit the column (16 or 32 bits).
+    void SetAsInteger(std::int64_t value);
+    // Whole days are dropped: the column holds a time of day.
+    void SetAsTime(calc::TimeValue value);
+    void Clear();
+
+private:
+    friend class Query;
+    Field(Query* query, int index) : query_(query), index_(index) {}
+    Query* query_;
+    int index_;
+};
+
+// A parameter of a statement, written ":name" in the SQL text.
+class Param {
+public:
+    const std::string& Name() const { return name_; }
+    FieldKind Kind() const { return kind_; }
+    const Value& GetValue() const { return value_; }
+    std::int32_t AsInteger() const;
+    void SetAsInteger(std::int32_t value);
+    void SetAsString(std::string_view text);
+
+private:
+    friend class Query;
+    std::string name_;
+    FieldKind kind_ = FieldKind::Integer;
+    Value value_;
+};
+
+// Told when a query changes, so that data links (the grid, the data-aware edits) follow it.
+class QueryListener {
+public:
+    virtual ~QueryListener() = default;
+    // Opened, closed or reopened: the rows may be others.
+    virtual void DataSetChanged() {}
+    // The current row moved, or a value of the current (or pending) row changed.
+    virtual void RecordChanged() {}
+    // Inactive, browse, edit or insert.
+    virtual void StateChanged() {}
+};
+
+// A query over the tables of an alias's database, in the engine's vocabulary.
+//
+// Opening reads the result once: rows written elsewhere are seen only after the query is
+// closed and opened again. A live query (requestLive) over one table can insert and edit its
+// rows; its pending row is written with a bound INSERT, or UPDATE ... WHERE rowid = ?, when
+// posted. Every value reaches SQL as a bound parameter.
+class Query {
+public:
+    // `sql` is the query's text; lines may be joined with "\n".
+    Query(std::string name, std::string alias, std::string sql, bool requestLive = false);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    const std::string& Name() const;
+    const std::string& SQL() const;
+
+    // Declares a parameter with its kind; its value is 0 (integers) or "" until set.
+    void DefineParam(const std::string& name, FieldKind kind);
+    Param& ParamByName(std::string_view name);  // throws EngineError for an unknown name
+
+    // Opening an open query does nothing. Throws EngineError (a missing data folder, file or
+    // table, an SQL error) and stays closed.
+    void Open();
+    // Closes the query; a pending row or pending change is discarded, not written.
+    void Close();
+    bool Active() const;
+    DataSetState State() const;
+
+    // Starts a new pending row (blank, all null) after the current row.
+    void Insert();
+    // Starts editing the current row; on an empty result it starts a new pending row instead.
+    // Editing an already editing query does nothing.
+    void Edit();
+    // Writes the pending row. On failure the post-error hook runs first, then the EngineError
+    // goes on to the caller; the row stays pending with its values, and a later Post can
+    // succeed. On success the after-post hook runs and the query browses the written row.
+    void Post();
+    // Drops the pending row or the pending changes.
+    void Cancel();
+
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    void MoveTo(int row);  // 0-based
+    bool Eof() const;
+    bool Bof() const;
+    bool IsEmpty() const;
+    int RecordCount() const;
+    int RecNo() const;  // 0-based index of the current row, -1 when there is none
+
+    int FieldCount() const;
+    const FieldDef& FieldDefAt(int index) const;
+    int FieldIndex(std::string_view name) const;  // -1 when there is no such column
+    Field FieldByName(std::string_view name);     // throws EngineError for an unknown name
+    Field FieldAt(int index);
+    // A value of any row, read without moving the current row (for the grid).
+    Value ValueAt(int row, int field) const;
+
+    // Runs a statement that returns no rows, with its parameters bound. Returns the number of
+    // rows it changed. Throws EngineError.
+    int ExecSQL();
+
+    // Called when writing a pending row fails, before the failure goes on to the caller.
+    std::function<void(const EngineError&)> OnPostError;
+    // Called after a pending row has been written.
+    std::function<void()> AfterPost;
+
+    void AddListener(QueryListener* listener);
+    void RemoveListener(QueryListener* listener);
+
+private:
+    friend class Field;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace data

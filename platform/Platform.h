@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+#include "platform/Printers.h"
+#include "platform/Services.h"
+
+namespace platform {
+
+// What the main window needs of the platform, handed to it at construction: the program
+// passes the real services, the tests their fakes.
+struct Platform {
+    Dialogs& dialogs;
+    Sound& sound;
+    Shell& shell;
+    Clock& clock;
+    Volumes& volumes;
+    Printers& printers;
+    DestinationOpener& destinations;
+};
+
+}  // namespace platform
