@@ -8,6 +8,7 @@ packages=(
     cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
     # Qt 6 Widgets, Qt Test, Designer forms, the offscreen/xcb platforms, Qt Multimedia for sounds
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-multimedia-dev libgl-dev
+    qt6-translations-l10n
     # storage
     libsqlite3-dev sqlite3
     # printing: the CUPS library, and the scheduler the printing tests start

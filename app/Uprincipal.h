@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "calc/CalcState.h"
+#include "data/Query.h"
+#include "platform/Platform.h"
+
+namespace Ui {
+class Tfrmprincipal;
+}
+class FichaGridModel;
+class InfoEditLink;
+class QLabel;
+
+// The program's only working window: the top buttons, the pages for the company information,
+// the calculations with the card list, and About, and the status bar. Every handler runs inside
+// a guard that shows a failure it does not handle in the standard error box.
+class Tfrmprincipal : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tfrmprincipal(platform::Platform& platform, QWidget* parent = nullptr);
+    ~Tfrmprincipal() override;
+
+    // The queries over the tables, owned for the window's whole life.
+    data::Query qryFicha;
+    data::Query qryFicha2;
+    data::Query qryInfo;
+    data::Query qryControle;
+    data::Query qryZerar;
+    data::Query qryExcluir;
+
+    const calc::CalcState& State() const { return CalcState; }
+    Ui::Tfrmprincipal* Form() const { return ui.get(); }
+
+    // Runs a handler; a failure that escapes it is shown in the standard error box.
+    void Guarded(const std::function<void()>& handler);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Frame.
+    void FormShow();
+    bool FormKeyPress(QObject* watched, QEvent* event);
+    void btnminfoClick();
+    void btnecClick();
+    void BitBtn3Click();
+    void btnsairClick();
+    void FormClose();
+    void Timer1Timer();
+    bool somethingPending() const;
+    void showPage(QWidget* page);
+    void pageChanged(int index);
+    void applyTopButtons(bool info, bool calc, bool about);
+    void navigate(QWidget* page, const QString& failure);
+    bool dispatch(QObject* watched, QEvent* event);
+    bool leavingPageAllowed();
+
+    // Company information page.
+    void tbsinfoShow();
+    void btnAlterarClick();
+    void btnSalvarClick();
+    void btnCancelarClick();
+    void qryInfoAfterPost();
+    void setInfoLook(bool editing);
+
+    // Calculation page and the card.
+    void tbsCalculoShow();
+    void resumeCardFocus();
+    void cbxmesEnter();
+    void btnCalcFClick();
+    void btnCalcDClick();
+    void btnCancelCClick();
+    void btnecalcClick();
+    void edtdiaClick();
+    bool edtdiaKeyPress(QEvent* event);
+    void btnecalcMouseMove();
+    void btnecalcMouseUp();
+    void edtextraEnter();
+    void edtnoturnaEnter();
+    void btnSalvCClick();
+    void btnFinalCClick();
+    void qryFichaPostError(const data::EngineError& error);
+
+    // Card list.
+    void btnexcluirClick();
+    void btnzerarClick();
+
+    // Printing.
+    void FillDestinationList();
+    bool ComboBox1KeyPress(QEvent* event);
+    void btnimprimirClick();
+
+    // About page.
+    void tbssobreShow();
+    bool Memo1KeyPress(QEvent* event);
+    void LabelMouseMove(QLabel* label, const QString& hint);
+    void Label25Click();
+    void BitBtn1Click();
+
+    void setupLooks();
+    void setupConnections();
+
+    std::unique_ptr<Ui::Tfrmprincipal> ui;
+    platform::Platform& platform_;
+    calc::CalcState CalcState;
+    std::unique_ptr<FichaGridModel> dsFicha2;
+    std::unique_ptr<InfoEditLink> dsinfo;
+    QTimer Timer1;
+    QPointer<QWidget> calcFocus_;  // the control last focused on the calculation page
+    bool shown_ = false;
+};
+
+// The main window, while it is open.
+extern Tfrmprincipal* frmprincipal;
+
+// "Código do Erro: <code>\r<message>", the text of every coded failure message.
+QString codedMessage(const char* code, const QString& message);

@@ -1,0 +1,72 @@
+#include "tests/support/FakePlatform.h"
+
+#include <QApplication>
+#include <stdexcept>
+
+#include "platform/AppInfo.h"
+
+namespace testsupport {
+
+void FakeDialogs::record(Box::Kind kind, const QString& title, const QString& text) {
+    const bool busy = QApplication::overrideCursor() != nullptr &&
+                      QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    shown.push_back({kind, title, text, busy});
+    if (whileShown) {
+        whileShown(shown.back());
+    }
+}
+
+void FakeDialogs::ShowMessage(const QString& text) {
+    record(Box::Message, platform::kApplicationTitle, text);
+}
+
+bool FakeDialogs::Ask(const QString& text, const QString& title) {
+    record(Box::Question, title, text);
+    if (answers.empty()) {
+        return false;
+    }
+    const bool yes = answers.front();
+    answers.pop_front();
+    return yes;
+}
+
+void FakeDialogs::ShowError(const QString& text) {
+    record(Box::Error, QStringLiteral("Error"), text);
+}
+
+void FakeDialogs::ShowFailure(const QString& text) {
+    record(Box::Failure, platform::kApplicationTitle, text);
+}
+
+QStringList FakeDialogs::TakeTexts() {
+    QStringList texts;
+    for (const Box& b : shown) {
+        texts << b.text;
+    }
+    shown.clear();
+    return texts;
+}
+
+namespace {
+
+class KeptDestination : public platform::Destination {
+public:
+    explicit KeptDestination(std::string& sink) : sink_(sink) {}
+    void Write(std::string_view bytes) override { sink_.append(bytes); }
+    void Close() override {}
+
+private:
+    std::string& sink_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::Destination> FakeDestinations::Open(const std::string& name) {
+    opened.push_back(name);
+    if (failAt > 0 && static_cast<int>(opened.size()) == failAt) {
+        throw std::runtime_error("printer refused the job");
+    }
+    return std::make_unique<KeptDestination>(written);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace testsupport {
+
+// A box the window showed, as the operator would have seen it.
+struct Box {
+    enum Kind { Message, Question, Error, Failure };
+    Kind kind;
+    QString title;
+    QString text;
+    bool busyCursor;  // the busy cursor was up while the box was shown
+};
+
+// Stands in for the operator at the modal boxes: it records every box and answers the
+// questions from a queue (No when the queue is empty).
+class FakeDialogs : public platform::Dialogs {
+public:
+    void ShowMessage(const QString& text) override;
+    bool Ask(const QString& text, const QString& title) override;
+    void ShowError(const QString& text) override;
+    void ShowFailure(const QString& text) override;
+
+    void AnswerNext(bool yes) { answers.push_back(yes); }
+    // The texts of the boxes shown so far, and forgets them.
+    QStringList TakeTexts();
+    void Clear() { shown.clear(); }
+
+    std::vector<Box> shown;
+    std::deque<bool> answers;
+    // Runs while a box is up, as if the operator looked at the window before answering.
+    std::function<void(const Box&)> whileShown;
+
+private:
+    void record(Box::Kind kind, const QString& title, const QString& text);
+};
+
+// Sounds asked for, in order; nothing plays.
+class FakeSound : public platform::Sound {
+public:
+    void Play(const QString& fileName) override { played.push_back(fileName); }
+    QStringList played;
+};
+
+// The desktop's open action: records the addresses and answers with `result`.
+class FakeShell : public platform::Shell {
+public:
+    bool Open(const QUrl& url) override {
+        opened.push_back(url);
+        return result;
+    }
+    std::vector<QUrl> opened;
+    bool result = true;
+};
+
+class FakeClock : public platform::Clock {
+public:
+    QDateTime Now() const override { return now; }
+    QDateTime now = QDateTime(QDate(2026, 12, 22), QTime(8, 30, 0));
+};
+
+class FakeVolumes : public platform::Volumes {
+public:
+    std::optional<std::uint32_t> SerialNumber(const std::string& root) override {
+        roots.push_back(root);
+        return serial;
+    }
+    std::optional<std::uint32_t> serial = 0x00AB12CDu;
+    std::vector<std::string> roots;
+};
+
+class FakePrinters : public platform::Printers {
+public:
+    std::vector<std::string> InstalledPrinterNames() override { return names; }
+    std::vector<std::string> names;
+};
+
+// Destinations that keep what was written; `failAt` makes the n-th open (1-based) fail.
+class FakeDestinations : public platform::DestinationOpener {
+public:
+    std::unique_ptr<platform::Destination> Open(const std::string& name) override;
+    std::vector<std::string> opened;
+    std::string written;
+    int failAt = 0;
+};
+
+// Everything the window needs, with the fakes above; any piece can be swapped for a real one.
+struct FakePlatform {
+    FakeDialogs dialogs;
+    FakeSound sound;
+    FakeShell shell;
+    FakeClock clock;
+    FakeVolumes volumes;
+    FakePrinters printers;
+    FakeDestinations destinations;
+
+    platform::Printers* printersInUse = &printers;
+    platform::DestinationOpener* destinationsInUse = &destinations;
+
+    platform::Platform Get() {
+        return platform::Platform{dialogs, sound, shell, clock, volumes, *printersInUse,
+                                  *destinationsInUse};
+    }
+};
+
+}  // namespace testsupport

@@ -1,0 +1,328 @@
+// The calculation page: the day calculation and the life of one card, from opening it to
+// finalizing or cancelling it.
+#include <QKeyEvent>
+#include <QTimer>
+#include <algorithm>
+#include <optional>
+
+#include "app/Uprincipal.h"
+#include "calc/CardSums.h"
+#include "calc/DayCalculation.h"
+#include "calc/TimeText.h"
+#include "ui/FichaGridModel.h"
+#include "ui/Looks.h"
+#include "ui/TimeEdit.h"
+#include "ui_Uprincipal.h"
+
+namespace {
+
+bool pending(const data::Query& q) {
+    return q.State() == data::DataSetState::Insert || q.State() == data::DataSetState::Edit;
+}
+
+std::string dayColumn(const char* prefix, int day) { return prefix + std::to_string(day); }
+
+}  // namespace
+
+void Tfrmprincipal::tbsCalculoShow() {
+    try {
+        ui->ComboBox1->setCurrentIndex(0);
+        applyTopButtons(true, false, true);
+        if (pending(qryFicha)) {
+            // Back on the page with a card pending: the card goes on where it was left, with
+            // the same controls usable and the same day values.
+            qryFicha.Open();
+            qryInfo.Open();
+            qryFicha2.Open();
+            dsFicha2->SetFirstColumnBlack();
+            resumeCardFocus();
+            return;
+        }
+        CalcState.ResetDayValues();
+        qryFicha.Open();
+        qryInfo.Open();
+        qryFicha2.Open();
+        for (QWidget* w : std::initializer_list<QWidget*>{ui->pndados, ui->btnCalcD, ui->btnSalvC,
+                                                          ui->btnCancelC, ui->btnFinalC,
+                                                          ui->btnecalc}) {
+            w->setEnabled(false);
+        }
+        dsFicha2->SetFirstColumnBlack();
+        ui->btnCalcF->setFocus();
+    } catch (const std::exception&) {
+        platform_.dialogs.ShowMessage(codedMessage(
+            "CL666AC", QStringLiteral("Erro ao abrir tela de \"Calculo do Cartão\".")));
+        showPage(ui->tbsinfo);
+    }
+}
+
+void Tfrmprincipal::resumeCardFocus() {
+    if (calcFocus_ && calcFocus_->isEnabled() && ui->tbsCalculo->isAncestorOf(calcFocus_)) {
+        calcFocus_->setFocus();
+        return;
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->btnSalvC, ui->btnCalcD, ui->btnecalc,
+                                                      ui->btnFinalC, ui->btnCancelC}) {
+        if (w->isEnabled()) {
+            w->setFocus();
+            return;
+        }
+    }
+}
+
+void Tfrmprincipal::cbxmesEnter() {
+    // Dropped once the focus change is over, so that the list opens over a settled window.
+    QTimer::singleShot(0, ui->cbxmes, [this] {
+        if (ui->cbxmes->hasFocus()) {
+            ui->cbxmes->showPopup();
+        }
+    });
+}
+
+void Tfrmprincipal::btnCalcFClick() {
+    try {
+        ui->pndados->setEnabled(true);
+        ui->Panel7->setEnabled(true);
+        ui->edtnomefunc->clear();
+        ui->edtdia->SetValue(1);
+        for (QLineEdit* e : {ui->edtdiaria, ui->edte1p, ui->edte2p, ui->edts1p, ui->edts2p}) {
+            e->clear();
+        }
+        CalcState.ResetCardTotals();
+        CalcState.ResetDayValues();
+        qryFicha.Insert();
+        qryControle.Close();
+        qryControle.Open();
+        qryFicha.FieldByName("CONTROLE")
+            .SetAsInteger(qryControle.FieldByName("MAX OF Controle").AsInteger() + 1);
+        qryControle.Close();
+        qryFicha2.Last();
+        ui->btnCancelC->setEnabled(true);
+        ui->btnecalc->setEnabled(true);
+        for (QWidget* w : {ui->btnCalcF, ui->btnSalvC, ui->btnFinalC, ui->btnCalcD}) {
+            w->setEnabled(false);
+        }
+        ui->cbxmes->setCurrentIndex(0);
+        ui->edtnomefunc->setFocus();
+        ui->gpbresultado->setEnabled(false);
+    } catch (const std::exception&) {
+        platform_.dialogs.ShowMessage(
+            codedMessage("CL003F", QStringLiteral("Erro ao tentar criar um novo funcionário.")));
+    }
+}
+
+void Tfrmprincipal::btnCalcDClick() {
+    try {
+        for (QWidget* w : {ui->pndados, ui->btnCancelC, ui->btnFinalC, ui->btnecalc}) {
+            w->setEnabled(true);
+        }
+        ui->btnCalcF->setEnabled(false);
+        ui->btnCalcD->setEnabled(false);
+        CalcState.ResetDayValues();
+        ui->edtdia->SetValue(CalcState.dia + 1);
+        ui->gpbresultado->setEnabled(false);
+        ui->edtdia->setFocus();
+    } catch (const std::exception&) {
+        platform_.dialogs.ShowMessage(
+            codedMessage("CL004F", QStringLiteral("Erro ao tentar calcular novo dia.")));
+    }
+}
+
+void Tfrmprincipal::btnCancelCClick() {
+    try {
+        CalcState.ResetCardTotals();
+        CalcState.ResetDayValues();
+        ui->edtnomefunc->clear();
+        ui->edtdia->SetValue(1);
+        for (QLineEdit* e : {ui->edtdiaria, ui->edte1p, ui->edte2p, ui->edts1p, ui->edts2p,
+                             ui->edtextra, ui->edtnoturna, ui->edthtrab, ui->edthmenor}) {
+            e->setText(QStringLiteral("00:00"));
+        }
+        qryFicha.Cancel();
+        ui->pndados->setEnabled(false);
+        ui->btnCalcF->setEnabled(true);
+        for (QWidget* w : {ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}) {
+            w->setEnabled(false);
+        }
+        ui->btnCalcF->setFocus();
+    } catch (const std::exception&) {
+        platform_.dialogs.ShowMessage(
+            codedMessage("CL005F", QStringLiteral("Erro ao cancelar calculos.")));
+    }
+}
+
+void Tfrmprincipal::btnecalcClick() {
+    auto refuse = [this](const QString& message, QWidget* field) {
+        platform_.dialogs.ShowMessage(message);
+        field->setFocus();
+    };
+    if (ui->edtnomefunc->text().isEmpty()) {
+        return refuse(QStringLiteral("O campo \"Nome do Funcionário\" não pode ficar vazio."),
+                      ui->edtnomefunc);
+    }
+    if (ui->edtdia->Text().isEmpty()) {
+        return refuse(QStringLiteral("O dia deve ser selecionado."), ui->edtdia);
+    }
+    const int day = ui->edtdia->Value();
+    if (day < 1 || day > 31) {
+        return refuse(QStringLiteral("Dia Inválido!"), ui->edtdia);
+    }
+    CalcState.dia = static_cast<std::uint8_t>(day);
+
+    // Every text is checked before any is converted: entries before exits.
+    std::optional<calc::TimeValue> times[5];
+    TimeEdit* fields[5] = {ui->edtdiaria, ui->edte1p, ui->edte2p, ui->edts1p, ui->edts2p};
+    for (int i = 0; i < 5; ++i) {
+        times[i] = calc::parseTimeText(fields[i]->MaskedText().toStdString());
+        if (!times[i]) {
+            return refuse(QStringLiteral("Hora Inválida!"), fields[i]);
+        }
+    }
+
+    ui->gpbresultado->setEnabled(true);
+    ui->btnSalvC->setEnabled(true);
+    ui->btnFinalC->setEnabled(true);
+    const bool completed =
+        calc::CalculateDay(CalcState, *times[0], *times[1], *times[3], *times[2], *times[4], [this] {
+            return platform_.dialogs.Ask(
+                QStringLiteral("Horas trabalhadas menor que horas diárias.Continuar..."),
+                QStringLiteral("Atenção.."));
+        });
+    if (!completed) {
+        ui->edte1p->setFocus();
+        return;
+    }
+    ui->edthmenor->setText(QString::fromStdString(calc::formatHHMM(CalcState.hmenor)));
+    ui->edtextra->setText(QString::fromStdString(calc::formatHHMM(CalcState.hextra)));
+    ui->edthtrab->setText(QString::fromStdString(calc::formatHHMM(CalcState.htrab)));
+    ui->edtnoturna->setText(QString::fromStdString(calc::formatHHMM(CalcState.hnoturna)));
+    ui->gpbresultado->setEnabled(false);
+    ui->btnSalvC->setFocus();
+}
+
+void Tfrmprincipal::edtdiaClick() {
+    int value = ui->edtdia->Value();
+    const int before = value;
+    if (value <= 0) {
+        value = 31;
+    }
+    if (value >= 32) {
+        value = 1;
+    }
+    if (value != before || ui->edtdia->Text().trimmed().isEmpty()) {
+        ui->edtdia->SetValue(value);
+    }
+}
+
+bool Tfrmprincipal::edtdiaKeyPress(QEvent* event) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    if (text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab ||
+        key->key() == Qt::Key_Backtab) {
+        return false;
+    }
+    const bool digits = std::all_of(text.begin(), text.end(),
+                                    [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    return !digits;  // any other character is dropped
+}
+
+void Tfrmprincipal::btnecalcMouseMove() {
+    const QColor now = ui->btnecalc->palette().color(QPalette::ButtonText);
+    const QColor next = now == colors::Blue ? colors::Black : colors::Blue;
+    looks::setLook(ui->btnecalc, ui->btnecalc->font().family(), ui->btnecalc->font().pixelSize(),
+                   looks::Bold, next);
+}
+
+void Tfrmprincipal::btnecalcMouseUp() {
+    looks::setLook(ui->btnecalc, ui->btnecalc->font().family(), ui->btnecalc->font().pixelSize(),
+                   looks::Bold, colors::Blue);
+}
+
+void Tfrmprincipal::edtextraEnter() {
+    if (ui->btnecalc->isEnabled()) {
+        ui->btnecalc->setFocus();
+    }
+}
+
+void Tfrmprincipal::edtnoturnaEnter() {
+    if (ui->btnecalc->isEnabled()) {
+        ui->btnecalc->setFocus();
+    }
+}
+
+void Tfrmprincipal::btnSalvCClick() {
+    try {
+        calc::saveDayIntoArrays(CalcState);
+    } catch (const std::exception&) {
+        platform_.dialogs.ShowMessage(
+            codedMessage("CL001F", QStringLiteral("Erro ao tentar acumular horas.")));
+        return;
+    }
+    try {
+        const int d = CalcState.dia;
+        if (d >= 1 && d <= 31) {
+            qryFicha.FieldByName("NOME").SetAsString(ui->edtnomefunc->text().toStdString());
+            qryFicha.FieldByName("MES").SetAsString(ui->cbxmes->currentText().toStdString());
+            qryFicha.FieldByName(dayColumn("DIA", d)).SetAsInteger(d);
+            qryFicha.FieldByName(dayColumn("H_EXTRA", d)).SetAsTime(CalcState.hextra);
+            qryFicha.FieldByName(dayColumn("H_NOTURNA", d)).SetAsTime(CalcState.hnoturna);
+        }
+        for (QWidget* w : {ui->pndados, ui->Panel7, ui->btnCalcF, ui->btnSalvC}) {
+            w->setEnabled(false);
+        }
+        for (QWidget* w : {ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}) {
+            w->setEnabled(true);
+        }
+        CalcState.e1p = CalcState.s1p = CalcState.e2p = CalcState.s2p = calc::TimeValue();
+        CalcState.hmenor = calc::TimeValue();
+        ui->btnCalcD->setFocus();
+    } catch (const std::exception&) {
+        platform_.dialogs.ShowMessage(
+            codedMessage("CL002F", QStringLiteral("Erro na gravação e distribuição dos dados.")));
+    }
+}
+
+void Tfrmprincipal::btnFinalCClick() {
+    calc::sumCardTotals(CalcState);
+    try {
+        const calc::CardTotalTexts totals = calc::cardTotalTexts(CalcState);
+        qryFicha.FieldByName("T_EXTRA").SetAsString(totals.extra);
+        qryFicha.FieldByName("T_HNOTURNA").SetAsString(totals.noturna);
+        qryFicha.FieldByName("T_HDIURNA").SetAsString(totals.trab);
+        qryFicha.FieldByName("H_MENOR").SetAsString(totals.menor);
+        for (int d = 1; d <= 31; ++d) {
+            qryFicha.FieldByName(dayColumn("DIA", d)).SetAsInteger(d);
+        }
+        qryFicha.Post();
+        CalcState.ResetCardTotals();
+        qryFicha.Close();
+        qryFicha.Open();
+    } catch (const std::exception&) {
+        platform_.sound.Play(QStringLiteral("Explosao.wav"));
+        platform_.dialogs.ShowMessage(
+            codedMessage("CL006F", QStringLiteral("Erro ao finalizar calculos.")));
+        return;
+    }
+    try {
+        qryFicha2.Close();
+        qryFicha2.Open();
+        qryFicha2.Last();
+        ui->pndados->setEnabled(false);
+        ui->btnCalcF->setEnabled(true);
+        for (QWidget* w : {ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}) {
+            w->setEnabled(false);
+        }
+        CalcState.ResetDayValues();
+        platform_.sound.Play(QStringLiteral("Palmas.wav"));
+        ui->btnCalcF->setFocus();
+    } catch (const std::exception&) {
+        platform_.sound.Play(QStringLiteral("Explosao.wav"));
+        platform_.dialogs.ShowMessage(
+            codedMessage("CL007F", QStringLiteral("Erro ao redefinir novos calculos .")));
+    }
+}
+
+void Tfrmprincipal::qryFichaPostError(const data::EngineError&) {
+    platform_.dialogs.ShowMessage(
+        QStringLiteral("Funcionário não gravado por problemas no sistema operacional"));
+}

@@ -1,0 +1,145 @@
+#include "ui/FichaGridModel.h"
+
+#include <QColor>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+FichaGridModel::FichaGridModel(data::Query& query, QTableView* view)
+    : QAbstractTableModel(view), query_(query), view_(view) {
+    // Extras and Noturnas are shown through the mask "##:##:##", which for the stored
+    // "hh:mm:ss" totals is the text itself; a total of 100 hours or more does not fit the mask
+    // and is shown as stored rather than cut into a wrong time.
+    columns_ = {
+        {"CONTROLE", QStringLiteral("N.º"), 30},
+        {"NOME", QStringLiteral("Nome do Funcionário"), 165},
+        {"MES", QStringLiteral("Mês de Calculo"), 94},
+        {"T_HDIURNA", QStringLiteral("Trabalhadas"), 76},
+        {"T_EXTRA", QStringLiteral("Extras"), 70},
+        {"T_HNOTURNA", QStringLiteral("Noturnas"), 71},
+        {"H_MENOR", QStringLiteral("a Menor"), 73},
+    };
+    fieldIndex_.assign(columns_.size(), -1);
+    query_.AddListener(this);
+
+    view_->setModel(this);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setTabKeyNavigation(true);
+    view_->setShowGrid(true);
+    view_->setWordWrap(false);
+    view_->horizontalHeader()->setSectionsMovable(true);
+    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(18);
+    view_->verticalHeader()->setFixedWidth(12);
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
+        view_->setColumnWidth(c, columns_[c].width);
+    }
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { viewMoved(current); });
+}
+
+FichaGridModel::~FichaGridModel() { query_.RemoveListener(this); }
+
+int FichaGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int FichaGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant FichaGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        const int field = fieldIndex_[index.column()];
+        if (field < 0) {
+            return {};
+        }
+        const data::Value value = query_.ValueAt(index.row(), field);
+        QString text;
+        if (const auto* i = std::get_if<std::int64_t>(&value)) {
+            text = QString::number(*i);
+        } else if (const auto* s = std::get_if<std::string>(&value)) {
+            text = QString::fromStdString(*s);
+        }
+        return text;
+    }
+    if (index.column() == 0 && firstColumnBlack_) {
+        if (role == Qt::BackgroundRole) {
+            return QColor(Qt::black);
+        }
+        if (role == Qt::ForegroundRole) {
+            return QColor(Qt::white);
+        }
+    }
+    return {};
+}
+
+QVariant FichaGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < static_cast<int>(columns_.size())) {
+        return columns_[section].title;
+    }
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole) {
+        // The indicator column marks the current row.
+        return section == query_.RecNo() ? QStringLiteral("▸") : QString();
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void FichaGridModel::SetFirstColumnBlack() {
+    firstColumnBlack_ = true;
+    if (rows_ > 0) {
+        emit dataChanged(index(0, 0), index(rows_ - 1, 0));
+    }
+}
+
+void FichaGridModel::DataSetChanged() {
+    beginResetModel();
+    rows_ = query_.Active() ? query_.RecordCount() : 0;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        fieldIndex_[c] = query_.Active() ? query_.FieldIndex(columns_[c].field) : -1;
+    }
+    endResetModel();
+    followQuery();
+}
+
+void FichaGridModel::RecordChanged() {
+    if (query_.Active() && query_.RecordCount() != rows_) {
+        DataSetChanged();
+        return;
+    }
+    followQuery();
+}
+
+void FichaGridModel::followQuery() {
+    const int row = query_.Active() ? query_.RecNo() : -1;
+    following_ = true;
+    if (row >= 0 && row < rows_) {
+        const QModelIndex target = index(row, std::max(0, view_->currentIndex().column()));
+        view_->selectionModel()->setCurrentIndex(
+            target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view_->scrollTo(target);
+    } else {
+        view_->selectionModel()->clear();
+    }
+    following_ = false;
+    if (rows_ > 0) {
+        emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+    }
+}
+
+void FichaGridModel::viewMoved(const QModelIndex& current) {
+    if (following_ || !current.isValid() || !query_.Active()) {
+        return;
+    }
+    if (current.row() != query_.RecNo()) {
+        query_.MoveTo(current.row());
+    }
+}

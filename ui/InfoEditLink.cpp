@@ -1,0 +1,131 @@
+#include "ui/InfoEditLink.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "calc/TimeText.h"
+#include "ui/TimeEdit.h"
+
+InfoEditLink::InfoEditLink(data::Query& query) : query_(query) { query_.AddListener(this); }
+
+InfoEditLink::~InfoEditLink() { query_.RemoveListener(this); }
+
+void InfoEditLink::Bind(QLineEdit* edit, const char* fieldName) {
+    bindings_.push_back({edit, fieldName, false});
+    edit->installEventFilter(this);
+    connect(edit, &QLineEdit::textEdited, this, [this, edit] {
+        if (Binding* b = find(edit)) {
+            b->modified = true;
+        }
+    });
+    show(bindings_.back());
+}
+
+InfoEditLink::Binding* InfoEditLink::find(const QObject* edit) {
+    for (Binding& b : bindings_) {
+        if (b.edit == edit) {
+            return &b;
+        }
+    }
+    return nullptr;
+}
+
+void InfoEditLink::show(Binding& b) {
+    b.modified = false;
+    if (!query_.Active()) {
+        b.edit->setText(QString());
+        return;
+    }
+    const data::Field field = query_.FieldByName(b.field);
+    QString text;
+    if (!field.IsNull()) {
+        text = field.Kind() == data::FieldKind::Time
+                   ? QString::fromStdString(calc::formatHHMM(field.AsTime()))
+                   : QString::fromStdString(field.AsString());
+    }
+    b.edit->setText(text);
+}
+
+void InfoEditLink::refresh() {
+    const bool pending = query_.State() == data::DataSetState::Edit ||
+                         query_.State() == data::DataSetState::Insert;
+    for (Binding& b : bindings_) {
+        // While the row is being edited, text the operator has typed and not yet handed over
+        // stays in its edit.
+        if (!(pending && b.modified)) {
+            show(b);
+        }
+    }
+}
+
+void InfoEditLink::take(Binding& b) {
+    if (!b.modified) {
+        return;
+    }
+    try {
+        query_.FieldByName(b.field).SetAsString(maskedText(b.edit).toStdString());
+    } catch (...) {
+        b.edit->setFocus();
+        b.edit->selectAll();
+        throw;
+    }
+    b.modified = false;
+    show(b);
+}
+
+void InfoEditLink::UpdateRecord() {
+    for (Binding& b : bindings_) {
+        take(b);
+    }
+}
+
+void InfoEditLink::checkLeftEdit(QLineEdit* edit) {
+    Binding* b = find(edit);
+    // The operator came back to the edit meanwhile, or something already took its text.
+    if (b == nullptr || !b->modified || edit->hasFocus()) {
+        return;
+    }
+    try {
+        take(*b);
+    } catch (const std::exception& e) {
+        if (OnFailure) {
+            OnFailure(QString::fromUtf8(e.what()));
+        }
+        edit->setFocus();
+        edit->selectAll();
+    }
+}
+
+bool InfoEditLink::eventFilter(QObject* watched, QEvent* event) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit == nullptr) {
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool changesText = !key->text().isEmpty() || key->key() == Qt::Key_Backspace ||
+                                 key->key() == Qt::Key_Delete;
+        if (changesText && !edit->isReadOnly()) {
+            if (query_.State() == data::DataSetState::Inactive) {
+                return true;  // nothing to edit: the key is dropped
+            }
+            if (query_.State() == data::DataSetState::Browse) {
+                try {
+                    query_.Edit();  // typing starts editing the row
+                } catch (const std::exception& e) {
+                    if (OnFailure) {
+                        OnFailure(QString::fromUtf8(e.what()));
+                    }
+                    return true;
+                }
+            }
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        // Checked once the focus has settled, so that a refusal box never opens inside the
+        // focus change itself.
+        QTimer::singleShot(0, this, [this, edit] { checkLeftEdit(edit); });
+    }
+    return false;
+}

@@ -1,0 +1,64 @@
+// The company information page: viewing and editing the one row of Info.
+#include "app/Uprincipal.h"
+#include "ui/InfoEditLink.h"
+#include "ui_Uprincipal.h"
+
+void Tfrmprincipal::setInfoLook(bool editing) {
+    ui->Panel3->setEnabled(editing);
+    ui->btnSalvar->setEnabled(editing);
+    ui->btnCancelar->setEnabled(editing);
+    ui->btnAlterar->setEnabled(!editing);
+}
+
+void Tfrmprincipal::tbsinfoShow() {
+    applyTopButtons(false, true, true);
+    qryInfo.Open();
+    setInfoLook(false);
+    ui->btnAlterar->setFocus();
+}
+
+void Tfrmprincipal::btnAlterarClick() {
+    try {
+        qryInfo.Edit();  // on an empty table this starts the company row
+        setInfoLook(true);
+        ui->edtnomeemp->setFocus();
+    } catch (const std::exception&) {
+        platform_.dialogs.ShowMessage(
+            codedMessage("CL001I", QStringLiteral("Erro ao tentar alterar os dados.")));
+    }
+}
+
+void Tfrmprincipal::btnSalvarClick() {
+    if (ui->edtnomeemp->text().isEmpty()) {
+        platform_.dialogs.ShowMessage(
+            QStringLiteral("O campo \"Nome da Empresa\" não pode ficar vazio."));
+        ui->edtnomeemp->setFocus();
+        return;
+    }
+    try {
+        dsinfo->UpdateRecord();
+        qryInfo.Post();
+        setInfoLook(false);
+    } catch (const std::exception&) {
+        platform_.dialogs.ShowMessage(
+            codedMessage("CL002I", QStringLiteral("Erro ao gravar os dados.")));
+        return;
+    }
+    showPage(ui->tbsCalculo);
+}
+
+void Tfrmprincipal::btnCancelarClick() {
+    try {
+        qryInfo.Cancel();
+        qryInfo.Open();
+        setInfoLook(false);
+        ui->btnAlterar->setFocus();
+    } catch (const std::exception&) {
+        platform_.dialogs.ShowMessage(
+            codedMessage("CL003I", QStringLiteral("Erro tentar cancelar.")));
+    }
+}
+
+void Tfrmprincipal::qryInfoAfterPost() {
+    platform_.dialogs.ShowMessage(QStringLiteral("Informações alteradas com sucesso."));
+}

@@ -1,0 +1,43 @@
+#include "ui/Looks.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace looks {
+
+void installFontSubstitutes() {
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Garamond"),
+                               {QStringLiteral("EB Garamond"), QStringLiteral("EB Garamond 12"),
+                                QStringLiteral("Liberation Serif")});
+}
+
+QFont pixelFont(const QString& family, int pixels, int style) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(style & Bold);
+    font.setItalic(style & Italic);
+    font.setUnderline(style & Underline);
+    return font;
+}
+
+void setLook(QWidget* widget, const QString& family, int pixels, int style, const QColor& text) {
+    widget->setFont(pixelFont(family, pixels, style));
+    if (text.isValid()) {
+        QPalette pal = widget->palette();
+        pal.setColor(QPalette::WindowText, text);
+        pal.setColor(QPalette::ButtonText, text);
+        pal.setColor(QPalette::Text, text);
+        widget->setPalette(pal);
+    }
+}
+
+void setBackground(QWidget* widget, const QColor& color) {
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, color);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
+}  // namespace looks
