@@ -62,6 +62,8 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, QWidget* parent)
     // Key preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
 
+    Timer1.setParent(this);
+    Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
     Timer1.start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPointer>
 
 #include "platform/Dialogs.h"
 
@@ -23,7 +24,7 @@ public:
     static QString BoxText(const QString& text);
 
 private:
-    QWidget* parent_;
+    QPointer<QWidget> parent_;
 };
 
 }  // namespace platform

@@ -4,3 +4,6 @@ add_library(dalvek_testsupport_ui STATIC
 )
 target_include_directories(dalvek_testsupport_ui PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(dalvek_testsupport_ui PUBLIC dalvek_platform Qt6::Widgets)
+
+add_library(dalvek_testsupport_qtmain STATIC ${CMAKE_CURRENT_LIST_DIR}/QtTestMain.cpp)
+target_link_libraries(dalvek_testsupport_qtmain PUBLIC dalvek_window GTest::gtest)
