@@ -7,7 +7,8 @@
 
 namespace data {
 
-// The engine's persistent configuration of aliases: an INI file, one section per alias.
+// The engine's persistent configuration of aliases: an INI file, one section per alias. Alias
+// names are matched without regard to case. Lines starting with ';' or '#' are comments.
 //
 //   [Horas]
 //   TYPE=STANDARD
@@ -33,18 +34,24 @@ public:
     std::optional<Alias> Find(const std::string& name) const;
     // Removes the alias; a missing alias is not an error.
     void DeleteAlias(const std::string& name);
-    // Adds a standard alias; throws EngineError when the name is taken.
+    // Adds a standard alias; throws EngineError when the name is taken, or when a name or value
+    // could not be written back as it is (empty name, control characters, '[' or ']' in the
+    // name, blanks at either end).
     void AddStandardAlias(const std::string& name, const std::string& path,
                           const std::string& driver);
-    // Writes the file atomically (temporary file, flush, rename), creating its folder.
-    // Throws EngineError on failure; the old file then stays whole.
+    // Writes the file atomically (temporary file in the same folder, fsync, rename, fsync of the
+    // folder), creating its folder. Throws EngineError on failure; the old file then stays whole.
     void Save() const;
 
     const std::filesystem::path& File() const { return file_; }
 
 private:
+    struct Entry {
+        std::string name;  // as it was added
+        Alias alias;
+    };
     std::filesystem::path file_;
-    std::map<std::string, Alias> aliases_;
+    std::map<std::string, Entry> aliases_;  // by lower-case name
 };
 
 }  // namespace data

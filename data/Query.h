@@ -84,10 +84,15 @@ public:
 
 // A query over the tables of an alias's database, in the engine's vocabulary.
 //
-// Opening reads the result once: rows written elsewhere are seen only after the query is
-// closed and opened again. A live query (requestLive) over one table can insert and edit its
-// rows; its pending row is written with a bound INSERT, or UPDATE ... WHERE rowid = ?, when
-// posted. Every value reaches SQL as a bound parameter.
+// Opening fixes which rows the query sees: rows written elsewhere are seen only after the
+// query is closed and opened again. A query of the form SELECT * FROM <table> [WHERE ...]
+// [ORDER BY ...] takes the rowids of its rows, in order, when it opens and reads a row's values
+// when they are first needed (a bounded number of rows is kept in memory), so opening costs
+// little however many rows there are; a row deleted elsewhere meanwhile reads as null. Any
+// other query reads its whole result when it opens. A live query (requestLive), which must be
+// of that one-table form, can insert and edit its rows; its pending row is written with a bound
+// INSERT, or UPDATE ... WHERE rowid = ?, inside a transaction, when posted. Every value reaches
+// SQL as a bound parameter.
 class Query {
 public:
     // `sql` is the query's text; lines may be joined with "\n".
@@ -104,25 +109,33 @@ public:
     Param& ParamByName(std::string_view name);  // throws EngineError for an unknown name
 
     // Opening an open query does nothing. Throws EngineError (a missing data folder, file or
-    // table, an SQL error) and stays closed.
+    // table, an SQL error, a statement that changes the tables) and stays closed.
     void Open();
     // Closes the query; a pending row or pending change is discarded, not written.
     void Close();
     bool Active() const;
     DataSetState State() const;
 
-    // Starts a new pending row (blank, all null) after the current row.
+    // Starts a new pending row (blank, all null) after the current row. Throws EngineError when
+    // the query is closed or read-only, or already has a pending row.
     void Insert();
     // Starts editing the current row; on an empty result it starts a new pending row instead.
-    // Editing an already editing query does nothing.
+    // Editing an already editing (or inserting) query does nothing: the pending values stay.
+    // Throws EngineError when the query is closed or read-only.
     void Edit();
     // Writes the pending row. On failure the post-error hook runs first, then the EngineError
     // goes on to the caller; the row stays pending with its values, and a later Post can
-    // succeed. On success the after-post hook runs and the query browses the written row.
+    // succeed. A database locked by another program fails after a short, bounded wait. On
+    // success the after-post hook runs and the query browses the written row, which (for an
+    // insert) has become one of the query's rows; the row is read again from the table.
     void Post();
-    // Drops the pending row or the pending changes.
+    // Drops the pending row or the pending changes; a cancelled insert goes back to the row
+    // that was current before. Without a pending row it does nothing.
     void Cancel();
 
+    // The moves throw EngineError when the query is closed or has a pending row (post or
+    // cancel it first). On an empty result Eof and Bof are both true. Next on the last row sets
+    // Eof and stays there; First and Last clear Eof on a non-empty result.
     void First();
     void Next();
     void Prior();
@@ -134,16 +147,19 @@ public:
     int RecordCount() const;
     int RecNo() const;  // 0-based index of the current row, -1 when there is none
 
+    // A query keeps its fields once it has been opened, also when closed again.
     int FieldCount() const;
     const FieldDef& FieldDefAt(int index) const;
     int FieldIndex(std::string_view name) const;  // -1 when there is no such column
     Field FieldByName(std::string_view name);     // throws EngineError for an unknown name
     Field FieldAt(int index);
-    // A value of any row, read without moving the current row (for the grid).
+    // A value of any row, read without moving the current row (for the grid). Throws
+    // EngineError for a row or field that is not there.
     Value ValueAt(int row, int field) const;
 
-    // Runs a statement that returns no rows, with its parameters bound. Returns the number of
-    // rows it changed. Throws EngineError.
+    // Runs a statement that returns no rows, with its parameters bound, in a transaction of its
+    // own. Returns the number of rows it changed. Throws EngineError (a parameter that was not
+    // declared, a text of more than one statement, a locked or read-only database, ...).
     int ExecSQL();
 
     // Called when writing a pending row fails, before the failure goes on to the caller.

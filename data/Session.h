@@ -19,10 +19,12 @@ public:
 
     static Session& Default();
 
-    // Disconnects: every connection is closed. Queries must be closed before.
+    // Disconnects: every connection is closed. Queries should be closed before; one left open
+    // keeps reading through its own connection until it is closed.
     void Close();
-    // Connects again: the alias configuration is read anew. Throws EngineError when the
-    // configuration file is damaged.
+    // Connects again: the alias configuration (AliasConfig::DefaultFile()) is read anew.
+    // Throws EngineError when the configuration file is damaged. A closed session connects by
+    // itself when it is first used.
     void Open();
     bool IsOpen() const;
 
@@ -32,6 +34,14 @@ public:
     // The shared reading connection to an alias's database, opened on first use without ever
     // creating the file. Throws EngineError with SQLite's text when it cannot be opened.
     Connection& ReadConnection(const std::string& alias);
+
+    // The shared connection to an alias's database, for reading or for writing. One connection
+    // serves both, so a query's pages stay cached across the writes of the program. It is
+    // opened again when the path no longer names the file it has open, and, for writing, when
+    // the file may not be written now (read-only, removed) or it could only be opened for
+    // reading: the write then fails, or succeeds, by what the file allows at this moment.
+    // Throws EngineError with SQLite's text and the path when it cannot be opened.
+    std::shared_ptr<Connection> Connect(const std::string& alias, bool forWriting);
 
     Session();
     ~Session();

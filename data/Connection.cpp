@@ -1,0 +1,208 @@
+#include "data/Connection.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "data/EngineError.h"
+#include "data/SqlText.h"
+#include "data/Statement.h"
+
+namespace data {
+
+namespace {
+
+// Enough page cache for every card of a large table, so reopening reads no page twice.
+constexpr const char* kCacheSize = "PRAGMA cache_size = -32768";  // KiB
+
+}  // namespace
+
+std::shared_ptr<Connection> Connection::Open(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    // Never SQLITE_OPEN_CREATE: a missing file is an error, and nothing is created.
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw EngineError(message + " (" + file.string() + ")", rc);
+    }
+    std::shared_ptr<Connection> connection(new Connection(db, file));
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    connection->Exec("PRAGMA synchronous = FULL");
+    connection->Exec(kCacheSize);
+    return connection;
+}
+
+Connection::Connection(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) == 0) {
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+    }
+}
+
+Connection::~Connection() {
+    statements_.clear();  // every statement is finalized before its connection closes
+    sqlite3_close_v2(db_);
+}
+
+bool Connection::IsReadOnly() const {
+    return sqlite3_db_readonly(db_, "main") == 1;
+}
+
+bool Connection::StillNamesItsFile() const {
+    struct stat st {};
+    return ::stat(file_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+}
+
+bool Connection::FileWritableNow() const {
+    return ::faccessat(AT_FDCWD, file_.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+const TableColumns& Connection::Columns(const std::string& table) {
+    const std::string key = lowerAscii(table);
+    if (const auto it = tables_.find(key); it != tables_.end()) {
+        return it->second;
+    }
+    TableColumns columns;
+    {
+        Statement& names = Cached(
+            "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ?1 "
+            "COLLATE NOCASE");
+        StatementReset reset(names);
+        names.Bind(1, table);
+        if (!names.Step()) {
+            throw EngineError(Describe("no such table: " + table), SQLITE_ERROR);
+        }
+        columns.name = std::get<std::string>(names.ColumnValue(0));
+    }
+    Statement& info = Cached("SELECT name, type, pk FROM pragma_table_info(?1)");
+    StatementReset reset(info);
+    info.Bind(1, columns.name);
+    int primaryKeys = 0;
+    int integerKey = -1;
+    while (info.Step()) {
+        const Value name = info.ColumnValue(0);
+        const Value type = info.ColumnValue(1);
+        const Value pk = info.ColumnValue(2);
+        FieldDef def = fieldDefFromDeclaredType(
+            std::holds_alternative<std::string>(type) ? std::get<std::string>(type) : "");
+        def.name = std::get<std::string>(name);
+        if (std::holds_alternative<std::int64_t>(pk) && std::get<std::int64_t>(pk) > 0) {
+            ++primaryKeys;
+            if (std::holds_alternative<std::string>(type) &&
+                lowerAscii(std::get<std::string>(type)) == "integer") {
+                integerKey = static_cast<int>(columns.fields.size());
+            }
+        }
+        columns.fields.push_back(std::move(def));
+    }
+    // An INTEGER PRIMARY KEY of its own is the table's rowid.
+    columns.rowidColumn = primaryKeys == 1 ? integerKey : -1;
+    return tables_.emplace(key, std::move(columns)).first->second;
+}
+
+Statement& Connection::Cached(const std::string& sql) {
+    auto& slot = statements_[sql];
+    if (!slot) {
+        slot = std::make_unique<Statement>(*this, sql);
+    }
+    return *slot;
+}
+
+std::int64_t Connection::DataVersion() {
+    Statement& version = Cached("PRAGMA data_version");
+    StatementReset reset(version);
+    version.Step();
+    const Value v = version.ColumnValue(0);
+    return std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v) : 0;
+}
+
+std::int64_t Connection::TotalChanges() const {
+    return sqlite3_total_changes64(db_);
+}
+
+int Connection::Changes() const {
+    return sqlite3_changes(db_);
+}
+
+std::int64_t Connection::LastInsertRowid() const {
+    return sqlite3_last_insert_rowid(db_);
+}
+
+std::shared_ptr<const std::vector<std::int64_t>> Connection::FindSnapshot(const std::string& key) {
+    const auto it = snapshots_.find(key);
+    if (it == snapshots_.end()) {
+        return nullptr;
+    }
+    if (it->second.totalChanges != TotalChanges() || it->second.dataVersion != DataVersion()) {
+        snapshots_.erase(it);
+        return nullptr;
+    }
+    return it->second.rowids;
+}
+
+void Connection::StoreSnapshot(const std::string& key, RowSnapshot snapshot) {
+    snapshots_[key] = std::move(snapshot);
+}
+
+void Connection::NoteInsert(const std::string& table, std::int64_t rowid,
+                            std::int64_t changesBefore) {
+    Restamp(lowerAscii(table), true, rowid, changesBefore);
+}
+
+void Connection::NoteUpdate(const std::string& table, std::int64_t changesBefore) {
+    Restamp(lowerAscii(table), false, 0, changesBefore);
+}
+
+void Connection::Restamp(const std::string& table, bool inserted, std::int64_t rowid,
+                         std::int64_t changesBefore) {
+    if (snapshots_.empty()) {
+        return;
+    }
+    const std::int64_t changesNow = TotalChanges();
+    const std::int64_t version = DataVersion();
+    // Exactly one row changed, through this connection, and nobody else wrote meanwhile:
+    // only the snapshots of that table can be out of date, and an ordered one can be mended.
+    const bool onlyOurs = changesNow == changesBefore + 1;
+    for (auto it = snapshots_.begin(); it != snapshots_.end();) {
+        RowSnapshot& s = it->second;
+        const bool current =
+            onlyOurs && s.totalChanges == changesBefore && s.dataVersion == version;
+        if (!current || (s.table == table && !s.rowidOrdered)) {
+            it = snapshots_.erase(it);
+            continue;
+        }
+        if (s.table == table && inserted) {
+            auto rows = std::make_shared<std::vector<std::int64_t>>(*s.rowids);
+            const auto at = std::lower_bound(rows->begin(), rows->end(), rowid);
+            if (at == rows->end() || *at != rowid) {
+                rows->insert(at, rowid);
+            }
+            s.rowids = std::move(rows);
+        }
+        s.totalChanges = changesNow;
+        ++it;
+    }
+}
+
+void Connection::Exec(const char* sql) {
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        Fail(rc);
+    }
+}
+
+void Connection::Fail(int rc) const {
+    throw EngineError(Describe(sqlite3_errmsg(db_)), rc);
+}
+
+std::string Connection::Describe(const std::string& message) const {
+    return message + " (" + file_.string() + ")";
+}
+
+}  // namespace data

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/Value.h"
+
+struct sqlite3;
+
+namespace data {
+
+class Statement;
+
+// The columns of a table as declared, with the column that is the table's rowid, if any.
+struct TableColumns {
+    std::string name;  // as the schema spells it
+    std::vector<FieldDef> fields;
+    int rowidColumn = -1;  // the INTEGER PRIMARY KEY column, -1 when there is none
+};
+
+// Which rows a query without parameters saw, in its order, and the state of the database then.
+struct RowSnapshot {
+    std::string table;          // lower case
+    bool rowidOrdered = false;  // every row of the table in rowid order: kept up to date on insert
+    std::shared_ptr<const std::vector<std::int64_t>> rowids;
+    std::int64_t dataVersion = 0;
+    std::int64_t totalChanges = 0;
+};
+
+// An open SQLite database file, private to the engine. Opening never creates the file; the
+// connection waits a short, bounded time for a lock and writes with synchronous=FULL.
+class Connection {
+public:
+    static constexpr int kBusyTimeoutMs = 1000;
+
+    // Throws EngineError with SQLite's text and the path when the file cannot be opened.
+    static std::shared_ptr<Connection> Open(const std::filesystem::path& file);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* Handle() const { return db_; }
+    const std::filesystem::path& File() const { return file_; }
+
+    // True when SQLite could only open the file for reading.
+    bool IsReadOnly() const;
+    // Whether the path still names the file this connection has open (not removed or replaced).
+    bool StillNamesItsFile() const;
+    // Whether the process may write the file now, asked of the kernel with the effective rights
+    // of the calling thread. The file itself is not opened: closing another descriptor of it
+    // would drop the locks SQLite holds on it.
+    bool FileWritableNow() const;
+
+    // The declared columns of a table (cached). Throws EngineError for a missing table.
+    const TableColumns& Columns(const std::string& table);
+
+    // A statement prepared once and kept for the connection's life. Reset it after use.
+    Statement& Cached(const std::string& sql);
+
+    // The database's data version: it changes when another connection commits.
+    std::int64_t DataVersion();
+    // Rows changed through this connection since it was opened.
+    std::int64_t TotalChanges() const;
+    // Rows changed by the last statement, and the rowid of the last row inserted.
+    int Changes() const;
+    std::int64_t LastInsertRowid() const;
+
+    // The rowids a query text saw when the database was as it is now, or nullptr.
+    std::shared_ptr<const std::vector<std::int64_t>> FindSnapshot(const std::string& key);
+    void StoreSnapshot(const std::string& key, RowSnapshot snapshot);
+    // After this connection inserted one row (and nothing else), before which `changesBefore`
+    // rows had been changed: ordered snapshots of the table take the row, others stay current.
+    void NoteInsert(const std::string& table, std::int64_t rowid, std::int64_t changesBefore);
+    // After this connection updated one row without changing its rowid.
+    void NoteUpdate(const std::string& table, std::int64_t changesBefore);
+
+    void Exec(const char* sql);  // a fixed statement without parameters; throws EngineError
+
+    // Throws EngineError with SQLite's text for `rc`, and the file's path.
+    [[noreturn]] void Fail(int rc) const;
+    // The text SQLite gives for the last failure, followed by the path.
+    std::string Describe(const std::string& message) const;
+
+private:
+    Connection(sqlite3* db, std::filesystem::path file);
+    void Restamp(const std::string& table, bool inserted, std::int64_t rowid,
+                 std::int64_t changesBefore);
+
+    sqlite3* db_;
+    std::filesystem::path file_;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
+    std::map<std::string, TableColumns> tables_;  // by lower-case name
+    std::map<std::string, std::unique_ptr<Statement>> statements_;
+    std::map<std::string, RowSnapshot> snapshots_;
+};
+
+}  // namespace data

@@ -1,0 +1,137 @@
+#include "data/Schema.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "data/EngineError.h"
+#include "data/Session.h"
+
+namespace data {
+
+namespace {
+
+std::string systemError(const std::string& what, const std::filesystem::path& path, int err) {
+    return what + " " + path.string() + ": " + std::strerror(err);
+}
+
+// Removes the temporary database and whatever SQLite left beside it, unless released.
+class TemporaryDatabase {
+public:
+    explicit TemporaryDatabase(std::string path) : path_(std::move(path)) {}
+    ~TemporaryDatabase() {
+        if (!path_.empty()) {
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+                ::unlink((path_ + suffix).c_str());
+            }
+        }
+    }
+    TemporaryDatabase(const TemporaryDatabase&) = delete;
+    TemporaryDatabase& operator=(const TemporaryDatabase&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct CloseDatabase {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+void exec(sqlite3* db, const char* sql, const std::string& path) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errmsg(db);
+        sqlite3_free(error);
+        throw EngineError(message + " (" + path + ")", sqlite3_extended_errcode(db));
+    }
+}
+
+void syncPath(const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int err = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        throw EngineError(systemError("cannot write", path, err));
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+std::filesystem::path createDatabase(const std::filesystem::path& folder) {
+    const std::filesystem::path target = folder / Session::kDatabaseFileName;
+    for (const char* suffix : {"", "-wal", "-journal"}) {
+        std::filesystem::path existing = target;
+        existing += suffix;
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(existing, ec))) {
+            throw EngineError("a database already exists: " + existing.string() +
+                              " (nothing was changed)");
+        }
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        throw EngineError(systemError("cannot create the folder", folder, ec.value()));
+    }
+
+    std::string name = (folder / ".dalvek.db.XXXXXX").string();
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        throw EngineError(systemError("cannot create a database in", folder, errno));
+    }
+    // mkostemp makes the file private; give it the mode a newly created file would have.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const bool moded = ::fchmod(fd, 0666 & ~mask) == 0;
+    const int modeError = errno;
+    ::close(fd);
+    TemporaryDatabase temp(name);
+    if (!moded) {
+        throw EngineError(systemError("cannot create a database in", folder, modeError));
+    }
+    {
+        // The empty file exists already: SQLite opens it as a new database, without creating.
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(temp.Path().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        std::unique_ptr<sqlite3, CloseDatabase> db(raw);
+        if (rc != SQLITE_OK) {
+            throw EngineError(std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)) + " (" +
+                                  temp.Path() + ")",
+                              rc);
+        }
+        exec(db.get(), "PRAGMA journal_mode = WAL", temp.Path());
+        exec(db.get(), "PRAGMA synchronous = FULL", temp.Path());
+        exec(db.get(), "BEGIN", temp.Path());
+        exec(db.get(), std::string(schemaSql()).c_str(), temp.Path());
+        exec(db.get(), "COMMIT", temp.Path());
+        // Closing checkpoints the journal into the file and removes it.
+        if (sqlite3_close(db.release()) != SQLITE_OK) {
+            throw EngineError("cannot close the new database (" + temp.Path() + ")");
+        }
+    }
+    syncPath(temp.Path(), O_RDONLY);
+    // link() never replaces: a database that appeared meanwhile stays as it is.
+    if (::link(temp.Path().c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        if (err == EEXIST) {
+            throw EngineError("a database already exists: " + target.string() +
+                              " (nothing was changed)");
+        }
+        throw EngineError(systemError("cannot create", target, err));
+    }
+    syncPath(folder, O_RDONLY | O_DIRECTORY);
+    return target;
+}
+
+}  // namespace data

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "data/Alias.h"
+#include "data/EngineError.h"
+#include "data/Session.h"
+#include "tests/support/TempDataFolder.h"
+
+namespace fs = std::filesystem;
+using data::AliasConfig;
+using data::EngineError;
+using testsupport::TempDataFolder;
+
+namespace {
+
+std::string contentsOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+class AliasConfigTest : public ::testing::Test {
+protected:
+    TempDataFolder folder;
+    fs::path file = folder.Root() / "outra" / "aliases.conf";
+};
+
+TEST_F(AliasConfigTest, DefaultFileFollowsXdgConfigHomeElseHome) {
+    EXPECT_EQ(AliasConfig::DefaultFile(), folder.ConfigHome() / "dalvek" / "aliases.conf");
+
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", "/home/operador", 1);
+    for (const char* unusable : {"", "relativo/config"}) {
+        ::setenv("XDG_CONFIG_HOME", unusable, 1);
+        EXPECT_EQ(AliasConfig::DefaultFile(),
+                  fs::path("/home/operador/.config/dalvek/aliases.conf"))
+            << "XDG_CONFIG_HOME=\"" << unusable << "\"";
+    }
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", folder.ConfigHome().c_str(), 1);
+}
+
+TEST_F(AliasConfigTest, FirstStartWithoutAFileRegistersHoras) {
+    fs::remove_all(folder.ConfigHome());
+    ASSERT_FALSE(fs::exists(folder.AliasFile()));
+
+    testsupport::registerHoras(folder.ProgramFolder());
+
+    EXPECT_EQ(contentsOf(folder.AliasFile()),
+              "[Horas]\nTYPE=STANDARD\nPATH=" + folder.ProgramFolder().string() +
+                  "/Dados/\nDEFAULT DRIVER=PARADOX\n\n");
+    EXPECT_EQ(data::Session::Default().DatabaseFile("Horas"), folder.DatabaseFile());
+}
+
+TEST_F(AliasConfigTest, AMovedProgramFolderRePointsTheAliasAndKeepsTheOthers) {
+    AliasConfig config;
+    config.Load();
+    config.AddStandardAlias("Outro", "/srv/outro/", "PARADOX");
+    config.Save();
+
+    const fs::path moved = folder.Root() / "movido";
+    fs::rename(folder.ProgramFolder(), moved);
+    testsupport::registerHoras(moved);
+
+    AliasConfig reread;
+    reread.Load();
+    EXPECT_EQ(reread.Find("Horas")->path, moved.string() + "/Dados/");
+    EXPECT_EQ(reread.Find("Outro")->path, "/srv/outro/");
+    EXPECT_EQ(data::Session::Default().DatabaseFile("horas"), moved / "Dados" / "dalvek.db");
+}
+
+TEST_F(AliasConfigTest, NamesAreMatchedWithoutRegardToCase) {
+    AliasConfig config(file);
+    config.AddStandardAlias("Horas", "/a/", "PARADOX");
+    EXPECT_TRUE(config.HasAlias("HORAS"));
+    EXPECT_EQ(config.Find("horas")->path, "/a/");
+    EXPECT_THROW(config.AddStandardAlias("hOrAs", "/b/", "PARADOX"), EngineError);
+    config.DeleteAlias("HORAS");
+    EXPECT_FALSE(config.HasAlias("Horas"));
+    config.DeleteAlias("Horas");  // deleting a missing alias is no error
+}
+
+TEST_F(AliasConfigTest, ReadsWhatItWroteAndWhatAPersonMightWrite) {
+    write(file,
+          "; aliases of the engine\r\n"
+          "  [ Horas ]  \r\n"
+          "type = STANDARD\r\n"
+          "Path=/opt/sistema dalvek/Dados/\r\n"
+          "DEFAULT DRIVER=PARADOX\r\n"
+          "ENABLE BCD=FALSE\r\n"
+          "# end\n");
+    AliasConfig config(file);
+    config.Load();
+    const auto horas = config.Find("Horas");
+    ASSERT_TRUE(horas);
+    EXPECT_EQ(horas->type, "STANDARD");
+    EXPECT_EQ(horas->path, "/opt/sistema dalvek/Dados/");
+    EXPECT_EQ(horas->driver, "PARADOX");
+
+    config.Save();
+    AliasConfig reread(file);
+    reread.Load();
+    EXPECT_EQ(reread.Find("Horas")->path, "/opt/sistema dalvek/Dados/");
+}
+
+TEST_F(AliasConfigTest, ADamagedFileThrowsAndStaysAsItIs) {
+    const std::string damaged[] = {
+        "PATH=/x/\n",                                  // a value outside any alias
+        "[Horas]\nPATH /x/\n",                         // no '='
+        "[Horas\nPATH=/x/\n",                          // unclosed section
+        "[]\nPATH=/x/\n",                              // no name
+        "[Horas]\nPATH=/x/\n[HORAS]\nPATH=/y/\n",      // the same alias twice
+        "[Horas]\nPATH=/x/\nPATH=/y/\n",               // the same value twice
+        std::string("[Horas]\nPATH=/x/\0\0\0\0", 17),  // zeros of a half-written block
+        "[Horas]\nPATH=/\xC3(x/\n",                    // not UTF-8
+        "[Horas]\n=/x/\n",                             // a value without a name
+    };
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text);
+        write(file, text);
+        AliasConfig config(file);
+        config.AddStandardAlias("Antes", "/antes/", "PARADOX");
+        EXPECT_THROW(config.Load(), EngineError);
+        EXPECT_TRUE(config.HasAlias("Antes"));  // what was read before stays
+        EXPECT_EQ(contentsOf(file), text);
+    }
+}
+
+TEST_F(AliasConfigTest, RefusesNamesAndValuesThatWouldNotReadBackTheSame) {
+    const struct {
+        const char* name;
+        const char* path;
+    } refused[] = {
+        {"", "/x/"},
+        {"Ho[ras", "/x/"},
+        {"Horas", "/x/\n[Outro]"},  // a path that would start a section of its own
+        {"Horas", "/x/\r"},
+        {" Horas", "/x/"},
+        {"Horas", "/x/ "},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(std::string(r.name) + " = " + r.path);
+        AliasConfig config(file);
+        EXPECT_THROW(config.AddStandardAlias(r.name, r.path, "PARADOX"), EngineError);
+        EXPECT_FALSE(config.HasAlias(r.name));
+    }
+}
+
+// Saves a large configuration in a child process that may write at most `limit` bytes to any
+// file, as a crash or a full disk would stop it halfway; returns the child's wait status.
+int saveInChildLimitedTo(const fs::path& file, rlim_t limit, bool dieOnLimit) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, dieOnLimit ? SIG_DFL : SIG_IGN);
+        const rlimit rl{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        try {
+            AliasConfig config(file);
+            config.Load();
+            for (int i = 0; i < 2000; ++i) {
+                config.AddStandardAlias("Alias" + std::to_string(i),
+                                        "/pasta/" + std::to_string(i) + "/", "PARADOX");
+            }
+            config.Save();
+        } catch (const EngineError&) {
+            ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST_F(AliasConfigTest, AnInterruptedSaveLeavesTheOldFileWhole) {
+    AliasConfig config(file);
+    config.AddStandardAlias("Horas", "/antigo/Dados/", "PARADOX");
+    config.Save();
+    const std::string before = contentsOf(file);
+
+    // Killed in the middle of writing.
+    const int killed = saveInChildLimitedTo(file, 4096, true);
+    ASSERT_TRUE(WIFSIGNALED(killed));
+    EXPECT_EQ(WTERMSIG(killed), SIGXFSZ);
+    EXPECT_EQ(contentsOf(file), before);
+
+    const auto filesInFolder = [&] {
+        return std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator());
+    };
+    EXPECT_EQ(filesInFolder(), 2);  // beside the file, the killed save's temporary one
+
+    // A write that fails: the error is reported and the temporary file removed.
+    const int failed = saveInChildLimitedTo(file, 4096, false);
+    ASSERT_TRUE(WIFEXITED(failed));
+    EXPECT_EQ(WEXITSTATUS(failed), 3);
+    EXPECT_EQ(contentsOf(file), before);
+    EXPECT_EQ(filesInFolder(), 2);
+
+    AliasConfig reread(file);
+    reread.Load();
+    EXPECT_EQ(reread.Find("Horas")->path, "/antigo/Dados/");
+    EXPECT_FALSE(reread.HasAlias("Alias0"));
+
+    // Without a limit the same save goes through.
+    const int saved = saveInChildLimitedTo(file, RLIM_INFINITY, true);
+    ASSERT_TRUE(WIFEXITED(saved));
+    EXPECT_EQ(WEXITSTATUS(saved), 0);
+    reread.Load();
+    EXPECT_TRUE(reread.HasAlias("Alias1999"));
+    EXPECT_TRUE(reread.HasAlias("Horas"));
+}
+
+TEST_F(AliasConfigTest, SaveFailsWhenItsFolderCannotBeMade) {
+    write(folder.Root() / "arquivo", "not a folder");
+    AliasConfig config(folder.Root() / "arquivo" / "aliases.conf");
+    config.AddStandardAlias("Horas", "/x/", "PARADOX");
+    EXPECT_THROW(config.Save(), EngineError);
+}
+
+}  // namespace

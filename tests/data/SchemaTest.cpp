@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/EngineError.h"
+#include "data/Schema.h"
+#include "data/Session.h"
+#include "tests/support/RawDatabase.h"
+#include "tests/support/TempDataFolder.h"
+
+namespace fs = std::filesystem;
+using testsupport::RawDatabase;
+using testsupport::TempDataFolder;
+
+namespace {
+
+struct Column {
+    std::string name;
+    std::string type;
+};
+
+// The card table as the program knows it, column by column.
+std::vector<Column> expectedFicha() {
+    std::vector<Column> c = {
+        {"CONTROLE", "INTEGER"}, {"NOME", "VARCHAR(40)"}, {"MES", "VARCHAR(15)"}};
+    const std::pair<const char*, const char*> series[] = {
+        {"DIA", "SMALLINT"}, {"H_DIRUNA", "TIME"}, {"H_NOTURNA", "TIME"}, {"H_EXTRA", "TIME"}};
+    for (const auto& [prefix, type] : series) {
+        for (int n = 1; n <= 31; ++n) {
+            c.push_back({prefix + std::to_string(n), type});
+        }
+    }
+    for (const char* total : {"T_HDIURNA", "T_HNOTURNA", "T_EXTRA", "H_NOTURNA", "H_MENOR"}) {
+        c.push_back({total, "VARCHAR(15)"});
+    }
+    return c;
+}
+
+std::vector<Column> columnsOf(RawDatabase& db, const std::string& table) {
+    std::vector<Column> out;
+    const auto count = db.Int("SELECT count(*) FROM pragma_table_info('" + table + "')");
+    for (std::int64_t i = 0; i < count.value_or(0); ++i) {
+        const std::string at =
+            " FROM pragma_table_info('" + table + "') WHERE cid = " + std::to_string(i);
+        out.push_back({*db.Text("SELECT name" + at), *db.Text("SELECT type" + at)});
+    }
+    return out;
+}
+
+std::string contentsOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct ToolRun {
+    int status;
+    std::string output;
+};
+
+ToolRun runTool(const std::string& arguments) {
+    const std::string command = std::string(DALVEK_CRIAR_TABELAS) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) {
+        output += buffer;
+    }
+    const int status = pipe ? ::pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+class SchemaTest : public ::testing::Test {
+protected:
+    TempDataFolder folder{TempDataFolder::Tables::None};
+};
+
+TEST_F(SchemaTest, CreatesBothTablesColumnByColumnInWalMode) {
+    const fs::path file = data::createDatabase(folder.DataFolder());
+    EXPECT_EQ(file, folder.DatabaseFile());
+
+    RawDatabase db(file);
+    const auto ficha = columnsOf(db, "FICHA");
+    const auto expected = expectedFicha();
+    ASSERT_EQ(ficha.size(), 132u);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("FICHA column " + std::to_string(i + 1));
+        EXPECT_EQ(ficha[i].name, expected[i].name);
+        EXPECT_EQ(ficha[i].type, expected[i].type);
+    }
+    EXPECT_EQ(db.Int("SELECT pk FROM pragma_table_info('FICHA') WHERE name = 'CONTROLE'"), 1);
+
+    const auto info = columnsOf(db, "Info");
+    ASSERT_EQ(info.size(), 3u);
+    EXPECT_EQ(info[0].name, "Nome_Empresa");
+    EXPECT_EQ(info[0].type, "VARCHAR(60)");
+    EXPECT_EQ(info[1].name, "P_Noturno1");
+    EXPECT_EQ(info[1].type, "TIME");
+    EXPECT_EQ(info[2].name, "P_Noturno2");
+    EXPECT_EQ(info[2].type, "TIME");
+
+    EXPECT_EQ(db.Text("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA"), 0);
+    EXPECT_EQ(db.Int("SELECT count(*) FROM Info"), 0);
+    EXPECT_EQ(db.Int("SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), 2);
+}
+
+TEST_F(SchemaTest, CreatesAMissingDataFolderAndLeavesNoTemporaryFile) {
+    const fs::path dados = folder.Root() / "novo" / "Dados";
+    data::createDatabase(dados);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dados)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"dalvek.db"});
+}
+
+TEST_F(SchemaTest, NeverTouchesAnExistingDatabaseOrJournal) {
+    for (const char* existing : {"dalvek.db", "dalvek.db-wal", "dalvek.db-journal"}) {
+        SCOPED_TRACE(existing);
+        const fs::path dados = folder.Root() / existing;
+        fs::create_directories(dados);
+        std::ofstream(dados / existing) << "a card the operator cares about";
+        EXPECT_THROW(data::createDatabase(dados), data::EngineError);
+        EXPECT_EQ(contentsOf(dados / existing), "a card the operator cares about");
+        if (std::string(existing) != "dalvek.db") {
+            EXPECT_FALSE(fs::exists(dados / "dalvek.db"));
+        }
+    }
+}
+
+TEST_F(SchemaTest, ToolCreatesTheTablesThenRefusesToTouchThem) {
+    const ToolRun first = runTool(folder.DataFolder().string());
+    EXPECT_EQ(first.status, 0) << first.output;
+    {
+        RawDatabase db(folder.DatabaseFile());
+        db.InsertCard(1, "Maria");
+    }
+    const std::string before = contentsOf(folder.DatabaseFile());
+    struct stat st {};
+    ::stat(folder.DatabaseFile().c_str(), &st);
+
+    const ToolRun second = runTool(folder.DataFolder().string());
+    EXPECT_NE(second.status, 0);
+    EXPECT_NE(second.output.find("already exists"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find(folder.DatabaseFile().string()), std::string::npos);
+
+    struct stat after {};
+    ::stat(folder.DatabaseFile().c_str(), &after);
+    EXPECT_EQ(contentsOf(folder.DatabaseFile()), before);
+    EXPECT_EQ(after.st_ino, st.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
+    RawDatabase db(folder.DatabaseFile());
+    EXPECT_EQ(db.Text("SELECT NOME FROM FICHA WHERE CONTROLE = 1"), "Maria");
+}
+
+TEST_F(SchemaTest, ToolWithoutAFolderShowsItsUse) {
+    const ToolRun run = runTool("");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("uso:"), std::string::npos);
+}
+
+}  // namespace
