@@ -1,0 +1,219 @@
+// The main window's frame: page navigation and its top buttons, the Enter rule, the clock,
+// leaving the program and closing the window.
+#include <QApplication>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/RawDatabase.h"
+
+namespace {
+
+using testsupport::Box;
+
+const QString kExitRefused = QStringLiteral(
+    "Código do Erro: CL654S\rErro ao finalizar o sistema: \r1 - Finalize os calculos ;\r2 - "
+    "Finalize a atualização das informações básicas.");
+
+class Frame : public testsupport::MainWindowTest {};
+
+TEST_F(Frame, OpensOnTheInformationPageWithItsQueriesOpen) {
+    EXPECT_EQ(ui().pgctl->currentWidget(), ui().tbsinfo);
+    EXPECT_TRUE(window->qryInfo.Active());
+    EXPECT_TRUE(window->qryFicha.Active());
+    EXPECT_FALSE(window->qryFicha2.Active());
+    EXPECT_EQ(fakes.sound.played, QStringList{"Sinos.wav"});
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+    EXPECT_FALSE(ui().btnminfo->isEnabled());
+    EXPECT_TRUE(ui().btnec->isEnabled());
+    EXPECT_TRUE(ui().BitBtn3->isEnabled());
+    EXPECT_EQ(Focus(), ui().btnAlterar);
+}
+
+TEST_F(Frame, WindowMatchesItsLayout) {
+    EXPECT_EQ(window->windowTitle(), "Dalvek - Sistema de Calculo de Cartão Ponto");
+    EXPECT_EQ(window->size(), QSize(789, 412));
+    EXPECT_EQ(ui().Panel1->geometry(), QRect(0, 0, 789, 29));
+    EXPECT_EQ(ui().pgctl->geometry(), QRect(0, 29, 789, 364));
+    EXPECT_EQ(window->statusBar()->objectName(), "StatusBar1");
+    EXPECT_EQ(window->statusBar()->height(), 19);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMinMaxButtonsHint);
+
+    struct Top {
+        QPushButton* button;
+        const char* caption;
+        QRect geometry;
+        const char* tip;
+        const char* status;
+    };
+    const Top tops[] = {
+        {ui().btnminfo, "&Informações", {2, 2, 103, 25}, "Mostrar Informações", "Mostrar Informações"},
+        {ui().btnec, "&Efetuar calculos", {104, 2, 113, 25}, "Efetuar Calculos", "Efetuar Calculos"},
+        {ui().BitBtn3, "&Sobre o sistema...", {216, 2, 113, 25}, "Sobre o sistema",
+         "informações sobre o sistema"},
+        {ui().BitBtn1, "&Ajuda", {328, 2, 75, 25}, "", ""},
+        {ui().btnsair, "&Sair", {712, 2, 75, 25}, "Sair", "Sair do sistema"},
+    };
+    for (const Top& t : tops) {
+        SCOPED_TRACE(t.caption);
+        EXPECT_EQ(t.button->text(), QString::fromUtf8(t.caption));
+        EXPECT_EQ(t.button->geometry(), t.geometry);
+        EXPECT_EQ(t.button->toolTip(), QString::fromUtf8(t.tip));
+        EXPECT_EQ(t.button->statusTip(), QString::fromUtf8(t.status));
+        EXPECT_EQ(t.button->font().pixelSize(), 13);
+        EXPECT_EQ(t.button->palette().color(QPalette::ButtonText), QColor(0, 0, 0x80));
+        EXPECT_FALSE(t.button->icon().isNull());
+        EXPECT_EQ(t.button->cursor().shape(),
+                  t.button == ui().BitBtn1 ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    }
+    EXPECT_EQ(ui().pgctl->tabText(0), "&Informações");
+    EXPECT_EQ(ui().pgctl->tabText(1), "&Calculos");
+    EXPECT_EQ(ui().pgctl->tabText(2), "&Sobre o Sistema...");
+    EXPECT_EQ(ui().tbsinfo->toolTip(), "Informações Básicas");
+    EXPECT_EQ(ui().tbssobre->toolTip(), "Programador: Tavelo");
+}
+
+TEST_F(Frame, TopButtonsFollowThePageByButtonAndByTab) {
+    struct Step {
+        bool byTab;
+        QWidget* page;
+        bool info, calc, about;
+    };
+    const Step steps[] = {
+        {false, ui().tbsCalculo, true, false, true}, {false, ui().tbssobre, true, true, false},
+        {false, ui().tbsinfo, false, true, true},    {true, ui().tbssobre, true, true, false},
+        {true, ui().tbsCalculo, true, false, true},  {true, ui().tbsinfo, false, true, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.page->objectName() + (s.byTab ? " by tab" : " by button"));
+        if (s.byTab) {
+            ClickTab(s.page);
+        } else {
+            Click(s.page == ui().tbsinfo       ? ui().btnminfo
+                  : s.page == ui().tbsCalculo ? ui().btnec
+                                              : ui().BitBtn3);
+        }
+        EXPECT_EQ(ui().pgctl->currentWidget(), s.page);
+        EXPECT_EQ(ui().btnminfo->isEnabled(), s.info);
+        EXPECT_EQ(ui().btnec->isEnabled(), s.calc);
+        EXPECT_EQ(ui().BitBtn3->isEnabled(), s.about);
+        EXPECT_TRUE(ui().BitBtn1->isEnabled());
+        EXPECT_TRUE(ui().btnsair->isEnabled());
+    }
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+}
+
+TEST_F(Frame, EnterMovesTheFocusOnAndInsertsNothing) {
+    Click(ui().btnAlterar);
+    ASSERT_EQ(Focus(), ui().edtnomeemp);
+    QTest::keyClicks(ui().edtnomeemp, "ACME");
+    PressEnter();
+    EXPECT_EQ(ui().edtnomeemp->text(), "ACME");
+    EXPECT_EQ(Focus(), ui().edtpn1);
+
+    // Also in the multi-line memo of the About page.
+    Click(ui().BitBtn3);
+    const QString memo = ui().Memo1->toPlainText();
+    ui().Memo1->setFocus();
+    PressEnter();
+    EXPECT_NE(Focus(), ui().Memo1);
+    EXPECT_EQ(ui().Memo1->toPlainText(), memo);
+}
+
+TEST_F(Frame, TheClockShowsTimeAndLongDateAndTurnsAtMidnight) {
+    auto* timer = window->findChild<QTimer*>("Timer1");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 1000);
+    timer->setInterval(5);
+    auto tick = [&] {
+        const QString before = ui().Label19->text();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui().Label19->text() != before; }, 2000));
+    };
+    fakes.clock.now = QDateTime(QDate(2026, 12, 22), QTime(23, 59, 59));
+    tick();
+    EXPECT_EQ(ui().Label19->text(), "23:59:59");
+    EXPECT_EQ(ui().Label20->text(), QLocale().toString(QDate(2026, 12, 22), QLocale::LongFormat));
+    fakes.clock.now = QDateTime(QDate(2026, 12, 23), QTime(0, 0, 0));
+    tick();
+    EXPECT_EQ(ui().Label19->text(), "00:00:00");
+    EXPECT_EQ(ui().Label20->text(), QLocale().toString(QDate(2026, 12, 23), QLocale::LongFormat));
+}
+
+TEST_F(Frame, LeavingIsRefusedWhileACardIsPending) {
+    window->qryFicha.Insert();
+    Click(ui().btnsair);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{kExitRefused});
+    EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Insert);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(Frame, LeavingIsRefusedWhileTheCompanyIsBeingEdited) {
+    Click(ui().btnAlterar);
+    Click(ui().btnsair);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{kExitRefused});
+    EXPECT_NE(window->qryInfo.State(), data::DataSetState::Browse);
+}
+
+TEST_F(Frame, LeavingWithNothingPendingThanksAndCloses) {
+    Click(ui().btnsair);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(frmprincipal, nullptr);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{QStringLiteral("Obrigado por utilizar nossos sistemas.")});
+}
+
+TEST_F(Frame, ClosingThroughTheDesktopKeepsAPendingCard) {
+    window->qryFicha.Insert();
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{kExitRefused});
+    EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Insert);
+
+    window->qryFicha.Cancel();
+    EXPECT_TRUE(window->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_TRUE(fakes.dialogs.shown.empty());  // no thanks when not leaving through "Sair"
+}
+
+class FrameWithoutInfoTable : public testsupport::MainWindowTest {
+protected:
+    bool StartsWindow() const override { return false; }
+};
+
+TEST_F(FrameWithoutInfoTable, ShowsTheEnginesErrorAndLeavesTheCardQueryClosed) {
+    testsupport::RawDatabase(folder->DatabaseFile()).Exec("DROP TABLE Info");
+    StartWindow();
+    ASSERT_EQ(fakes.dialogs.shown.size(), 2u);  // the page's show step, then the window's
+    for (const Box& b : fakes.dialogs.shown) {
+        EXPECT_EQ(b.kind, Box::Failure);
+        EXPECT_EQ(b.title, "Sistema Dalvek");
+        EXPECT_TRUE(b.text.contains("Info", Qt::CaseInsensitive)) << b.text.toStdString();
+    }
+    EXPECT_FALSE(window->qryInfo.Active());
+    EXPECT_FALSE(window->qryFicha.Active());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(Frame, AnInvalidTimeInTheFocusedEditStopsNavigationWithItsCode) {
+    Click(ui().btnAlterar);
+    TypeInto(ui().edtpn1, "2500");
+    ASSERT_EQ(Focus(), ui().edtpn1);
+    // Alt+E clicks the top button without moving the focus out of the edit first.
+    QTest::keyClick(ui().edtpn1, Qt::Key_E, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{"Código do Erro: CL324M\rImpossível abrir tela de Calculos."});
+    EXPECT_EQ(ui().pgctl->currentWidget(), ui().tbsinfo);
+    EXPECT_EQ(Focus(), ui().edtpn1);
+    EXPECT_EQ(ui().edtpn1->selectedText(), "25:00");
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "tests/support/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QTabBar>
+
+namespace testsupport {
+
+void MainWindowTest::SetUp() {
+    if (StartsWindow()) {
+        StartWindow();
+    }
+}
+
+void MainWindowTest::TearDown() { CloseWindow(); }
+
+void MainWindowTest::StartWindow() {
+    services = fakes.Get();
+    window = new Tfrmprincipal(services);
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QApplication::processEvents();
+}
+
+void MainWindowTest::CloseWindow() {
+    if (!window) {
+        return;
+    }
+    for (data::Query* q : {&window->qryFicha, &window->qryInfo}) {
+        if (q->State() == data::DataSetState::Edit || q->State() == data::DataSetState::Insert) {
+            q->Cancel();
+        }
+    }
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete window.data();
+}
+
+void MainWindowTest::Click(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+void MainWindowTest::ClickTab(QWidget* page) {
+    QTabBar* bar = ui().pgctl->tabBar();
+    const int index = ui().pgctl->indexOf(page);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QApplication::processEvents();
+}
+
+void MainWindowTest::TypeInto(QWidget* edit, const QString& text) {
+    edit->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+    QApplication::processEvents();
+}
+
+void MainWindowTest::PressEnter() {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+QWidget* MainWindowTest::Focus() const { return QApplication::focusWidget(); }
+
+}  // namespace testsupport

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTest>
+#include <memory>
+
+#include "app/Uprincipal.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/TempDataFolder.h"
+#include "ui_Uprincipal.h"
+
+namespace testsupport {
+
+// The real main window over a temporary data folder, with the platform's fakes.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates and shows the window (its show step runs); SetUp does it unless told not to.
+    void StartWindow();
+    // Closes the window, dropping anything pending, and waits until it is gone.
+    void CloseWindow();
+    virtual bool StartsWindow() const { return true; }
+
+    Ui::Tfrmprincipal& ui() const { return *window->Form(); }
+    void Click(QAbstractButton* button);
+    void ClickTab(QWidget* page);
+    // Focuses an edit, selects its text and types over it.
+    void TypeInto(QWidget* edit, const QString& text);
+    void PressEnter();
+    QWidget* Focus() const;
+
+    std::unique_ptr<TempDataFolder> folder = std::make_unique<TempDataFolder>();
+    FakePlatform fakes;
+    platform::Platform services = fakes.Get();
+    QPointer<Tfrmprincipal> window;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,128 @@
+// The destination list and the dot-matrix printout of every stored card.
+#include <QKeyEvent>
+#include <QStatusBar>
+
+#include "app/Uprincipal.h"
+#include "print/DestinationRule.h"
+#include "print/Printout.h"
+#include "ui/BusyCursor.h"
+#include "ui_Uprincipal.h"
+
+namespace {
+
+// The card list query as the printout reads it, card by card in its order.
+class QueryCards : public print::CardSource {
+public:
+    explicit QueryCards(data::Query& query) : query_(query) {
+        nome_ = query_.FieldIndex("NOME");
+        mes_ = query_.FieldIndex("MES");
+        totals_[0] = query_.FieldIndex("T_HNOTURNA");
+        totals_[1] = query_.FieldIndex("T_EXTRA");
+        totals_[2] = query_.FieldIndex("T_HDIURNA");
+        totals_[3] = query_.FieldIndex("H_MENOR");
+        for (int k = 1; k <= print::CardRow::kDays; ++k) {
+            const std::string n = std::to_string(k);
+            dia_[k - 1] = query_.FieldIndex("DIA" + n);
+            noturna_[k - 1] = query_.FieldIndex("H_NOTURNA" + n);
+            extra_[k - 1] = query_.FieldIndex("H_EXTRA" + n);
+        }
+    }
+
+    bool AtEnd() override { return query_.Eof(); }
+    void Next() override { query_.Next(); }
+
+    print::CardRow Current() override {
+        print::CardRow row;
+        row.NOME = text(nome_);
+        row.MES = text(mes_);
+        for (int d = 0; d < print::CardRow::kDays; ++d) {
+            if (const data::Field f = query_.FieldAt(dia_[d]); !f.IsNull()) {
+                row.DIA[d] = f.AsInteger();
+            }
+            if (const data::Field f = query_.FieldAt(noturna_[d]); !f.IsNull()) {
+                row.H_NOTURNA[d] = f.AsTime();
+            }
+            if (const data::Field f = query_.FieldAt(extra_[d]); !f.IsNull()) {
+                row.H_EXTRA[d] = f.AsTime();
+            }
+        }
+        row.T_HNOTURNA = text(totals_[0]);
+        row.T_EXTRA = text(totals_[1]);
+        row.T_HDIURNA = text(totals_[2]);
+        row.H_MENOR = text(totals_[3]);
+        return row;
+    }
+
+private:
+    std::optional<std::string> text(int index) {
+        const data::Field f = query_.FieldAt(index);
+        return f.IsNull() ? std::nullopt : std::optional<std::string>(f.AsString());
+    }
+
+    data::Query& query_;
+    int nome_, mes_;
+    int totals_[4];
+    int dia_[print::CardRow::kDays], noturna_[print::CardRow::kDays],
+        extra_[print::CardRow::kDays];
+};
+
+}  // namespace
+
+void Tfrmprincipal::FillDestinationList() {
+    ui->ComboBox1->clear();
+    for (const std::string& d : print::destinationList(platform_.printers.InstalledPrinterNames())) {
+        ui->ComboBox1->addItem(QString::fromStdString(d));
+    }
+    ui->ComboBox1->setCurrentIndex(-1);  // the list selects no entry by itself
+}
+
+bool Tfrmprincipal::ComboBox1KeyPress(QEvent* event) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        return false;
+    }
+    // Nothing can be typed into the list's text: the operator only picks an entry.
+    return !key->text().isEmpty() || key->key() == Qt::Key_Backspace ||
+           key->key() == Qt::Key_Delete;
+}
+
+void Tfrmprincipal::btnimprimirClick() {
+    const std::string destination = ui->ComboBox1->currentText().toStdString();
+    if (destination.empty()) {
+        platform_.dialogs.ShowError(QStringLiteral("Impressora não selecionada."));
+        ui->ComboBox1->showPopup();
+        ui->ComboBox1->setFocus();
+        return;
+    }
+    if (!platform_.dialogs.Ask(
+            QStringLiteral("Esta opção imprimi a Ficha dos \rfuncionários em uma impressora "
+                           "matricial.\rVerifique se a impressora está com a opção\rcondensado "
+                           "ligado.\rDeseja Continuar ..."),
+            QStringLiteral("Atenção"))) {
+        return;
+    }
+    BusyCursor cursor;
+    statusBar()->showMessage(QStringLiteral("Aguarde a geração do relatório..."));
+    qryFicha2.Close();
+    qryFicha2.Open();
+    qryFicha2.First();
+
+    std::optional<std::string> company;
+    if (qryInfo.Active()) {
+        if (const data::Field f = qryInfo.FieldByName("Nome_Empresa"); !f.IsNull()) {
+            company = f.AsString();
+        }
+    }
+    QueryCards cards(qryFicha2);
+    const print::PrintoutReport report =
+        print::printCards(cards, company, platform_.destinations, destination);
+    if (!report.Complete()) {
+        cursor.Restore();
+        platform_.dialogs.ShowMessage(
+            codedMessage("CL045IM", QStringLiteral("Erro na impressora.")));
+        return;
+    }
+    qryFicha2.Close();
+    qryFicha2.Open();
+    qryFicha2.First();
+}
