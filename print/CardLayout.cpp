@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "calc/TimeText.h"
+#include "print/TimeOfDayText.h"
 #include "print/Windows1252.h"
 
 namespace print {
@@ -31,7 +31,7 @@ void appendNumber(std::string& out, const std::optional<int>& number) {
 }
 
 void appendTime(std::string& out, const std::optional<calc::TimeValue>& time) {
-    out += calc::formatHHMMSS(time.value_or(calc::TimeValue{}));
+    appendTimeOfDay(out, time.value_or(calc::TimeValue{}));
 }
 
 // Day k's group: its number, 13 blanks, its night hours, 10 blanks, its extra hours.
