@@ -12,7 +12,7 @@ namespace print {
 
 // The cards to print, read in order: the window hands its card query over, tests a list.
 class CardSource {
-  public:
+public:
     virtual ~CardSource() = default;
     // True once past the last card.
     virtual bool AtEnd() = 0;
@@ -24,14 +24,14 @@ class CardSource {
 
 // A CardSource over cards held in memory.
 class CardList final : public CardSource {
-  public:
+public:
     explicit CardList(std::span<const CardRow> cards) : cards_(cards) {}
     bool AtEnd() override { return position_ >= cards_.size(); }
     CardRow Current() override { return cards_[position_]; }
     void Next() override { ++position_; }
     std::size_t Position() const { return position_; }
 
-  private:
+private:
     std::span<const CardRow> cards_;
     std::size_t position_ = 0;
 };

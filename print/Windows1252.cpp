@@ -12,7 +12,7 @@ namespace {
 // One iconv conversion from UTF-8 to Windows-1252; iconv handles are not shared between
 // threads, so each thread keeps its own.
 class Converter {
-  public:
+public:
     Converter() : cd_(iconv_open("WINDOWS-1252", "UTF-8")) {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) {
             throw std::runtime_error(
@@ -41,7 +41,7 @@ class Converter {
         return out[0];
     }
 
-  private:
+private:
     iconv_t cd_;
 };
 

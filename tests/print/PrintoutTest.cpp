@@ -17,7 +17,7 @@ const std::string kEmptyLines = "\r\n\r\n\r\n";
 
 // A destination opener that records what each open received, and fails where told to.
 class RecordingOpener final : public platform::DestinationOpener {
-  public:
+public:
     struct Stream {
         std::string name;
         std::string bytes;
@@ -47,9 +47,9 @@ class RecordingOpener final : public platform::DestinationOpener {
         return std::make_unique<Recorded>(*this, stream, opens_);
     }
 
-  private:
+private:
     class Recorded final : public platform::Destination {
-      public:
+    public:
         Recorded(RecordingOpener& owner, std::shared_ptr<Stream> stream, int number)
             : owner_(owner), stream_(std::move(stream)), number_(number) {}
         ~Recorded() override { stream_->released = true; }
@@ -69,7 +69,7 @@ class RecordingOpener final : public platform::DestinationOpener {
             stream_->closed = true;
         }
 
-      private:
+    private:
         RecordingOpener& owner_;
         std::shared_ptr<Stream> stream_;
         int number_;
