@@ -7,14 +7,16 @@ namespace {
 
 constexpr const char* kJobName = "Ficha";
 constexpr int kConnectTimeoutMs = 30000;
+// Cancelling runs while a failure is on its way to the operator: it must not hold it long.
+constexpr int kCancelConnectTimeoutMs = 5000;
 
 std::string cupsFailure(const std::string& what) {
     return what + ": " + cupsLastErrorString();
 }
 
-cups::HttpPtr connectTo(const CupsServerAddress& server) {
+cups::HttpPtr connectTo(const CupsServerAddress& server, int timeoutMs = kConnectTimeoutMs) {
     return cups::HttpPtr(httpConnect2(server.host.c_str(), server.port, nullptr, AF_UNSPEC,
-                                      cupsEncryption(), 1, kConnectTimeoutMs, nullptr));
+                                      cupsEncryption(), 1, timeoutMs, nullptr));
 }
 
 std::string printerUri(const std::string& queue) {
@@ -27,7 +29,7 @@ std::string printerUri(const std::string& queue) {
 }
 
 void cancelJob(const CupsServerAddress& server, const std::string& queue, int jobId) {
-    const cups::HttpPtr http = connectTo(server);
+    const cups::HttpPtr http = connectTo(server, kCancelConnectTimeoutMs);
     if (http) {
         cupsCancelJob2(http.get(), queue.c_str(), jobId, 0);
     }

@@ -103,6 +103,10 @@ TEST_F(CupsDestinationOpenerTest, FourCardsArriveAsTheGoldenPrintout) {
     for (const auto& job : cups.Jobs("rede")) {
         EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << "job " << job.id;
     }
+    // Raw jobs go straight to the backend.
+    const std::string log = cups.ErrorLog();
+    EXPECT_NE(log.find("Started backend"), std::string::npos);
+    EXPECT_EQ(log.find("Started filter"), std::string::npos);
 }
 
 // The queue refuses jobs from the fourth card on: the printout stops there, with the first

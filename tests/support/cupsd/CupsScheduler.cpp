@@ -118,6 +118,9 @@ CupsScheduler::CupsScheduler(Options options) : options_(options) {
                                      " is missing: install the Debian package cups-daemon");
         }
     }
+    if (const char* server = std::getenv("CUPS_SERVER")) {
+        previousCupsServer_ = server;
+    }
     folder_ = makeFolder();
     try {
         if (options_.listenOnLoopback) {
@@ -125,24 +128,22 @@ CupsScheduler::CupsScheduler(Options options) : options_(options) {
         }
         WriteFiles();
 
-        if (const char* server = std::getenv("CUPS_SERVER")) {
-            previousCupsServer_ = server;
-        }
         setenv("CUPS_SERVER", SocketPath().c_str(), 1);
         cupsSetServer(SocketPath().c_str());
 
         Spawn();
         WaitUntilAnswering();
     } catch (...) {
-        Stop();
-        cupsSetServer(nullptr);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        Release();
         throw;
     }
 }
 
 CupsScheduler::~CupsScheduler() {
+    Release();
+}
+
+void CupsScheduler::Release() {
     Stop();
     if (previousCupsServer_) {
         setenv("CUPS_SERVER", previousCupsServer_->c_str(), 1);

@@ -23,8 +23,10 @@ namespace testsupport {
 // makes cupsd run them as root when it runs as root, and as the test's user otherwise; either
 // way they can write to the capture folder.
 //
-// Works as root (as CI runs) and as an ordinary user. Every method throws std::runtime_error,
-// with the scheduler's error log appended where it helps, when the scheduler fails.
+// The folder is made under TMPDIR (else /tmp), which must allow running programs: the backends
+// live there. Works as root (as CI runs) and as an ordinary user. Every method throws
+// std::runtime_error, with the scheduler's error log appended where it helps, when the scheduler
+// fails.
 class CupsScheduler {
 public:
     struct Options {
@@ -71,6 +73,7 @@ public:
     std::string ErrorLog() const;
 
 private:
+    void Release();
     void WriteFiles();
     void Spawn();
     void WaitUntilAnswering();
