@@ -1,0 +1,8 @@
+# dalvek_testsupport_cups: a real CUPS scheduler of the test's own (cupsd/CupsScheduler.h).
+add_library(dalvek_testsupport_cups STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/cupsd/CupsScheduler.h
+    ${CMAKE_CURRENT_LIST_DIR}/cupsd/CupsScheduler.cpp
+)
+target_include_directories(dalvek_testsupport_cups PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(dalvek_testsupport_cups PUBLIC Cups::Cups)
+set_target_properties(dalvek_testsupport_cups PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
