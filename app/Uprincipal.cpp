@@ -19,6 +19,12 @@
 
 Tfrmprincipal* frmprincipal = nullptr;
 
+void enableControls(std::initializer_list<QWidget*> controls, bool enabled) {
+    for (QWidget* w : controls) {
+        w->setEnabled(enabled);
+    }
+}
+
 QString codedMessage(const char* code, const QString& message) {
     return QStringLiteral("Código do Erro: ") + QLatin1String(code) + QLatin1Char('\r') + message;
 }
@@ -316,7 +322,7 @@ void Tfrmprincipal::setupConnections() {
 
     // The mouse handlers of these controls follow the pointer without a button pressed.
     ui->btnecalc->setMouseTracking(true);
-    for (QLabel* l : {ui->Label24, ui->Label16, ui->Label31, ui->Label32, ui->Label26,
+    for (QLabel* l : std::initializer_list<QLabel*>{ui->Label24, ui->Label16, ui->Label31, ui->Label32, ui->Label26,
                       ui->Label25}) {
         l->setMouseTracking(true);
     }

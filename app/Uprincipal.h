@@ -121,5 +121,8 @@ private:
 // The main window, while it is open.
 extern Tfrmprincipal* frmprincipal;
 
+// Enables or disables every control of the list.
+void enableControls(std::initializer_list<QWidget*> controls, bool enabled);
+
 // "Código do Erro: <code>\r<message>", the text of every coded failure message.
 QString codedMessage(const char* code, const QString& message);

@@ -42,11 +42,7 @@ void Tfrmprincipal::tbsCalculoShow() {
         qryFicha.Open();
         qryInfo.Open();
         qryFicha2.Open();
-        for (QWidget* w : std::initializer_list<QWidget*>{ui->pndados, ui->btnCalcD, ui->btnSalvC,
-                                                          ui->btnCancelC, ui->btnFinalC,
-                                                          ui->btnecalc}) {
-            w->setEnabled(false);
-        }
+        enableControls({ui->pndados, ui->btnCalcD, ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnecalc}, false);
         dsFicha2->SetFirstColumnBlack();
         ui->btnCalcF->setFocus();
     } catch (const std::exception&) {
@@ -99,9 +95,7 @@ void Tfrmprincipal::btnCalcFClick() {
         qryFicha2.Last();
         ui->btnCancelC->setEnabled(true);
         ui->btnecalc->setEnabled(true);
-        for (QWidget* w : {ui->btnCalcF, ui->btnSalvC, ui->btnFinalC, ui->btnCalcD}) {
-            w->setEnabled(false);
-        }
+        enableControls({ui->btnCalcF, ui->btnSalvC, ui->btnFinalC, ui->btnCalcD}, false);
         ui->cbxmes->setCurrentIndex(0);
         ui->edtnomefunc->setFocus();
         ui->gpbresultado->setEnabled(false);
@@ -113,9 +107,7 @@ void Tfrmprincipal::btnCalcFClick() {
 
 void Tfrmprincipal::btnCalcDClick() {
     try {
-        for (QWidget* w : {ui->pndados, ui->btnCancelC, ui->btnFinalC, ui->btnecalc}) {
-            w->setEnabled(true);
-        }
+        enableControls({ui->pndados, ui->btnCancelC, ui->btnFinalC, ui->btnecalc}, true);
         ui->btnCalcF->setEnabled(false);
         ui->btnCalcD->setEnabled(false);
         CalcState.ResetDayValues();
@@ -141,9 +133,7 @@ void Tfrmprincipal::btnCancelCClick() {
         qryFicha.Cancel();
         ui->pndados->setEnabled(false);
         ui->btnCalcF->setEnabled(true);
-        for (QWidget* w : {ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}) {
-            w->setEnabled(false);
-        }
+        enableControls({ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}, false);
         ui->btnCalcF->setFocus();
     } catch (const std::exception&) {
         platform_.dialogs.ShowMessage(
@@ -267,12 +257,8 @@ void Tfrmprincipal::btnSalvCClick() {
             qryFicha.FieldByName(dayColumn("H_EXTRA", d)).SetAsTime(CalcState.hextra);
             qryFicha.FieldByName(dayColumn("H_NOTURNA", d)).SetAsTime(CalcState.hnoturna);
         }
-        for (QWidget* w : {ui->pndados, ui->Panel7, ui->btnCalcF, ui->btnSalvC}) {
-            w->setEnabled(false);
-        }
-        for (QWidget* w : {ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}) {
-            w->setEnabled(true);
-        }
+        enableControls({ui->pndados, ui->Panel7, ui->btnCalcF, ui->btnSalvC}, false);
+        enableControls({ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}, true);
         CalcState.e1p = CalcState.s1p = CalcState.e2p = CalcState.s2p = calc::TimeValue();
         CalcState.hmenor = calc::TimeValue();
         ui->btnCalcD->setFocus();
@@ -309,9 +295,7 @@ void Tfrmprincipal::btnFinalCClick() {
         qryFicha2.Last();
         ui->pndados->setEnabled(false);
         ui->btnCalcF->setEnabled(true);
-        for (QWidget* w : {ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}) {
-            w->setEnabled(false);
-        }
+        enableControls({ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}, false);
         CalcState.ResetDayValues();
         platform_.sound.Play(QStringLiteral("Palmas.wav"));
         ui->btnCalcF->setFocus();

@@ -208,7 +208,8 @@ TEST_F(Frame, AnInvalidTimeInTheFocusedEditStopsNavigationWithItsCode) {
     ASSERT_EQ(Focus(), ui().edtpn1);
     // Alt+E clicks the top button without moving the focus out of the edit first.
     QTest::keyClick(ui().edtpn1, Qt::Key_E, Qt::AltModifier);
-    QApplication::processEvents();
+    // An accelerator presses the button and clicks it a moment later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.dialogs.shown.empty(); }, 2000));
     EXPECT_EQ(fakes.dialogs.TakeTexts(),
               QStringList{"Código do Erro: CL324M\rImpossível abrir tela de Calculos."});
     EXPECT_EQ(ui().pgctl->currentWidget(), ui().tbsinfo);

@@ -14,8 +14,8 @@ void MainWindowTest::SetUp() {
 void MainWindowTest::TearDown() { CloseWindow(); }
 
 void MainWindowTest::StartWindow() {
-    services = fakes.Get();
-    window = new Tfrmprincipal(services);
+    services.emplace(fakes.Get());
+    window = new Tfrmprincipal(*services);
     window->show();
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));

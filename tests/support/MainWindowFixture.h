@@ -5,9 +5,11 @@
 #include <QPointer>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 #include "app/Uprincipal.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempDataFolder.h"
 #include "ui_Uprincipal.h"
 
@@ -35,7 +37,7 @@ protected:
 
     std::unique_ptr<TempDataFolder> folder = std::make_unique<TempDataFolder>();
     FakePlatform fakes;
-    platform::Platform services = fakes.Get();
+    std::optional<platform::Platform> services;
     QPointer<Tfrmprincipal> window;
 };
 
