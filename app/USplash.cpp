@@ -33,7 +33,12 @@ TfrmSplash::TfrmSplash(QWidget* parent)
         looks::setBackground(panel, palette().color(QPalette::HighlightedText));
     }
     ui->Label11->setText(ui->Label11->text() + QString::fromUtf8(settings::EmailContato));
-    ui->Label11->adjustSize();
+    // The labels size themselves to their text, so each shadow pair stays two pixels apart
+    // whatever the width of the installed fonts.
+    for (QLabel* label : {ui->Label3, ui->Label1, ui->Label2, ui->Label4, ui->Label5, ui->Label6,
+                          ui->Label7, ui->Label8, ui->Label11}) {
+        label->adjustSize();
+    }
 }
 
 TfrmSplash::~TfrmSplash() = default;

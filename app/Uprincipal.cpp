@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 
+#include "Settings.h"
 #include "ui/FichaGridModel.h"
 #include "ui/Icons.h"
 #include "ui/InfoEditLink.h"
@@ -73,6 +74,7 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, QWidget* parent)
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
     Timer1.start();
+    Guarded([this] { Timer1Timer(); });  // the clock shows the time from the start
 }
 
 Tfrmprincipal::~Tfrmprincipal() {
@@ -157,6 +159,8 @@ void Tfrmprincipal::setupLooks() {
         ui->Memo1->setPalette(pal);
     }
     ui->Image1->setPixmap(icons::aboutPicture(ui->Image1->size()));
+    ui->Label25->setText(QString::fromUtf8(settings::EmailContato));
+    ui->Label25->adjustSize();
 }
 
 void Tfrmprincipal::showEvent(QShowEvent* event) {

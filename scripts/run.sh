@@ -15,7 +15,7 @@ if [ ! -f "$build/build.ninja" ] || [ ${#prefix_arg[@]} -gt 0 ]; then
     cmake -S "$here" -B "$build" -G Ninja "${prefix_arg[@]}"
 fi
 cmake --build "$build"
-cmake --install "$build" >/dev/null
+cmake --install "$build" --strip >/dev/null
 
 prefix="$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")"
 cd "$prefix"

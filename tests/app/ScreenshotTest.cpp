@@ -1,0 +1,45 @@
+// Renders the splash and every page of the main window to PNG files, to be looked at:
+// <build>/screenshots/*.png. It checks only that each picture could be written.
+#include <QDir>
+
+#include "app/USplash.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/RawDatabase.h"
+
+namespace {
+
+QString shotPath(const QString& name) {
+    QDir dir(QStringLiteral(DALVEK_SCREENSHOT_DIR));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(name + QStringLiteral(".png"));
+}
+
+class Screenshots : public testsupport::MainWindowTest {
+protected:
+    bool StartsWindow() const override { return false; }
+};
+
+TEST_F(Screenshots, SplashAndPages) {
+    {
+        testsupport::RawDatabase db(folder->DatabaseFile());
+        db.Exec("INSERT INTO Info VALUES ('Padaria Pão Quente Ltda.', '22:00:00', '05:00:00')");
+        db.InsertCard(1, "José da Silva", "Janeiro");
+        db.InsertCard(2, "Maria Aparecida Conceição", "Fevereiro");
+        db.Exec("UPDATE FICHA SET T_HDIURNA='176:00:00', T_EXTRA='12:30:00', "
+                "T_HNOTURNA='05:15:00', H_MENOR='00:00:00'");
+    }
+    TfrmSplash* splash = showSplash();
+    EXPECT_TRUE(splash->grab().save(shotPath("splash")));
+    delete splash;
+
+    StartWindow();
+    fakes.printers.names = {"Epson LX-300 em LPT1:", "\\\\escritorio\\matricial"};
+    EXPECT_TRUE(window->grab().save(shotPath("1-informacoes")));
+    Click(ui().btnec);
+    Click(ui().btnCalcF);
+    EXPECT_TRUE(window->grab().save(shotPath("2-calculos")));
+    Click(ui().BitBtn3);
+    EXPECT_TRUE(window->grab().save(shotPath("3-sobre")));
+}
+
+}  // namespace
