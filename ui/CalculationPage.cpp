@@ -100,8 +100,16 @@ void Tfrmprincipal::btnCalcFClick() {
         ui->edtnomefunc->setFocus();
         ui->gpbresultado->setEnabled(false);
     } catch (const std::exception&) {
+        // A card that could not be opened whole must not stay pending: no button could then
+        // finalize or cancel it, and leaving the program would be refused for good.
+        if (qryFicha.State() == data::DataSetState::Insert) {
+            qryFicha.Cancel();
+        }
+        enableControls({ui->pndados, ui->btnecalc, ui->btnCancelC}, false);
+        ui->btnCalcF->setEnabled(true);
         platform_.dialogs.ShowMessage(
             codedMessage("CL003F", QStringLiteral("Erro ao tentar criar um novo funcionário.")));
+        ui->btnCalcF->setFocus();
     }
 }
 

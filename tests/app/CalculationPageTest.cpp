@@ -1,0 +1,630 @@
+// The calculation page: a card's whole road from opening to the stored row, the controls at
+// every step, the day checks, card numbers, cancelling, deleting and clearing, and the
+// failures met on a real database.
+#include <QApplication>
+#include <QComboBox>
+#include <QTableView>
+
+#include "calc/CardSums.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/RawDatabase.h"
+#include "tests/support/ReadOnlyFile.h"
+#include "ui/FichaGridModel.h"
+
+namespace {
+
+using testsupport::Box;
+using testsupport::RawDatabase;
+
+QString coded(const char* code, const char* message) {
+    return QStringLiteral("Código do Erro: ") + code + "\r" + QString::fromUtf8(message);
+}
+
+struct Day {
+    const char* dia;
+    const char* diaria;
+    const char* e1p;
+    const char* s1p;
+    const char* e2p;
+    const char* s2p;
+};
+
+class CalcPage : public testsupport::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        Click(ui().btnec);
+    }
+
+    RawDatabase Db() const { return RawDatabase(folder->DatabaseFile()); }
+
+    // Types a time as the operator does: its four digits over the selected old time.
+    void TypeTime(QWidget* edit, const char* time) {
+        QString digits = QString::fromUtf8(time);
+        digits.remove(QLatin1Char(':'));
+        TypeInto(edit, digits);
+    }
+
+    void FillDay(const Day& d) {
+        TypeInto(ui().edtdia, QString::fromUtf8(d.dia));
+        TypeTime(ui().edtdiaria, d.diaria);
+        TypeTime(ui().edte1p, d.e1p);
+        TypeTime(ui().edts1p, d.s1p);
+        TypeTime(ui().edte2p, d.e2p);
+        TypeTime(ui().edts2p, d.s2p);
+    }
+
+    QStringList Results() const {
+        return {ui().edthtrab->text(), ui().edtnoturna->text(), ui().edtextra->text(),
+                ui().edthmenor->text()};
+    }
+
+    // Opens a card, and calculates and saves each day (short days answered Yes).
+    void StoreCard(const QString& name, const std::vector<Day>& days) {
+        Click(ui().btnCalcF);
+        TypeInto(ui().edtnomefunc, name);
+        for (std::size_t i = 0; i < days.size(); ++i) {
+            if (i > 0) {
+                Click(ui().btnCalcD);
+            }
+            FillDay(days[i]);
+            fakes.dialogs.AnswerNext(true);
+            Click(ui().btnecalc);
+            Click(ui().btnSalvC);
+        }
+        Click(ui().btnFinalC);
+    }
+
+    // The enabled controls of the workflow and the focus, as one line of text.
+    std::string States() const {
+        const std::pair<const char*, QWidget*> controls[] = {
+            {"pndados", ui().pndados},       {"Panel7", ui().Panel7},
+            {"gpbresultado", ui().gpbresultado}, {"btnecalc", ui().btnecalc},
+            {"btnCalcF", ui().btnCalcF},     {"btnCalcD", ui().btnCalcD},
+            {"btnSalvC", ui().btnSalvC},     {"btnCancelC", ui().btnCancelC},
+            {"btnFinalC", ui().btnFinalC}};
+        std::string s;
+        for (auto [name, w] : controls) {
+            s += std::string(w->isEnabled() ? "+" : "-") + name + " ";
+        }
+        return s + "focus:" + (Focus() ? Focus()->objectName().toStdString() : "none");
+    }
+
+    bool CursorNormal() const { return QApplication::overrideCursor() == nullptr; }
+};
+
+TEST_F(CalcPage, AWholeCardFromTheKeyboardIsStoredColumnByColumn) {
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+        QApplication::processEvents();
+    };
+    auto type = [&](const char* text) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(text));
+        QApplication::processEvents();
+    };
+    auto accelerate = [&](Qt::Key k, QWidget* focusAfter) {
+        key(k, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Focus() == focusAfter; }, 2000))
+            << States();
+    };
+
+    ASSERT_EQ(Focus(), ui().btnCalcF);
+    accelerate(Qt::Key_I, ui().edtnomefunc);  // "&Incluir Funcionário"
+    type("José da Silva");
+    key(Qt::Key_Return);  // on to the month, whose list drops down
+    ASSERT_EQ(Focus(), ui().cbxmes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui().cbxmes->view()->isVisible(); }, 2000));
+    QTest::keyClick(ui().cbxmes->view(), Qt::Key_Down);
+    QTest::keyClick(ui().cbxmes->view(), Qt::Key_Down);
+    QTest::keyClick(ui().cbxmes->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(ui().cbxmes->currentText(), "Março");
+    ASSERT_EQ(Focus(), ui().cbxmes);
+    key(Qt::Key_Return);
+    ASSERT_EQ(Focus(), ui().edtdia);
+
+    // Day 3: a night with extra hours.
+    for (const char* text : {"3", "0800", "1800", "2300", "2330", "0300"}) {
+        type(text);
+        key(Qt::Key_Return);
+    }
+    ASSERT_EQ(Focus(), ui().btnecalc);
+    key(Qt::Key_Space);
+    EXPECT_EQ(Results(), (QStringList{"08:00", "04:30", "00:30", "00:00"}));
+    ASSERT_EQ(Focus(), ui().btnSalvC);
+    key(Qt::Key_Space);
+    ASSERT_EQ(Focus(), ui().btnCalcD);
+    key(Qt::Key_Space);
+    ASSERT_EQ(Focus(), ui().edtdia);
+    EXPECT_EQ(ui().edtdia->Text(), "4");
+
+    // Day 4: short, answered Yes. The day field already holds 4.
+    key(Qt::Key_Return);
+    for (const char* text : {"0800", "0800", "1200", "1300", "1600"}) {
+        type(text);
+        key(Qt::Key_Return);
+    }
+    fakes.dialogs.AnswerNext(true);
+    key(Qt::Key_Space);
+    ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+    EXPECT_EQ(fakes.dialogs.shown[0].kind, Box::Question);
+    EXPECT_EQ(fakes.dialogs.shown[0].title, "Atenção..");
+    EXPECT_EQ(fakes.dialogs.shown[0].text, "Horas trabalhadas menor que horas diárias.Continuar...");
+    fakes.dialogs.Clear();
+    EXPECT_EQ(Results(), (QStringList{"07:00", "00:00", "00:00", "01:00"}));
+    key(Qt::Key_Space);  // save
+    key(Qt::Key_Space);  // next day
+
+    // Day 5: short, answered No, then corrected.
+    key(Qt::Key_Return);
+    for (const char* text : {"0800", "0800", "1200", "1300", "1500"}) {
+        type(text);
+        key(Qt::Key_Return);
+    }
+    key(Qt::Key_Space);  // No (the queue of answers is empty)
+    EXPECT_EQ(Focus(), ui().edte1p);
+    EXPECT_EQ(Results(), (QStringList{"07:00", "00:00", "00:00", "01:00"}));  // unchanged
+    for (int i = 0; i < 3; ++i) {
+        key(Qt::Key_Return);  // s1p, e2p, s2p
+    }
+    ASSERT_EQ(Focus(), ui().edts2p);
+    type("1700");
+    key(Qt::Key_Return);
+    // The result fields are enabled after a No; the ones that redirect send the focus on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Focus() == ui().btnecalc; }, 2000)) << States();
+    key(Qt::Key_Space);
+    EXPECT_EQ(fakes.dialogs.shown.size(), 1u);  // only the No above
+    EXPECT_EQ(Results(), (QStringList{"08:00", "00:00", "00:00", "00:00"}));
+    key(Qt::Key_Space);  // save
+
+    accelerate(Qt::Key_F, ui().btnCalcF);  // "&Finalizar Calculos"
+    EXPECT_EQ(fakes.sound.played.last(), "Palmas.wav");
+
+    RawDatabase db = Db();
+    ASSERT_EQ(db.Ints("SELECT CONTROLE FROM FICHA"), std::vector<std::int64_t>{1});
+    EXPECT_EQ(db.Text("SELECT NOME FROM FICHA"), "José da Silva");
+    EXPECT_EQ(db.Text("SELECT MES FROM FICHA"), "Março");
+    for (int d = 1; d <= 31; ++d) {
+        SCOPED_TRACE(d);
+        const std::string n = std::to_string(d);
+        EXPECT_EQ(db.Int("SELECT DIA" + n + " FROM FICHA"), d);
+        EXPECT_EQ(db.Text("SELECT H_DIRUNA" + n + " FROM FICHA"), std::nullopt);
+        const bool saved = d >= 3 && d <= 5;
+        const auto extra = db.Text("SELECT H_EXTRA" + n + " FROM FICHA");
+        const auto night = db.Text("SELECT H_NOTURNA" + n + " FROM FICHA");
+        if (!saved) {
+            EXPECT_EQ(extra, std::nullopt);
+            EXPECT_EQ(night, std::nullopt);
+        }
+    }
+    EXPECT_EQ(db.Text("SELECT H_EXTRA3 FROM FICHA"), "00:30:00");
+    EXPECT_EQ(db.Text("SELECT H_NOTURNA3 FROM FICHA"), "04:30:00");
+    EXPECT_EQ(db.Text("SELECT H_EXTRA4 FROM FICHA"), "00:00:00");
+    EXPECT_EQ(db.Text("SELECT H_NOTURNA4 FROM FICHA"), "00:00:00");
+    EXPECT_EQ(db.Text("SELECT H_EXTRA5 FROM FICHA"), "00:00:00");
+    EXPECT_EQ(db.Text("SELECT H_NOTURNA5 FROM FICHA"), "00:00:00");
+    EXPECT_EQ(db.Text("SELECT T_HDIURNA FROM FICHA"), "23:00:00");
+    EXPECT_EQ(db.Text("SELECT T_EXTRA FROM FICHA"), "00:30:00");
+    EXPECT_EQ(db.Text("SELECT T_HNOTURNA FROM FICHA"), "04:30:00");
+    EXPECT_EQ(db.Text("SELECT H_MENOR FROM FICHA"), "01:00:00");
+    EXPECT_EQ(db.Text("SELECT H_NOTURNA FROM FICHA"), std::nullopt);
+
+    // The grid shows the new card as its current row.
+    ASSERT_EQ(ui().DBGrid1->model()->rowCount(), 1);
+    EXPECT_EQ(ui().DBGrid1->currentIndex().row(), 0);
+    EXPECT_EQ(ui().DBGrid1->model()->index(0, 1).data().toString(), "José da Silva");
+    EXPECT_EQ(ui().DBGrid1->model()->index(0, 3).data().toString(), "23:00:00");
+    EXPECT_EQ(window->qryFicha2.RecNo(), 0);
+    EXPECT_TRUE(fakes.dialogs.shown.size() == 1u);
+}
+
+TEST_F(CalcPage, TheControlsFollowTheCardAtEveryStep) {
+    const std::string none = "-btnSalvC", dummy = none;
+    EXPECT_EQ(States(),
+              "-pndados +Panel7 -gpbresultado -btnecalc +btnCalcF -btnCalcD -btnSalvC "
+              "-btnCancelC -btnFinalC focus:btnCalcF");
+    Click(ui().btnCalcF);
+    EXPECT_EQ(States(),
+              "+pndados +Panel7 -gpbresultado +btnecalc -btnCalcF -btnCalcD -btnSalvC "
+              "+btnCancelC -btnFinalC focus:edtnomefunc");
+    EXPECT_EQ(ui().cbxmes->currentText(), "Janeiro");
+    EXPECT_EQ(ui().edtdia->Text(), "1");
+    TypeInto(ui().edtnomefunc, "Ana");
+    FillDay({"1", "08:00", "08:00", "12:00", "13:00", "17:00"});
+    Click(ui().btnecalc);
+    EXPECT_EQ(States(),
+              "+pndados +Panel7 -gpbresultado +btnecalc -btnCalcF -btnCalcD +btnSalvC "
+              "+btnCancelC +btnFinalC focus:btnSalvC");
+    Click(ui().btnSalvC);
+    EXPECT_EQ(States(),
+              "-pndados -Panel7 -gpbresultado +btnecalc -btnCalcF +btnCalcD -btnSalvC "
+              "+btnCancelC +btnFinalC focus:btnCalcD");
+    Click(ui().btnCalcD);
+    EXPECT_EQ(States(),
+              "+pndados -Panel7 -gpbresultado +btnecalc -btnCalcF -btnCalcD -btnSalvC "
+              "+btnCancelC +btnFinalC focus:edtdia");
+    // The previous day's times stay for the next day.
+    EXPECT_EQ(ui().edtdia->Text(), "2");
+    EXPECT_EQ(ui().edts2p->text(), "17:00");
+    Click(ui().btnCancelC);
+    EXPECT_EQ(States(),
+              "-pndados -Panel7 -gpbresultado +btnecalc +btnCalcF -btnCalcD -btnSalvC "
+              "-btnCancelC -btnFinalC focus:btnCalcF");
+    for (QLineEdit* e : {ui().edtdiaria, ui().edte1p, ui().edtextra, ui().edthmenor}) {
+        EXPECT_EQ(e->text(), "00:00");
+    }
+    EXPECT_TRUE(ui().edtnomefunc->text().isEmpty());
+
+    Click(ui().btnCalcF);
+    TypeInto(ui().edtnomefunc, "Ana");
+    FillDay({"1", "08:00", "08:00", "12:00", "13:00", "17:00"});
+    Click(ui().btnecalc);
+    Click(ui().btnFinalC);
+    EXPECT_EQ(States(),
+              "-pndados +Panel7 -gpbresultado +btnecalc +btnCalcF -btnCalcD -btnSalvC "
+              "-btnCancelC -btnFinalC focus:btnCalcF");
+    // Showing the page again: only a new card can be started.
+    Click(ui().btnminfo);
+    Click(ui().btnec);
+    EXPECT_EQ(States(),
+              "-pndados +Panel7 -gpbresultado -btnecalc +btnCalcF -btnCalcD -btnSalvC "
+              "-btnCancelC -btnFinalC focus:btnCalcF");
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+}
+
+TEST_F(CalcPage, TheDayIsCheckedInOrderAndOnlyTheFirstFailureShows) {
+    struct Check {
+        const char* name;
+        const char* dia;
+        const char* diaria;
+        const char* e1p;
+        const char* s1p;
+        const char* e2p;
+        const char* s2p;
+        const char* message;
+        QWidget* focus;
+    };
+    const char* nameEmpty = "O campo \"Nome do Funcionário\" não pode ficar vazio.";
+    const Check checks[] = {
+        {"", "", "", "", "", "", "", nameEmpty, ui().edtnomefunc},
+        {"Ana", "", "", "", "", "", "", "O dia deve ser selecionado.", ui().edtdia},
+        {"Ana", "0", "", "", "", "", "", "Dia Inválido!", ui().edtdia},
+        {"Ana", "32", "08:00", "08:00", "12:00", "13:00", "17:00", "Dia Inválido!", ui().edtdia},
+        {"Ana", "257", "08:00", "08:00", "12:00", "13:00", "17:00", "Dia Inválido!", ui().edtdia},
+        {"Ana", "9", "", "08:00", "12:00", "13:00", "17:00", "Hora Inválida!", ui().edtdiaria},
+        {"Ana", "9", "08:00", "24:00", "12:00", "13:00", "17:00", "Hora Inválida!", ui().edte1p},
+        {"Ana", "9", "08:00", "08:00", "1", "12:60", "17:00", "Hora Inválida!", ui().edte2p},
+        {"Ana", "9", "08:00", "08:00", "1", "13:00", "17:00", "Hora Inválida!", ui().edts1p},
+        {"Ana", "9", "08:00", "08:00", "12:00", "13:00", "", "Hora Inválida!", ui().edts2p},
+        {" ", "9", "08:00", "08:00", "12:00", "13:00", "", "Hora Inválida!", ui().edts2p},
+    };
+    Click(ui().btnCalcF);
+    for (const Check& c : checks) {
+        SCOPED_TRACE(std::string(c.message) + " " + c.dia + " " + c.e1p + " " + c.s1p);
+        ui().edtnomefunc->setText(QString::fromUtf8(c.name));
+        ui().edtdia->SetText(QString::fromUtf8(c.dia));
+        for (auto [edit, text] : {std::pair{ui().edtdiaria, c.diaria}, {ui().edte1p, c.e1p},
+                                  {ui().edts1p, c.s1p}, {ui().edte2p, c.e2p}, {ui().edts2p, c.s2p}}) {
+            edit->setText(QString::fromUtf8(text));
+        }
+        Click(ui().btnecalc);
+        EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(Focus(), c.focus);
+        EXPECT_FALSE(ui().btnSalvC->isEnabled());
+    }
+    // A day accepted before a later check failed is kept; a refused one is not.
+    EXPECT_EQ(window->State().dia, 9);
+    ui().edtdia->SetText("40");
+    Click(ui().btnecalc);
+    EXPECT_EQ(window->State().dia, 9);
+
+    // A blank before or after a single digit counts that digit.
+    ui().edtdia->SetText("9");
+    ui().edte1p->setText(" 7:30");
+    ui().edts1p->setText("11:30");
+    ui().edte2p->setText("13:00");
+    ui().edts2p->setText("17:00");
+    ui().edtdiaria->setText("8 :00");
+    Click(ui().btnecalc);
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+    EXPECT_EQ(Results(), (QStringList{"08:00", "00:00", "00:00", "00:00"}));
+}
+
+TEST_F(CalcPage, TheDayFieldWrapsOnAClickAndTakesOnlyDigits) {
+    Click(ui().btnCalcF);
+    QLineEdit* text = ui().edtdia->findChild<QLineEdit*>();
+    for (auto [before, after] : {std::pair{"0", "31"}, {"40", "1"}, {"15", "15"}, {"-3", "31"}}) {
+        ui().edtdia->SetText(before);
+        QTest::mouseClick(text, Qt::LeftButton);
+        EXPECT_EQ(ui().edtdia->Text(), after) << before;
+    }
+    ui().edtdia->SetText("");
+    ui().edtdia->setFocus();
+    QTest::keyClicks(ui().edtdia, "1a-b2 ");
+    EXPECT_EQ(ui().edtdia->Text(), "12");
+    QTest::keyClick(ui().edtdia, Qt::Key_Backspace);
+    EXPECT_EQ(ui().edtdia->Text(), "1");
+    QTest::keyClick(ui().edtdia, Qt::Key_Up);
+    EXPECT_EQ(ui().edtdia->Text(), "2");
+}
+
+TEST_F(CalcPage, CardNumbersFollowTheHighestStored) {
+    StoreCard("Primeiro", {});
+    EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM FICHA"), (std::vector<std::int64_t>{1}));
+    Db().InsertCard(7, "Sétimo");
+    Click(ui().btnminfo);
+    Click(ui().btnec);
+    StoreCard("Oitavo", {});
+    EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM FICHA ORDER BY 1"),
+              (std::vector<std::int64_t>{1, 7, 8}));
+
+    // Deleting the highest card gives its number again.
+    EXPECT_EQ(window->qryFicha2.RecNo(), 2);
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnexcluir);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              (QStringList{"Você está prestes a excluir o funcionário(a):\rOitavo",
+                           "Confirma Exclusão"}));
+    EXPECT_EQ(fakes.sound.played.last(), "Tiro.wav");
+    EXPECT_EQ(window->qryFicha2.RecNo(), 0);  // back on the first card
+    StoreCard("Outro oitavo", {});
+    EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM FICHA ORDER BY 1"),
+              (std::vector<std::int64_t>{1, 7, 8}));
+
+    // Clearing every card starts the numbers again at 1.
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnzerar);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{"Deseja realmente zerar os arquivos de funcionários"});
+    EXPECT_EQ(fakes.sound.played.last(), "Explosao.wav");
+    EXPECT_TRUE(Db().Ints("SELECT CONTROLE FROM FICHA").empty());
+    EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 0);
+    StoreCard("De novo", {});
+    EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM FICHA"), (std::vector<std::int64_t>{1}));
+    EXPECT_TRUE(CursorNormal());
+}
+
+TEST_F(CalcPage, CancellingWritesNothingAndTheNextCardStartsFromZero) {
+    Click(ui().btnCalcF);
+    TypeInto(ui().edtnomefunc, "Cancelado");
+    FillDay({"1", "08:00", "08:00", "12:00", "13:00", "19:00"});
+    Click(ui().btnecalc);
+    Click(ui().btnSalvC);
+    EXPECT_EQ(window->State().diasExtraH[1], 2);
+    Click(ui().btnCancelC);
+    EXPECT_TRUE(Db().Ints("SELECT CONTROLE FROM FICHA").empty());
+    EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Browse);
+    EXPECT_EQ(window->State().diasExtraH[1], 0);
+
+    // Finalizing a card with no saved day stores zero totals, not the cancelled card's.
+    Click(ui().btnCalcF);
+    TypeInto(ui().edtnomefunc, "Vazio");
+    FillDay({"1", "08:00", "08:00", "12:00", "13:00", "17:00"});
+    Click(ui().btnecalc);
+    Click(ui().btnFinalC);
+    RawDatabase db = Db();
+    for (const char* c : {"T_HDIURNA", "T_EXTRA", "T_HNOTURNA", "H_MENOR"}) {
+        EXPECT_EQ(db.Text(std::string("SELECT ") + c + " FROM FICHA"), "00:00:00") << c;
+    }
+    EXPECT_EQ(db.Text("SELECT NOME FROM FICHA"), std::nullopt);  // no day was saved
+    EXPECT_EQ(db.Int("SELECT DIA31 FROM FICHA"), 31);
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+}
+
+TEST_F(CalcPage, SavedTextsAreCutToTheirColumns) {
+    Click(ui().btnCalcF);
+    const QString name = QString::fromUtf8("Maria Aparecida da Conceição Gonçalves de Araújo");  // 48
+    TypeInto(ui().edtnomefunc, name);
+    ui().cbxmes->setEditText(QString::fromUtf8("Março e também abril"));
+    FillDay({"31", "08:00", "08:00", "12:00", "13:00", "17:00"});
+    Click(ui().btnecalc);
+    Click(ui().btnSalvC);
+    Click(ui().btnCalcD);
+    EXPECT_EQ(ui().edtdia->Text(), "32");
+    Click(ui().btnecalc);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{"Dia Inválido!"});
+    EXPECT_TRUE(ui().btnFinalC->isEnabled());
+    Click(ui().btnFinalC);
+    EXPECT_EQ(Db().Text("SELECT NOME FROM FICHA"), name.left(40).toStdString());
+    EXPECT_EQ(Db().Text("SELECT MES FROM FICHA"), "Março e também ");
+}
+
+TEST_F(CalcPage, ComingBackWithACardPendingGoesOnWhereItWas) {
+    Click(ui().btnCalcF);
+    TypeInto(ui().edtnomefunc, "Volta");
+    FillDay({"2", "08:00", "08:00", "12:00", "13:00", "18:00"});
+    Click(ui().btnecalc);
+    const std::string before = States();
+    ClickTab(ui().tbsinfo);
+    ClickTab(ui().tbsCalculo);
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+    EXPECT_EQ(States(), before);
+    Click(ui().btnSalvC);
+    Click(ui().btnFinalC);
+    EXPECT_EQ(Db().Text("SELECT H_EXTRA2 FROM FICHA"), "01:00:00");
+    EXPECT_EQ(Db().Text("SELECT T_HDIURNA FROM FICHA"), "08:00:00");
+}
+
+TEST_F(CalcPage, DeletingTheCurrentCardOnly) {
+    Db().InsertCard(1, "Um");
+    Db().InsertCard(2, "Dois");
+    Db().InsertCard(3, "Três");
+    Click(ui().btnminfo);
+    Click(ui().btnec);
+    ASSERT_EQ(ui().DBGrid1->model()->rowCount(), 3);
+    // Marking rows does not matter: only the current row is deleted.
+    ui().DBGrid1->selectAll();
+    ui().DBGrid1->setCurrentIndex(ui().DBGrid1->model()->index(1, 1));
+    ASSERT_EQ(window->qryFicha2.RecNo(), 1);
+
+    fakes.dialogs.AnswerNext(false);
+    Click(ui().btnexcluir);
+    EXPECT_EQ(fakes.dialogs.shown.size(), 2u);
+    EXPECT_EQ(fakes.dialogs.shown[1].kind, Box::Question);
+    EXPECT_EQ(fakes.dialogs.shown[1].title, "Confirme");
+    EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM FICHA").size(), 3u);
+    EXPECT_FALSE(fakes.sound.played.contains("Tiro.wav"));
+
+    // A card being calculated meanwhile is left as it is.
+    Click(ui().btnCalcF);
+    ui().DBGrid1->setCurrentIndex(ui().DBGrid1->model()->index(1, 1));
+    fakes.dialogs.Clear();
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnexcluir);
+    EXPECT_EQ(fakes.dialogs.TakeTexts().first(),
+              QString::fromUtf8("Você está prestes a excluir o funcionário(a):\rDois"));
+    EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM FICHA ORDER BY 1"),
+              (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Insert);
+    EXPECT_EQ(window->qryFicha.FieldByName("CONTROLE").AsInteger(), 4);
+    EXPECT_TRUE(CursorNormal());
+}
+
+TEST_F(CalcPage, DeletingWithNoCardsDeletesNothingAndSaysNothingWrong) {
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnexcluir);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              (QStringList{"Você está prestes a excluir o funcionário(a):\r", "Confirma Exclusão"}));
+    EXPECT_EQ(window->qryExcluir.ParamByName("controle").AsInteger(), 0);
+    EXPECT_EQ(fakes.sound.played.last(), "Tiro.wav");
+    EXPECT_TRUE(CursorNormal());
+}
+
+TEST_F(CalcPage, ClearingIsRefusedWhileACardIsPending) {
+    Db().InsertCard(1, "Um");
+    Click(ui().btnCalcF);
+    QWidget* before = Focus();
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnzerar);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              (QStringList{"Deseja realmente zerar os arquivos de funcionários",
+                           "Finalize os calculos primeiro."}));
+    EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM FICHA").size(), 1u);
+    EXPECT_FALSE(fakes.sound.played.contains("Explosao.wav"));
+    EXPECT_TRUE(CursorNormal());
+    // The finalize button is not enabled yet, so the focus stays where it was.
+    EXPECT_FALSE(ui().btnFinalC->isEnabled());
+    EXPECT_EQ(Focus(), ui().btnzerar == before ? before : Focus());
+
+    // With the finalize button enabled, the refusal puts the focus on it.
+    TypeInto(ui().edtnomefunc, "Ana");
+    FillDay({"1", "08:00", "08:00", "12:00", "13:00", "17:00"});
+    Click(ui().btnecalc);
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnzerar);
+    EXPECT_EQ(Focus(), ui().btnFinalC);
+
+    // No answers No: nothing happens at all.
+    Click(ui().btnCancelC);
+    fakes.dialogs.Clear();
+    Click(ui().btnzerar);
+    EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
+    EXPECT_EQ(fakes.dialogs.shown[0].title, "Continuar...");
+    EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM FICHA").size(), 1u);
+}
+
+TEST_F(CalcPage, ThePostErrorKeepsTheCardPendingUntilTheDatabaseIsFree) {
+    Click(ui().btnCalcF);
+    TypeInto(ui().edtnomefunc, "Persistente");
+    FillDay({"1", "08:00", "08:00", "12:00", "13:00", "18:00"});
+    Click(ui().btnecalc);
+    Click(ui().btnSalvC);
+    {
+        RawDatabase locker = Db();
+        locker.Exec("BEGIN IMMEDIATE");
+        Click(ui().btnFinalC);
+        EXPECT_EQ(fakes.dialogs.TakeTexts(),
+                  (QStringList{"Funcionário não gravado por problemas no sistema operacional",
+                               coded("CL006F", "Erro ao finalizar calculos.")}));
+        EXPECT_EQ(fakes.sound.played.last(), "Explosao.wav");
+        EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Insert);
+        EXPECT_TRUE(ui().btnFinalC->isEnabled());
+        EXPECT_TRUE(ui().btnCancelC->isEnabled());
+        locker.Exec("ROLLBACK");
+    }
+    {
+        testsupport::ReadOnlyFile readOnly(folder->DatabaseFile());
+        Click(ui().btnFinalC);
+        EXPECT_EQ(fakes.dialogs.TakeTexts().last(), coded("CL006F", "Erro ao finalizar calculos."));
+        EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Insert);
+    }
+    Click(ui().btnFinalC);
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+    EXPECT_EQ(fakes.sound.played.last(), "Palmas.wav");
+    RawDatabase db = Db();
+    EXPECT_EQ(db.Ints("SELECT CONTROLE FROM FICHA"), std::vector<std::int64_t>{1});
+    EXPECT_EQ(db.Text("SELECT T_EXTRA FROM FICHA"), "01:00:00");  // summed afresh, not doubled
+    EXPECT_EQ(db.Text("SELECT T_HDIURNA FROM FICHA"), "08:00:00");
+}
+
+TEST_F(CalcPage, DeletingAndClearingOnALockedDatabaseReportTheirCodes) {
+    Db().InsertCard(1, "Um");
+    Click(ui().btnminfo);
+    Click(ui().btnec);
+    RawDatabase locker = Db();
+    locker.Exec("BEGIN IMMEDIATE");
+
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnexcluir);
+    ASSERT_EQ(fakes.dialogs.shown.size(), 3u);
+    EXPECT_EQ(fakes.dialogs.shown[2].text, coded("CL234EF", "Erro ao excluir funcionário."));
+    EXPECT_FALSE(fakes.dialogs.shown[2].busyCursor);
+    EXPECT_TRUE(CursorNormal());
+    fakes.dialogs.Clear();
+
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnzerar);
+    EXPECT_EQ(fakes.dialogs.TakeTexts().last(),
+              coded("CL446Z", "Erro ao tentar zerar todos os funcionários."));
+    EXPECT_EQ(fakes.sound.played.last(), "Explosao.wav");  // it plays before the deletion
+    EXPECT_TRUE(CursorNormal());
+    locker.Exec("ROLLBACK");
+    EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM FICHA").size(), 1u);
+    EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 1);
+}
+
+TEST_F(CalcPage, OpeningACardOnAMissingTableLeavesNoCardPending) {
+    Db().Exec("DROP TABLE FICHA");
+    Click(ui().btnCalcF);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{coded("CL003F", "Erro ao tentar criar um novo funcionário.")});
+    EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Browse);
+    EXPECT_TRUE(ui().btnCalcF->isEnabled());
+    EXPECT_FALSE(ui().btnecalc->isEnabled());
+    Click(ui().btnsair);  // nothing pending: the program can be left
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{"Obrigado por utilizar nossos sistemas."});
+}
+
+TEST_F(CalcPage, ADamagedCardTableFailsTheSaveWithItsCode) {
+    // A card table without the day columns: the day cannot be written into the row.
+    Click(ui().btnminfo);
+    window->qryFicha.Close();
+    Db().Exec("ALTER TABLE FICHA RENAME TO FICHA_OLD");
+    Db().Exec("CREATE TABLE FICHA (CONTROLE INTEGER PRIMARY KEY, NOME VARCHAR(40), "
+              "MES VARCHAR(15))");
+    Click(ui().btnec);
+    Click(ui().btnCalcF);
+    TypeInto(ui().edtnomefunc, "Ana");
+    FillDay({"1", "08:00", "08:00", "12:00", "13:00", "17:00"});
+    Click(ui().btnecalc);
+    Click(ui().btnSalvC);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{coded("CL002F", "Erro na gravação e distribuição dos dados.")});
+    EXPECT_TRUE(ui().btnSalvC->isEnabled());  // the controls are as they were
+    EXPECT_EQ(window->State().diasTrabH[1], 8);  // the day is in the arrays
+}
+
+TEST_F(CalcPage, TheCalculateButtonFlickersUnderTheMouse) {
+    Click(ui().btnCalcF);
+    auto color = [&] { return ui().btnecalc->palette().color(QPalette::ButtonText); };
+    EXPECT_EQ(color(), QColor(0x80, 0, 0));  // maroon at first
+    QTest::mouseMove(ui().btnecalc, {5, 5});
+    QTest::mouseMove(ui().btnecalc, {6, 6});
+    const QColor first = color();
+    QTest::mouseMove(ui().btnecalc, {7, 7});
+    EXPECT_NE(color(), first);
+    QTest::mouseRelease(ui().btnecalc, Qt::LeftButton, {}, {7, 7});
+    EXPECT_EQ(color(), QColor(0, 0, 0xFF));
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The real program started from two program folders: at every start the alias "Horas" is
+// pointed at Dados/ beside the executable, also on a machine that never had the alias file.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+
+#include "app/USplash.h"
+#include "data/Schema.h"
+#include "tests/support/QtPrinters.h"
+#include "ui/Looks.h"
+#include "ui_USplash.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A program folder holding a copy of the executable and Dados/ with the empty tables.
+fs::path makeProgramFolder(const fs::path& at) {
+    fs::create_directories(at);
+    fs::copy_file(DALVEK_EXECUTABLE, at / "SistemaDalvek");
+    data::createDatabase(at / "Dados");
+    return at;
+}
+
+QString aliasFileText(const fs::path& configHome) {
+    QFile f(QString::fromStdString((configHome / "dalvek" / "aliases.conf").string()));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Starts the program in its folder and waits until its window has opened the tables (the
+// database's shared-memory file appears), then ends it.
+void startAndStop(const fs::path& folder, const fs::path& configHome) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(configHome.string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(QString::fromStdString(folder.string()));
+    program.start(QString::fromStdString((folder / "SistemaDalvek").string()), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const fs::path shm = folder / "Dados" / "dalvek.db-shm";
+    const bool opened = QTest::qWaitFor([&] { return fs::exists(shm); }, 20000);
+    EXPECT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+    program.kill();
+    program.waitForFinished(10000);
+    ASSERT_TRUE(opened) << "the window never opened the tables in " << folder;
+}
+
+TEST(StartUp, TheAliasFollowsTheProgramFolder) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const fs::path root = temp.path().toStdString();
+    const fs::path configHome = root / "config";
+    const fs::path first = makeProgramFolder(root / "primeira instalação");
+    const fs::path second = makeProgramFolder(root / "segunda");
+
+    // First start on a machine: there is no alias file at all.
+    ASSERT_FALSE(fs::exists(configHome));
+    startAndStop(first, configHome);
+    const QString afterFirst = aliasFileText(configHome);
+    EXPECT_TRUE(afterFirst.contains(QString::fromStdString((first / "Dados/").string())))
+        << afterFirst;
+
+    // The program moved: the next start points the alias at the new folder.
+    startAndStop(second, configHome);
+    const QString afterSecond = aliasFileText(configHome);
+    EXPECT_TRUE(afterSecond.contains(QString::fromStdString((second / "Dados/").string())))
+        << afterSecond;
+    EXPECT_FALSE(afterSecond.contains(QString::fromStdString(first.string()))) << afterSecond;
+    EXPECT_EQ(afterSecond.count("[Horas]", Qt::CaseInsensitive), 1) << afterSecond;
+}
+
+TEST(StartUp, TheSplashMatchesItsLayout) {
+    TfrmSplash splash;
+    EXPECT_EQ(splash.size(), QSize(282, 177));
+    EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(splash.palette().color(QPalette::Window), QColor(Qt::white));
+    auto* ui = splash.findChild<QLabel*>("Label9");
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui->text(), "Aguarde o carregamento do sistema...");
+    struct LabelLook {
+        const char* name;
+        QPoint at;
+        const char* text;
+        int pixels;
+        bool bold;
+        QColor color;
+    };
+    const QColor blue(0, 0, 0xFF), teal(0, 0x80, 0x80), navy(0, 0, 0x80);
+    const LabelLook labels[] = {
+        {"Label3", {96, 0}, "D A L V E K", 19, true, blue},
+        {"Label1", {92, 0}, " D A L V E K", 19, true, teal},
+        {"Label2", {0, 32}, "Calculo de Cartão Ponto", 27, true, teal},
+        {"Label4", {2, 30}, "Calculo de Cartão Ponto", 27, true, navy},
+        {"Label5", {0, 64}, "Versão.:    1.0", 19, true, teal},
+        {"Label6", {2, 64}, "Versão.:    1.0", 19, true, navy},
+        {"Label7", {192, 64}, "by  Tavelo", 19, true, teal},
+        {"Label8", {194, 62}, "by  Tavelo", 19, true, navy},
+        {"Label11", {24, 8}, "Entre em contato com:   suporte@dalvek.com.br", 11, false, blue},
+    };
+    for (const LabelLook& l : labels) {
+        SCOPED_TRACE(l.name);
+        auto* label = splash.findChild<QLabel*>(l.name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->pos(), l.at);
+        EXPECT_EQ(label->text(), QString::fromUtf8(l.text));
+        EXPECT_EQ(label->font().pixelSize(), l.pixels);
+        EXPECT_EQ(label->font().bold(), l.bold);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), l.color);
+    }
+    EXPECT_EQ(splash.findChild<QWidget*>("Panel1")->geometry(), QRect(0, 88, 281, 41));
+    EXPECT_EQ(splash.findChild<QWidget*>("Panel2")->geometry(), QRect(0, 136, 281, 41));
+}
+
+}  // namespace
