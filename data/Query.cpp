@@ -80,6 +80,14 @@ std::optional<calc::TimeValue> parseStoredTime(std::string_view text) {
     return calc::parseTimeTextWithSeconds(text);
 }
 
+// "hh:mm:ss" as the engine writes it: two digits each, hours 00 to 23.
+bool isStoredTimeForm(std::string_view t) {
+    const auto digit = [&](std::size_t i, char max) { return t[i] >= '0' && t[i] <= max; };
+    return t.size() == 8 && t[2] == ':' && t[5] == ':' && digit(0, '2') &&
+           digit(1, t[0] == '2' ? '3' : '9') && digit(3, '5') && digit(4, '9') && digit(6, '5') &&
+           digit(7, '9');
+}
+
 // A text set into a column, in the form the column stores.
 Value valueFromText(const FieldDef& def, std::string_view text) {
     switch (def.kind) {
@@ -144,6 +152,7 @@ struct Query::Impl {
     // A small direct-mapped cache of fetched rows, by rowid: consecutive rows never collide,
     // and its size stays bounded however many rows the query has.
     static constexpr std::size_t kCachedRows = 256;
+    static constexpr int kFetchedTogether = 32;
     struct CachedRow {
         bool filled = false;
         std::int64_t rowid = 0;
@@ -172,7 +181,8 @@ struct Query::Impl {
     int rowidColumn = -1;
     std::shared_ptr<const std::vector<std::int64_t>> rowids;
     std::vector<CachedRow> cache;
-    Statement* fetch = nullptr;  // owned by `connection`
+    Statement* fetchOne = nullptr;  // both owned by `connection`
+    Statement* fetchRange = nullptr;
     // Any other query: its whole result, read when it opens.
     std::vector<Row> rows;
 
@@ -236,10 +246,14 @@ struct Query::Impl {
     }
 
     const FieldDef& Def(int field) const {
-        if (field < 0 || field >= static_cast<int>(fields.size())) {
-            throw EngineError(Describe("no field number " + std::to_string(field)));
+        if (static_cast<std::size_t>(field) >= fields.size()) {
+            NoSuchField(field);
         }
         return fields[static_cast<std::size_t>(field)];
+    }
+
+    [[noreturn]] void NoSuchField(int field) const {
+        throw EngineError(Describe("no field number " + std::to_string(field)));
     }
 
     // Binds every ":name" of the statement to its declared parameter.
@@ -266,34 +280,112 @@ struct Query::Impl {
         if (!byRowid) {
             return rows[static_cast<std::size_t>(position)];
         }
-        const std::int64_t rowid = (*rowids)[static_cast<std::size_t>(position)];
         if (cache.empty()) {
             cache.resize(kCachedRows);
         }
-        CachedRow& slot = cache[static_cast<std::uint64_t>(rowid) % kCachedRows];
-        if (!slot.filled || slot.rowid != rowid) {
-            slot.filled = false;
-            Fetch(rowid, slot.values);
-            slot.rowid = rowid;
-            slot.filled = true;
+        CachedRow& slot = SlotOf(position);
+        if (!slot.filled || slot.rowid != RowidAt(position)) {
+            FetchAround(position);
         }
         return slot.values;
     }
 
-    void Fetch(std::int64_t rowid, Row& out) {
-        if (fetch == nullptr) {
-            fetch = &connection->Cached("SELECT * FROM " + quoteIdentifier(table) +
-                                        " WHERE rowid = ?1");
+    std::int64_t RowidAt(int position) const {
+        return (*rowids)[static_cast<std::size_t>(position)];
+    }
+
+    CachedRow& SlotOf(int position) {
+        return cache[static_cast<std::uint64_t>(RowidAt(position)) % kCachedRows];
+    }
+
+    bool IsCached(int position) {
+        const CachedRow& slot = SlotOf(position);
+        return slot.filled && slot.rowid == RowidAt(position);
+    }
+
+    // Rows are mostly read one after the other (the printout, a scrolling grid), so the rows
+    // next to the one asked for, in the direction of travel, are read with it in one read of
+    // the database: in one pass over a range of rowids when they ascend (rows ordered by their
+    // key), else one by one.
+    void FetchAround(int position) {
+        int first = position;
+        int last = std::min(position + kFetchedTogether, Count()) - 1;
+        if (position + 1 < Count() && IsCached(position + 1)) {
+            first = std::max(0, position - kFetchedTogether + 1);
+            last = position;
         }
-        StatementReset reset(*fetch);
-        fetch->Bind(1, rowid);
-        out.assign(fields.size(), Value{});
-        // A row removed since the query opened has no values left: it reads as null.
-        if (fetch->Step()) {
-            const int n = std::min(fetch->ColumnCount(), static_cast<int>(fields.size()));
-            for (int i = 0; i < n; ++i) {
-                out[static_cast<std::size_t>(i)] = fetch->ColumnValue(i);
+        bool ascending = true;
+        for (int p = first; p < last && ascending; ++p) {
+            ascending = RowidAt(p) < RowidAt(p + 1);
+        }
+        ReadTransaction read(*connection);
+        if (ascending) {
+            FetchRange(first, last);
+        } else {
+            for (int p = first; p <= last; ++p) {
+                if (p != position && !IsCached(p)) {
+                    FetchOne(p);
+                }
             }
+        }
+        // Two rows of the block may share a slot; the one asked for must be there.
+        if (!IsCached(position)) {
+            FetchOne(position);
+        }
+    }
+
+    // Fills a row's slot with the statement's columns from `offset` on, or with null when
+    // there is no statement (the row is no longer in the table).
+    void Fill(int position, const Statement* from, int offset) {
+        CachedRow& slot = SlotOf(position);
+        slot.rowid = RowidAt(position);
+        slot.values.resize(fields.size());
+        std::size_t i = 0;
+        if (from != nullptr) {
+            const auto n = static_cast<std::size_t>(std::max(from->ColumnCount() - offset, 0));
+            for (; i < std::min(n, fields.size()); ++i) {
+                from->ReadColumn(static_cast<int>(i) + offset, slot.values[i]);
+            }
+        }
+        for (; i < fields.size(); ++i) {
+            slot.values[i] = std::monostate{};
+        }
+        slot.filled = true;
+    }
+
+    // A row removed since the query opened has no values left: it reads as null.
+    void FetchOne(int position) {
+        if (fetchOne == nullptr) {
+            fetchOne = &connection->Cached("SELECT * FROM " + quoteIdentifier(table) +
+                                           " WHERE rowid = ?1");
+        }
+        StatementReset reset(*fetchOne);
+        fetchOne->Bind(1, RowidAt(position));
+        Fill(position, fetchOne->Step() ? fetchOne : nullptr, 0);
+    }
+
+    // Positions first..last, whose rowids ascend. Rows added since the query opened are passed
+    // over; rows removed since read as null.
+    void FetchRange(int first, int last) {
+        if (fetchRange == nullptr) {
+            fetchRange = &connection->Cached("SELECT rowid, * FROM " + quoteIdentifier(table) +
+                                             " WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid");
+        }
+        StatementReset reset(*fetchRange);
+        fetchRange->Bind(1, RowidAt(first));
+        fetchRange->Bind(2, RowidAt(last));
+        int p = first;
+        while (p <= last && fetchRange->Step()) {
+            const std::int64_t rowid = fetchRange->ColumnInt64(0);
+            for (; p <= last && RowidAt(p) < rowid; ++p) {
+                Fill(p, nullptr, 0);
+            }
+            if (p <= last && RowidAt(p) == rowid) {
+                Fill(p++, fetchRange, 1);
+            }
+        }
+        for (; p <= last; ++p) {
+            Fill(p, nullptr, 0);
         }
     }
 
@@ -537,7 +629,8 @@ bool Field::IsNull() const {
 }
 
 std::string Field::AsString() const {
-    const Value& v = query_->impl_->ValueOf(index_);
+    auto& impl = *query_->impl_;
+    const Value& v = impl.ValueOf(index_);
     if (isNull(v)) {
         return "";
     }
@@ -545,7 +638,8 @@ std::string Field::AsString() const {
         return std::to_string(*i);
     }
     const std::string& text = std::get<std::string>(v);
-    if (Kind() == FieldKind::Time) {
+    if (impl.fields[static_cast<std::size_t>(index_)].kind == FieldKind::Time &&
+        !isStoredTimeForm(text)) {
         if (const auto t = parseStoredTime(text)) {
             return calc::formatHHMMSS(*t);
         }
@@ -683,7 +777,7 @@ void Query::Open() {
     impl.rowids = std::move(opened.rowids);
     impl.rows = std::move(opened.rows);
     impl.cache.clear();
-    impl.fetch = nullptr;
+    impl.fetchOne = impl.fetchRange = nullptr;
     impl.connection = std::move(connection);
     impl.active = true;
     impl.state = DataSetState::Browse;
@@ -704,7 +798,7 @@ void Query::Close() {
     impl.rowids.reset();
     impl.rows.clear();
     impl.cache.clear();
-    impl.fetch = nullptr;
+    impl.fetchOne = impl.fetchRange = nullptr;
     impl.connection.reset();
     impl.pending.clear();
     impl.modified.clear();
@@ -773,7 +867,7 @@ void Query::Post() {
     }
     if (connection != impl.connection) {
         impl.connection = std::move(connection);
-        impl.fetch = nullptr;
+        impl.fetchOne = impl.fetchRange = nullptr;
     }
     auto list = std::make_shared<std::vector<std::int64_t>>(*impl.rowids);
     if (inserting) {

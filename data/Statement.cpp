@@ -98,27 +98,44 @@ const char* Statement::DeclaredType(int index) const {
 }
 
 Value Statement::ColumnValue(int index) const {
+    Value value;
+    ReadColumn(index, value);
+    return value;
+}
+
+void Statement::ReadColumn(int index, Value& into) const {
     switch (sqlite3_column_type(stmt_, index)) {
         case SQLITE_INTEGER:
-            return sqlite3_column_int64(stmt_, index);
+            into = static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index));
+            return;
         case SQLITE_FLOAT: {
             // Not written by this engine; a whole number reads as an integer, any other as text.
             const double d = sqlite3_column_double(stmt_, index);
             if (std::trunc(d) == d && std::fabs(d) < 9.0e18) {
-                return static_cast<std::int64_t>(d);
+                into = static_cast<std::int64_t>(d);
+                return;
             }
             char buf[32];
             std::snprintf(buf, sizeof buf, "%.17g", d);
-            return std::string(buf);
+            into = std::string(buf);
+            return;
         }
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
-            const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
-            const int size = sqlite3_column_bytes(stmt_, index);
-            return std::string(data ? data : "", static_cast<std::size_t>(size));
+            const auto* data =
+                sqlite3_column_type(stmt_, index) == SQLITE_TEXT
+                    ? reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index))
+                    : static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index));
+            if (auto* text = std::get_if<std::string>(&into)) {
+                text->assign(data ? data : "", size);
+            } else {
+                into = std::string(data ? data : "", size);
+            }
+            return;
         }
         default:
-            return std::monostate{};
+            into = std::monostate{};
     }
 }
 
