@@ -168,8 +168,7 @@ struct Query::Impl {
     std::vector<QueryListener*> listeners;
 
     // Kept after closing, so a closed query still knows its fields (and reads them as null).
-    std::vector<FieldDef> fields;
-    std::unordered_map<std::string, int> fieldIndex;  // by lower-case name
+    std::shared_ptr<const FieldSet> fieldSet;
 
     bool active = false;
     DataSetState state = DataSetState::Inactive;
@@ -237,19 +236,17 @@ struct Query::Impl {
         }
     }
 
-    void SetFields(std::vector<FieldDef> defs) {
-        fields = std::move(defs);
-        fieldIndex.clear();
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            fieldIndex.emplace(lowerAscii(fields[i].name), static_cast<int>(i));
-        }
+    const std::vector<FieldDef>& Defs() const {
+        static const std::vector<FieldDef> none;
+        return fieldSet ? fieldSet->defs : none;
     }
 
     const FieldDef& Def(int field) const {
-        if (static_cast<std::size_t>(field) >= fields.size()) {
+        const auto& defs = Defs();
+        if (static_cast<std::size_t>(field) >= defs.size()) {
             NoSuchField(field);
         }
-        return fields[static_cast<std::size_t>(field)];
+        return defs[static_cast<std::size_t>(field)];
     }
 
     [[noreturn]] void NoSuchField(int field) const {
@@ -339,15 +336,15 @@ struct Query::Impl {
     void Fill(int position, const Statement* from, int offset) {
         CachedRow& slot = SlotOf(position);
         slot.rowid = RowidAt(position);
-        slot.values.resize(fields.size());
+        slot.values.resize(Defs().size());
         std::size_t i = 0;
         if (from != nullptr) {
             const auto n = static_cast<std::size_t>(std::max(from->ColumnCount() - offset, 0));
-            for (; i < std::min(n, fields.size()); ++i) {
+            for (; i < std::min(n, Defs().size()); ++i) {
                 from->ReadColumn(static_cast<int>(i) + offset, slot.values[i]);
             }
         }
-        for (; i < fields.size(); ++i) {
+        for (; i < Defs().size(); ++i) {
             slot.values[i] = std::monostate{};
         }
         slot.filled = true;
@@ -423,7 +420,7 @@ struct Query::Impl {
 
     // What opening read: the fields and the rows, applied to the query only once all is read.
     struct Opened {
-        std::vector<FieldDef> fields;
+        std::shared_ptr<const FieldSet> fields;
         bool byRowid = false;
         std::string table;
         int rowidColumn = -1;
@@ -431,27 +428,33 @@ struct Query::Impl {
         std::vector<Row> rows;
     };
 
-    Opened OpenRowsOfTable(Connection& c, const SelectStar& select) const {
-        std::string idsSql = "SELECT rowid FROM " + quoteIdentifier(select.table);
-        if (!select.rest.empty()) {
-            idsSql += " " + select.rest;
+    // Whether the clauses ask for every row of the table in rowid order: the connection then
+    // keeps the list of rowids up to date, and opening again finds it ready.
+    static bool WholeTableInRowidOrder(const TableColumns& columns, const SelectStar& select) {
+        if (columns.rowidColumn < 0) {
+            return ordersByRowid(select.rest, "");
         }
-        // Prepared first: a missing table fails here with SQLite's own text.
-        Statement ids(c, idsSql);
-        const TableColumns& columns = c.Columns(select.table);
-        const std::string rowidName =
-            columns.rowidColumn >= 0
-                ? columns.fields[static_cast<std::size_t>(columns.rowidColumn)].name
-                : "";
-        // Every row of the table in rowid order: the connection keeps that list up to date.
-        const bool whole = ids.ParamCount() == 0 && ordersByRowid(select.rest, rowidName);
-        const std::string key = lowerAscii(columns.name);
+        return ordersByRowid(
+            select.rest, columns.fields->defs[static_cast<std::size_t>(columns.rowidColumn)].name);
+    }
+
+    Opened OpenRowsOfTable(Connection& c, const SelectStar& select) const {
+        const TableColumns* columns = c.KnownColumns(select.table);
         std::shared_ptr<const std::vector<std::int64_t>> found;
-        if (whole) {
-            found = c.FindSnapshot(key);
+        if (columns && WholeTableInRowidOrder(*columns, select)) {
+            found = c.FindSnapshot(columns->name);
         }
         if (!found) {
-            RowSnapshot snapshot{key, true, nullptr, whole ? c.DataVersion() : 0, c.TotalChanges()};
+            std::string idsSql = "SELECT rowid FROM " + quoteIdentifier(select.table);
+            if (!select.rest.empty()) {
+                idsSql += " " + select.rest;
+            }
+            // Prepared first: a missing table fails here with SQLite's own text.
+            Statement ids(c, idsSql);
+            columns = &c.Columns(select.table);
+            const bool whole = WholeTableInRowidOrder(*columns, select);
+            RowSnapshot snapshot{lowerAscii(columns->name), nullptr, whole ? c.DataVersion() : 0,
+                                 c.TotalChanges()};
             BindParams(ids);
             StatementReset reset(ids);
             auto list = std::make_shared<std::vector<std::int64_t>>();
@@ -461,14 +464,14 @@ struct Query::Impl {
             found = list;
             if (whole) {
                 snapshot.rowids = found;
-                c.StoreSnapshot(key, std::move(snapshot));
+                c.StoreSnapshot(std::move(snapshot));
             }
         }
         Opened opened;
-        opened.fields = columns.fields;
+        opened.fields = columns->fields;
         opened.byRowid = true;
-        opened.table = columns.name;
-        opened.rowidColumn = columns.rowidColumn;
+        opened.table = columns->name;
+        opened.rowidColumn = columns->rowidColumn;
         opened.rowids = std::move(found);
         return opened;
     }
@@ -501,7 +504,7 @@ struct Query::Impl {
             defs.push_back(std::move(def));
         }
         Opened opened;
-        opened.fields = std::move(defs);
+        opened.fields = std::make_shared<const FieldSet>(std::move(defs));
         opened.rows = std::move(result);
         return opened;
     }
@@ -519,7 +522,7 @@ struct Query::Impl {
             const std::string from = firstTableName(sql);
             if (!from.empty() && (aggregate->function == "MAX" || aggregate->function == "MIN")) {
                 try {
-                    for (const FieldDef& column : c.Columns(from).fields) {
+                    for (const FieldDef& column : c.Columns(from).fields->defs) {
                         if (equalsIgnoreCase(column.name, aggregate->argument)) {
                             return column;
                         }
@@ -545,8 +548,8 @@ struct Query::Impl {
     std::int64_t WriteInsert(Connection& c) {
         std::string sql = "INSERT INTO " + quoteIdentifier(table) + " (";
         std::string values;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            sql += (i ? ", " : "") + quoteIdentifier(fields[i].name);
+        for (std::size_t i = 0; i < Defs().size(); ++i) {
+            sql += (i ? ", " : "") + quoteIdentifier(Defs()[i].name);
             values += (i ? ", ?" : "?") + std::to_string(i + 1);
         }
         sql += ") VALUES (" + values + ")";
@@ -556,7 +559,7 @@ struct Query::Impl {
         std::int64_t rowid = 0;
         {
             StatementReset reset(insert);
-            for (std::size_t i = 0; i < fields.size(); ++i) {
+            for (std::size_t i = 0; i < Defs().size(); ++i) {
                 insert.Bind(static_cast<int>(i + 1), pending[i]);
             }
             insert.Step();
@@ -571,9 +574,9 @@ struct Query::Impl {
     std::int64_t WriteUpdate(Connection& c) {
         std::string sql = "UPDATE " + quoteIdentifier(table) + " SET ";
         std::vector<std::size_t> changed;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
+        for (std::size_t i = 0; i < Defs().size(); ++i) {
             if (modified[i]) {
-                sql += (changed.empty() ? "" : ", ") + quoteIdentifier(fields[i].name) + " = ?" +
+                sql += (changed.empty() ? "" : ", ") + quoteIdentifier(Defs()[i].name) + " = ?" +
                        std::to_string(changed.size() + 1);
                 changed.push_back(i);
             }
@@ -638,7 +641,7 @@ std::string Field::AsString() const {
         return std::to_string(*i);
     }
     const std::string& text = std::get<std::string>(v);
-    if (impl.fields[static_cast<std::size_t>(index_)].kind == FieldKind::Time &&
+    if (impl.Defs()[static_cast<std::size_t>(index_)].kind == FieldKind::Time &&
         !isStoredTimeForm(text)) {
         if (const auto t = parseStoredTime(text)) {
             return calc::formatHHMMSS(*t);
@@ -770,7 +773,7 @@ void Query::Open() {
     // Nothing of the query changes until its rows are read.
     Impl::Opened opened =
         select ? impl.OpenRowsOfTable(*connection, *select) : impl.OpenResult(*connection);
-    impl.SetFields(std::move(opened.fields));
+    impl.fieldSet = std::move(opened.fields);
     impl.byRowid = opened.byRowid;
     impl.table = std::move(opened.table);
     impl.rowidColumn = opened.rowidColumn;
@@ -821,8 +824,8 @@ void Query::Insert() {
     impl.RequireLive();
     impl.rowBeforeInsert = impl.current;
     impl.insertAt = impl.current + 1;
-    impl.pending.assign(impl.fields.size(), Value{});
-    impl.modified.assign(impl.fields.size(), false);
+    impl.pending.assign(impl.Defs().size(), Value{});
+    impl.modified.assign(impl.Defs().size(), false);
     impl.state = DataSetState::Insert;
     impl.Notify(&QueryListener::StateChanged);
     impl.Notify(&QueryListener::RecordChanged);
@@ -840,7 +843,7 @@ void Query::Edit() {
         return;
     }
     impl.pending = impl.RowAt(impl.current);
-    impl.modified.assign(impl.fields.size(), false);
+    impl.modified.assign(impl.Defs().size(), false);
     impl.editRowid = (*impl.rowids)[static_cast<std::size_t>(impl.current)];
     impl.state = DataSetState::Edit;
     impl.Notify(&QueryListener::StateChanged);
@@ -978,15 +981,19 @@ int Query::RecNo() const {
 }
 
 int Query::FieldCount() const {
-    return static_cast<int>(impl_->fields.size());
+    return static_cast<int>(impl_->Defs().size());
 }
 const FieldDef& Query::FieldDefAt(int index) const {
     return impl_->Def(index);
 }
 
 int Query::FieldIndex(std::string_view name) const {
-    const auto it = impl_->fieldIndex.find(lowerAscii(name));
-    return it == impl_->fieldIndex.end() ? -1 : it->second;
+    if (!impl_->fieldSet) {
+        return -1;
+    }
+    const auto& byName = impl_->fieldSet->byName;
+    const auto it = byName.find(lowerAscii(name));
+    return it == byName.end() ? -1 : it->second;
 }
 
 Field Query::FieldByName(std::string_view name) {

@@ -12,6 +12,16 @@ namespace data {
 
 namespace {
 
+// Reuses the memory of a text already there: the rows kept in memory are refilled in place.
+void AssignText(Value& into, const char* data, int size) {
+    const std::string_view text(data ? data : "", static_cast<std::size_t>(size));
+    if (auto* existing = std::get_if<std::string>(&into)) {
+        existing->assign(text);
+    } else {
+        into = std::string(text);
+    }
+}
+
 bool isBlank(std::string_view text) {
     for (char c : text) {
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') {
@@ -121,19 +131,13 @@ void Statement::ReadColumn(int index, Value& into) const {
             return;
         }
         case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const auto* data =
-                sqlite3_column_type(stmt_, index) == SQLITE_TEXT
-                    ? reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index))
-                    : static_cast<const char*>(sqlite3_column_blob(stmt_, index));
-            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index));
-            if (auto* text = std::get_if<std::string>(&into)) {
-                text->assign(data ? data : "", size);
-            } else {
-                into = std::string(data ? data : "", size);
-            }
+            AssignText(into, reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index)),
+                       sqlite3_column_bytes(stmt_, index));
             return;
-        }
+        case SQLITE_BLOB:
+            AssignText(into, static_cast<const char*>(sqlite3_column_blob(stmt_, index)),
+                       sqlite3_column_bytes(stmt_, index));
+            return;
         default:
             into = std::monostate{};
     }
