@@ -63,6 +63,18 @@ void bindCard(sqlite3_stmt* s, int controle) {
     sqlite3_bind_text(s, 132, "00:00:00", -1, SQLITE_STATIC);
 }
 
+// The highest card number stored, so repeated runs go on numbering after it.
+int highestCard(const fs::path& file) {
+    Plain plain(file);
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(plain.db, "SELECT max(CONTROLE) FROM FICHA", -1, &s, nullptr),
+          plain.db);
+    check(sqlite3_step(s), plain.db);
+    const int highest = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    return highest;
+}
+
 std::string insertSql() {
     std::string sql = "INSERT INTO FICHA VALUES (?";
     for (int i = 2; i <= 132; ++i) {
@@ -79,13 +91,14 @@ public:
         return tables;
     }
 
-    // The alias of a data folder holding `cards` cards.
-    const std::string& Alias(int cards) {
-        auto it = aliases_.find(cards);
+    // The alias of a data folder holding `cards` cards; each `use` has folders of its own.
+    const std::string& Alias(int cards, const std::string& use = "Bench") {
+        const std::string alias = use + std::to_string(cards);
+        auto it = aliases_.find(alias);
         if (it != aliases_.end()) {
             return it->second;
         }
-        const fs::path folder = root_ / ("Dados" + std::to_string(cards));
+        const fs::path folder = root_ / alias;
         data::createDatabase(folder);
         {
             Plain plain(folder / data::Session::kDatabaseFileName);
@@ -101,16 +114,17 @@ public:
             sqlite3_finalize(s);
             check(sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr), plain.db);
         }
-        const std::string alias = "Bench" + std::to_string(cards);
         data::AliasConfig config;
         config.Load();
         config.AddStandardAlias(alias, folder.string() + "/", "PARADOX");
         config.Save();
         data::Session::Default().Open();
-        return aliases_.emplace(cards, alias).first->second;
+        return aliases_.emplace(alias, alias).first->second;
     }
 
-    fs::path File(int cards) { return data::Session::Default().DatabaseFile(Alias(cards)); }
+    fs::path File(int cards, const std::string& use = "Bench") {
+        return data::Session::Default().DatabaseFile(Alias(cards, use));
+    }
 
     ~Tables() {
         data::Session::Default().Close();
@@ -130,7 +144,7 @@ private:
     }
 
     fs::path root_;
-    std::map<int, std::string> aliases_;
+    std::map<std::string, std::string> aliases_;
 };
 
 // Another program changes a card, so the next read finds the database changed.
@@ -227,11 +241,67 @@ void BM_OpenAndReadEveryField(benchmark::State& state) {
     }
 }
 
+// Storing a card as the program does: post the pending row, reopen both card queries and
+// move the card list to its last row, which the grid then shows.
+void BM_StoreCard(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    const std::string& alias = Tables::Get().Alias(cards, "Store");
+    data::Query qryFicha("qryFicha", alias, kCardQuery, true);
+    data::Query qryFicha2("qryFicha2", alias, "Select * from Ficha\norder by Controle");
+    qryFicha.Open();
+    qryFicha2.Open();
+    int next = highestCard(Tables::Get().File(cards, "Store"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        qryFicha.Insert();
+        qryFicha.FieldByName("CONTROLE").SetAsInteger(++next);
+        qryFicha.FieldByName("NOME").SetAsString("Funcionário número " + std::to_string(next));
+        qryFicha.FieldByName("MES").SetAsString("Setembro");
+        for (int d = 1; d <= 31; ++d) {
+            qryFicha.FieldByName("DIA" + std::to_string(d)).SetAsInteger(d);
+            if (d <= 22) {
+                qryFicha.FieldByName("H_NOTURNA" + std::to_string(d)).SetAsString("00:45:00");
+                qryFicha.FieldByName("H_EXTRA" + std::to_string(d)).SetAsString("01:30:00");
+            }
+        }
+        qryFicha.FieldByName("T_HDIURNA").SetAsString("176:00:00");
+        qryFicha.FieldByName("T_HNOTURNA").SetAsString("16:30:00");
+        qryFicha.FieldByName("T_EXTRA").SetAsString("33:00:00");
+        qryFicha.FieldByName("H_MENOR").SetAsString("00:00:00");
+        state.ResumeTiming();
+
+        qryFicha.Post();
+        qryFicha.Close();
+        qryFicha.Open();
+        qryFicha2.Close();
+        qryFicha2.Open();
+        qryFicha2.Last();
+        benchmark::DoNotOptimize(qryFicha2.FieldByName("NOME").AsString());
+    }
+}
+
+// The floor for storing: one plain insert of the same card, prepared once.
+void BM_PlainInsert(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    Plain plain(Tables::Get().File(cards, "Insert"));
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(plain.db, insertSql().c_str(), -1, &s, nullptr), plain.db);
+    int next = highestCard(Tables::Get().File(cards, "Insert"));
+    for (auto _ : state) {
+        bindCard(s, ++next);
+        check(sqlite3_step(s), plain.db);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+}
+
 BENCHMARK(BM_PlainStepLoop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCardQuery)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainStepLoopAfterOutsideWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCardQueryAfterOutsideWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAndReadEveryField)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainInsert)->Arg(1000)->Arg(10000)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreCard)->Arg(1000)->Arg(10000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
