@@ -159,7 +159,6 @@ struct Query::Impl {
         Row values;
     };
 
-    Query* self;
     std::string name;
     std::string alias;
     std::string sql;
@@ -195,8 +194,8 @@ struct Query::Impl {
     int insertAt = 0;
     int rowBeforeInsert = -1;
 
-    Impl(Query* q, std::string n, std::string a, std::string s, bool l)
-        : self(q), name(std::move(n)), alias(std::move(a)), sql(std::move(s)), live(l) {}
+    Impl(std::string n, std::string a, std::string s, bool l)
+        : name(std::move(n)), alias(std::move(a)), sql(std::move(s)), live(l) {}
 
     std::string Describe(const std::string& what) const { return what + " (" + name + ")"; }
 
@@ -302,8 +301,9 @@ struct Query::Impl {
 
     // Rows are mostly read one after the other (the printout, a scrolling grid), so the rows
     // next to the one asked for, in the direction of travel, are read with it in one read of
-    // the database: in one pass over a range of rowids when they ascend (rows ordered by their
-    // key), else one by one.
+    // the database: in one pass over a range of rowids when they ascend closely (rows ordered
+    // by their key, few deleted), else one by one, so that a pass never walks over many rows
+    // the query does not hold.
     void FetchAround(int position) {
         int first = position;
         int last = std::min(position + kFetchedTogether, Count()) - 1;
@@ -311,12 +311,12 @@ struct Query::Impl {
             first = std::max(0, position - kFetchedTogether + 1);
             last = position;
         }
-        bool ascending = true;
-        for (int p = first; p < last && ascending; ++p) {
-            ascending = RowidAt(p) < RowidAt(p + 1);
+        bool inOnePass = RowidAt(last) - RowidAt(first) < 4 * kFetchedTogether;
+        for (int p = first; p < last && inOnePass; ++p) {
+            inOnePass = RowidAt(p) < RowidAt(p + 1);
         }
         ReadTransaction read(*connection);
-        if (ascending) {
+        if (inOnePass) {
             FetchRange(first, last);
         } else {
             for (int p = first; p <= last; ++p) {
@@ -620,9 +620,11 @@ struct Query::Impl {
 const std::string& Field::FieldName() const {
     return query_->impl_->Def(index_).name;
 }
+
 FieldKind Field::Kind() const {
     return query_->impl_->Def(index_).kind;
 }
+
 int Field::Size() const {
     return query_->impl_->Def(index_).size;
 }
@@ -727,8 +729,8 @@ void Param::SetAsString(std::string_view text) {
 // Query
 
 Query::Query(std::string name, std::string alias, std::string sql, bool requestLive)
-    : impl_(std::make_unique<Impl>(this, std::move(name), std::move(alias), std::move(sql),
-                                   requestLive)) {}
+    : impl_(
+          std::make_unique<Impl>(std::move(name), std::move(alias), std::move(sql), requestLive)) {}
 
 Query::~Query() = default;
 
