@@ -20,11 +20,19 @@ constexpr const char* kCacheSize = "PRAGMA cache_size = -32768";  // KiB
 
 }  // namespace
 
+FieldSet::FieldSet(std::vector<FieldDef> fields) : defs(std::move(fields)) {
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        byName.emplace(lowerAscii(defs[i].name), static_cast<int>(i));
+    }
+}
+
 std::shared_ptr<Connection> Connection::Open(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
-    // Never SQLITE_OPEN_CREATE: a missing file is an error, and nothing is created.
-    const int rc =
-        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+    // Never SQLITE_OPEN_CREATE: a missing file is an error, and nothing is created. A
+    // connection is used by one thread at a time, so SQLite need not lock it on every call.
+    const int rc = sqlite3_open_v2(
+        file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
+        nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -83,6 +91,7 @@ const TableColumns& Connection::Columns(const std::string& table) {
     Statement& info = Cached("SELECT name, type, pk FROM pragma_table_info(?1)");
     StatementReset reset(info);
     info.Bind(1, columns.name);
+    std::vector<FieldDef> fields;
     int primaryKeys = 0;
     int integerKey = -1;
     while (info.Step()) {
@@ -96,14 +105,20 @@ const TableColumns& Connection::Columns(const std::string& table) {
             ++primaryKeys;
             if (std::holds_alternative<std::string>(type) &&
                 lowerAscii(std::get<std::string>(type)) == "integer") {
-                integerKey = static_cast<int>(columns.fields.size());
+                integerKey = static_cast<int>(fields.size());
             }
         }
-        columns.fields.push_back(std::move(def));
+        fields.push_back(std::move(def));
     }
+    columns.fields = std::make_shared<const FieldSet>(std::move(fields));
     // An INTEGER PRIMARY KEY of its own is the table's rowid.
     columns.rowidColumn = primaryKeys == 1 ? integerKey : -1;
     return tables_.emplace(key, std::move(columns)).first->second;
+}
+
+const TableColumns* Connection::KnownColumns(const std::string& table) const {
+    const auto it = tables_.find(lowerAscii(table));
+    return it == tables_.end() ? nullptr : &it->second;
 }
 
 Statement& Connection::Cached(const std::string& sql) {
@@ -134,8 +149,9 @@ std::int64_t Connection::LastInsertRowid() const {
     return sqlite3_last_insert_rowid(db_);
 }
 
-std::shared_ptr<const std::vector<std::int64_t>> Connection::FindSnapshot(const std::string& key) {
-    const auto it = snapshots_.find(key);
+std::shared_ptr<const std::vector<std::int64_t>> Connection::FindSnapshot(
+    const std::string& table) {
+    const auto it = snapshots_.find(lowerAscii(table));
     if (it == snapshots_.end()) {
         return nullptr;
     }
@@ -146,8 +162,9 @@ std::shared_ptr<const std::vector<std::int64_t>> Connection::FindSnapshot(const 
     return it->second.rowids;
 }
 
-void Connection::StoreSnapshot(const std::string& key, RowSnapshot snapshot) {
-    snapshots_[key] = std::move(snapshot);
+void Connection::StoreSnapshot(RowSnapshot snapshot) {
+    std::string table = snapshot.table;
+    snapshots_[std::move(table)] = std::move(snapshot);
 }
 
 void Connection::NoteInsert(const std::string& table, std::int64_t rowid,
@@ -166,14 +183,12 @@ void Connection::Restamp(const std::string& table, bool inserted, std::int64_t r
     }
     const std::int64_t changesNow = TotalChanges();
     const std::int64_t version = DataVersion();
-    // Exactly one row changed, through this connection, and nobody else wrote meanwhile:
-    // only the snapshots of that table can be out of date, and an ordered one can be mended.
+    // Exactly one row changed, through this connection, and nobody else wrote meanwhile: only
+    // the snapshot of that table can be out of date, and the new rowid mends it.
     const bool onlyOurs = changesNow == changesBefore + 1;
     for (auto it = snapshots_.begin(); it != snapshots_.end();) {
         RowSnapshot& s = it->second;
-        const bool current =
-            onlyOurs && s.totalChanges == changesBefore && s.dataVersion == version;
-        if (!current || (s.table == table && !s.rowidOrdered)) {
+        if (!onlyOurs || s.totalChanges != changesBefore || s.dataVersion != version) {
             it = snapshots_.erase(it);
             continue;
         }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/Value.h"
@@ -16,17 +17,24 @@ namespace data {
 
 class Statement;
 
+// The fields of a result with an index by lower-case name; shared by the queries that read
+// the same table, and never changed once made.
+struct FieldSet {
+    explicit FieldSet(std::vector<FieldDef> fields);
+    std::vector<FieldDef> defs;
+    std::unordered_map<std::string, int> byName;
+};
+
 // The columns of a table as declared, with the column that is the table's rowid, if any.
 struct TableColumns {
     std::string name;  // as the schema spells it
-    std::vector<FieldDef> fields;
+    std::shared_ptr<const FieldSet> fields;
     int rowidColumn = -1;  // the INTEGER PRIMARY KEY column, -1 when there is none
 };
 
-// Which rows a query without parameters saw, in its order, and the state of the database then.
+// Every rowid of a table, ascending, and the state of the database when they were taken.
 struct RowSnapshot {
-    std::string table;          // lower case
-    bool rowidOrdered = false;  // every row of the table in rowid order: kept up to date on insert
+    std::string table;  // lower case
     std::shared_ptr<const std::vector<std::int64_t>> rowids;
     std::int64_t dataVersion = 0;
     std::int64_t totalChanges = 0;
@@ -58,6 +66,8 @@ public:
 
     // The declared columns of a table (cached). Throws EngineError for a missing table.
     const TableColumns& Columns(const std::string& table);
+    // The same when this connection has read them already, else nullptr.
+    const TableColumns* KnownColumns(const std::string& table) const;
 
     // A statement prepared once and kept for the connection's life. Reset it after use.
     Statement& Cached(const std::string& sql);
@@ -70,11 +80,14 @@ public:
     int Changes() const;
     std::int64_t LastInsertRowid() const;
 
-    // The rowids a query text saw when the database was as it is now, or nullptr.
-    std::shared_ptr<const std::vector<std::int64_t>> FindSnapshot(const std::string& key);
-    void StoreSnapshot(const std::string& key, RowSnapshot snapshot);
+    // Every rowid of a table in ascending order, when they were taken while the database was
+    // as it is now (no other connection has committed since, and this one changed nothing but
+    // what NoteInsert and NoteUpdate were told of); else nullptr. Reopening a query over the
+    // whole table then costs no scan.
+    std::shared_ptr<const std::vector<std::int64_t>> FindSnapshot(const std::string& table);
+    void StoreSnapshot(RowSnapshot snapshot);
     // After this connection inserted one row (and nothing else), before which `changesBefore`
-    // rows had been changed: ordered snapshots of the table take the row, others stay current.
+    // rows had been changed: the table's snapshot takes the row, the others stay current.
     void NoteInsert(const std::string& table, std::int64_t rowid, std::int64_t changesBefore);
     // After this connection updated one row without changing its rowid.
     void NoteUpdate(const std::string& table, std::int64_t changesBefore);
@@ -97,7 +110,7 @@ private:
     std::uint64_t inode_ = 0;
     std::map<std::string, TableColumns> tables_;  // by lower-case name
     std::map<std::string, std::unique_ptr<Statement>> statements_;
-    std::map<std::string, RowSnapshot> snapshots_;
+    std::map<std::string, RowSnapshot> snapshots_;  // by table
 };
 
 }  // namespace data

@@ -80,6 +80,14 @@ std::optional<calc::TimeValue> parseStoredTime(std::string_view text) {
     return calc::parseTimeTextWithSeconds(text);
 }
 
+// "hh:mm:ss" as the engine writes it: two digits each, hours 00 to 23.
+bool isStoredTimeForm(std::string_view t) {
+    const auto digit = [&](std::size_t i, char max) { return t[i] >= '0' && t[i] <= max; };
+    return t.size() == 8 && t[2] == ':' && t[5] == ':' && digit(0, '2') &&
+           digit(1, t[0] == '2' ? '3' : '9') && digit(3, '5') && digit(4, '9') && digit(6, '5') &&
+           digit(7, '9');
+}
+
 // A text set into a column, in the form the column stores.
 Value valueFromText(const FieldDef& def, std::string_view text) {
     switch (def.kind) {
@@ -144,13 +152,13 @@ struct Query::Impl {
     // A small direct-mapped cache of fetched rows, by rowid: consecutive rows never collide,
     // and its size stays bounded however many rows the query has.
     static constexpr std::size_t kCachedRows = 256;
+    static constexpr int kFetchedTogether = 32;
     struct CachedRow {
         bool filled = false;
         std::int64_t rowid = 0;
         Row values;
     };
 
-    Query* self;
     std::string name;
     std::string alias;
     std::string sql;
@@ -159,8 +167,7 @@ struct Query::Impl {
     std::vector<QueryListener*> listeners;
 
     // Kept after closing, so a closed query still knows its fields (and reads them as null).
-    std::vector<FieldDef> fields;
-    std::unordered_map<std::string, int> fieldIndex;  // by lower-case name
+    std::shared_ptr<const FieldSet> fieldSet;
 
     bool active = false;
     DataSetState state = DataSetState::Inactive;
@@ -172,7 +179,8 @@ struct Query::Impl {
     int rowidColumn = -1;
     std::shared_ptr<const std::vector<std::int64_t>> rowids;
     std::vector<CachedRow> cache;
-    Statement* fetch = nullptr;  // owned by `connection`
+    Statement* fetchOne = nullptr;  // both owned by `connection`
+    Statement* fetchRange = nullptr;
     // Any other query: its whole result, read when it opens.
     std::vector<Row> rows;
 
@@ -186,8 +194,8 @@ struct Query::Impl {
     int insertAt = 0;
     int rowBeforeInsert = -1;
 
-    Impl(Query* q, std::string n, std::string a, std::string s, bool l)
-        : self(q), name(std::move(n)), alias(std::move(a)), sql(std::move(s)), live(l) {}
+    Impl(std::string n, std::string a, std::string s, bool l)
+        : name(std::move(n)), alias(std::move(a)), sql(std::move(s)), live(l) {}
 
     std::string Describe(const std::string& what) const { return what + " (" + name + ")"; }
 
@@ -227,19 +235,21 @@ struct Query::Impl {
         }
     }
 
-    void SetFields(std::vector<FieldDef> defs) {
-        fields = std::move(defs);
-        fieldIndex.clear();
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            fieldIndex.emplace(lowerAscii(fields[i].name), static_cast<int>(i));
-        }
+    const std::vector<FieldDef>& Defs() const {
+        static const std::vector<FieldDef> none;
+        return fieldSet ? fieldSet->defs : none;
     }
 
     const FieldDef& Def(int field) const {
-        if (field < 0 || field >= static_cast<int>(fields.size())) {
-            throw EngineError(Describe("no field number " + std::to_string(field)));
+        const auto& defs = Defs();
+        if (static_cast<std::size_t>(field) >= defs.size()) {
+            NoSuchField(field);
         }
-        return fields[static_cast<std::size_t>(field)];
+        return defs[static_cast<std::size_t>(field)];
+    }
+
+    [[noreturn]] void NoSuchField(int field) const {
+        throw EngineError(Describe("no field number " + std::to_string(field)));
     }
 
     // Binds every ":name" of the statement to its declared parameter.
@@ -266,34 +276,113 @@ struct Query::Impl {
         if (!byRowid) {
             return rows[static_cast<std::size_t>(position)];
         }
-        const std::int64_t rowid = (*rowids)[static_cast<std::size_t>(position)];
         if (cache.empty()) {
             cache.resize(kCachedRows);
         }
-        CachedRow& slot = cache[static_cast<std::uint64_t>(rowid) % kCachedRows];
-        if (!slot.filled || slot.rowid != rowid) {
-            slot.filled = false;
-            Fetch(rowid, slot.values);
-            slot.rowid = rowid;
-            slot.filled = true;
+        CachedRow& slot = SlotOf(position);
+        if (!slot.filled || slot.rowid != RowidAt(position)) {
+            FetchAround(position);
         }
         return slot.values;
     }
 
-    void Fetch(std::int64_t rowid, Row& out) {
-        if (fetch == nullptr) {
-            fetch = &connection->Cached("SELECT * FROM " + quoteIdentifier(table) +
-                                        " WHERE rowid = ?1");
+    std::int64_t RowidAt(int position) const {
+        return (*rowids)[static_cast<std::size_t>(position)];
+    }
+
+    CachedRow& SlotOf(int position) {
+        return cache[static_cast<std::uint64_t>(RowidAt(position)) % kCachedRows];
+    }
+
+    bool IsCached(int position) {
+        const CachedRow& slot = SlotOf(position);
+        return slot.filled && slot.rowid == RowidAt(position);
+    }
+
+    // Rows are mostly read one after the other (the printout, a scrolling grid), so the rows
+    // next to the one asked for, in the direction of travel, are read with it in one read of
+    // the database: in one pass over a range of rowids when they ascend closely (rows ordered
+    // by their key, few deleted), else one by one, so that a pass never walks over many rows
+    // the query does not hold.
+    void FetchAround(int position) {
+        int first = position;
+        int last = std::min(position + kFetchedTogether, Count()) - 1;
+        if (position + 1 < Count() && IsCached(position + 1)) {
+            first = std::max(0, position - kFetchedTogether + 1);
+            last = position;
         }
-        StatementReset reset(*fetch);
-        fetch->Bind(1, rowid);
-        out.assign(fields.size(), Value{});
-        // A row removed since the query opened has no values left: it reads as null.
-        if (fetch->Step()) {
-            const int n = std::min(fetch->ColumnCount(), static_cast<int>(fields.size()));
-            for (int i = 0; i < n; ++i) {
-                out[static_cast<std::size_t>(i)] = fetch->ColumnValue(i);
+        bool inOnePass = RowidAt(last) - RowidAt(first) < 4 * kFetchedTogether;
+        for (int p = first; p < last && inOnePass; ++p) {
+            inOnePass = RowidAt(p) < RowidAt(p + 1);
+        }
+        ReadTransaction read(*connection);
+        if (inOnePass) {
+            FetchRange(first, last);
+        } else {
+            for (int p = first; p <= last; ++p) {
+                if (p != position && !IsCached(p)) {
+                    FetchOne(p);
+                }
             }
+        }
+        // Two rows of the block may share a slot; the one asked for must be there.
+        if (!IsCached(position)) {
+            FetchOne(position);
+        }
+    }
+
+    // Fills a row's slot with the statement's columns from `offset` on, or with null when
+    // there is no statement (the row is no longer in the table).
+    void Fill(int position, const Statement* from, int offset) {
+        CachedRow& slot = SlotOf(position);
+        slot.rowid = RowidAt(position);
+        slot.values.resize(Defs().size());
+        std::size_t i = 0;
+        if (from != nullptr) {
+            const auto n = static_cast<std::size_t>(std::max(from->ColumnCount() - offset, 0));
+            for (; i < std::min(n, Defs().size()); ++i) {
+                from->ReadColumn(static_cast<int>(i) + offset, slot.values[i]);
+            }
+        }
+        for (; i < Defs().size(); ++i) {
+            slot.values[i] = std::monostate{};
+        }
+        slot.filled = true;
+    }
+
+    // A row removed since the query opened has no values left: it reads as null.
+    void FetchOne(int position) {
+        if (fetchOne == nullptr) {
+            fetchOne = &connection->Cached("SELECT * FROM " + quoteIdentifier(table) +
+                                           " WHERE rowid = ?1");
+        }
+        StatementReset reset(*fetchOne);
+        fetchOne->Bind(1, RowidAt(position));
+        Fill(position, fetchOne->Step() ? fetchOne : nullptr, 0);
+    }
+
+    // Positions first..last, whose rowids ascend. Rows added since the query opened are passed
+    // over; rows removed since read as null.
+    void FetchRange(int first, int last) {
+        if (fetchRange == nullptr) {
+            fetchRange = &connection->Cached("SELECT rowid, * FROM " + quoteIdentifier(table) +
+                                             " WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid");
+        }
+        StatementReset reset(*fetchRange);
+        fetchRange->Bind(1, RowidAt(first));
+        fetchRange->Bind(2, RowidAt(last));
+        int p = first;
+        while (p <= last && fetchRange->Step()) {
+            const std::int64_t rowid = fetchRange->ColumnInt64(0);
+            for (; p <= last && RowidAt(p) < rowid; ++p) {
+                Fill(p, nullptr, 0);
+            }
+            if (p <= last && RowidAt(p) == rowid) {
+                Fill(p++, fetchRange, 1);
+            }
+        }
+        for (; p <= last; ++p) {
+            Fill(p, nullptr, 0);
         }
     }
 
@@ -331,7 +420,7 @@ struct Query::Impl {
 
     // What opening read: the fields and the rows, applied to the query only once all is read.
     struct Opened {
-        std::vector<FieldDef> fields;
+        std::shared_ptr<const FieldSet> fields;
         bool byRowid = false;
         std::string table;
         int rowidColumn = -1;
@@ -339,27 +428,33 @@ struct Query::Impl {
         std::vector<Row> rows;
     };
 
-    Opened OpenRowsOfTable(Connection& c, const SelectStar& select) const {
-        std::string idsSql = "SELECT rowid FROM " + quoteIdentifier(select.table);
-        if (!select.rest.empty()) {
-            idsSql += " " + select.rest;
+    // Whether the clauses ask for every row of the table in rowid order: the connection then
+    // keeps the list of rowids up to date, and opening again finds it ready.
+    static bool WholeTableInRowidOrder(const TableColumns& columns, const SelectStar& select) {
+        if (columns.rowidColumn < 0) {
+            return ordersByRowid(select.rest, "");
         }
-        // Prepared first: a missing table fails here with SQLite's own text.
-        Statement ids(c, idsSql);
-        const TableColumns& columns = c.Columns(select.table);
-        const std::string rowidName =
-            columns.rowidColumn >= 0
-                ? columns.fields[static_cast<std::size_t>(columns.rowidColumn)].name
-                : "";
-        // Every row of the table in rowid order: the connection keeps that list up to date.
-        const bool whole = ids.ParamCount() == 0 && ordersByRowid(select.rest, rowidName);
-        const std::string key = lowerAscii(columns.name);
+        return ordersByRowid(
+            select.rest, columns.fields->defs[static_cast<std::size_t>(columns.rowidColumn)].name);
+    }
+
+    Opened OpenRowsOfTable(Connection& c, const SelectStar& select) const {
+        const TableColumns* columns = c.KnownColumns(select.table);
         std::shared_ptr<const std::vector<std::int64_t>> found;
-        if (whole) {
-            found = c.FindSnapshot(key);
+        if (columns && WholeTableInRowidOrder(*columns, select)) {
+            found = c.FindSnapshot(columns->name);
         }
         if (!found) {
-            RowSnapshot snapshot{key, true, nullptr, whole ? c.DataVersion() : 0, c.TotalChanges()};
+            std::string idsSql = "SELECT rowid FROM " + quoteIdentifier(select.table);
+            if (!select.rest.empty()) {
+                idsSql += " " + select.rest;
+            }
+            // Prepared first: a missing table fails here with SQLite's own text.
+            Statement ids(c, idsSql);
+            columns = &c.Columns(select.table);
+            const bool whole = WholeTableInRowidOrder(*columns, select);
+            RowSnapshot snapshot{lowerAscii(columns->name), nullptr, whole ? c.DataVersion() : 0,
+                                 c.TotalChanges()};
             BindParams(ids);
             StatementReset reset(ids);
             auto list = std::make_shared<std::vector<std::int64_t>>();
@@ -369,14 +464,14 @@ struct Query::Impl {
             found = list;
             if (whole) {
                 snapshot.rowids = found;
-                c.StoreSnapshot(key, std::move(snapshot));
+                c.StoreSnapshot(std::move(snapshot));
             }
         }
         Opened opened;
-        opened.fields = columns.fields;
+        opened.fields = columns->fields;
         opened.byRowid = true;
-        opened.table = columns.name;
-        opened.rowidColumn = columns.rowidColumn;
+        opened.table = columns->name;
+        opened.rowidColumn = columns->rowidColumn;
         opened.rowids = std::move(found);
         return opened;
     }
@@ -409,7 +504,7 @@ struct Query::Impl {
             defs.push_back(std::move(def));
         }
         Opened opened;
-        opened.fields = std::move(defs);
+        opened.fields = std::make_shared<const FieldSet>(std::move(defs));
         opened.rows = std::move(result);
         return opened;
     }
@@ -427,7 +522,7 @@ struct Query::Impl {
             const std::string from = firstTableName(sql);
             if (!from.empty() && (aggregate->function == "MAX" || aggregate->function == "MIN")) {
                 try {
-                    for (const FieldDef& column : c.Columns(from).fields) {
+                    for (const FieldDef& column : c.Columns(from).fields->defs) {
                         if (equalsIgnoreCase(column.name, aggregate->argument)) {
                             return column;
                         }
@@ -453,8 +548,8 @@ struct Query::Impl {
     std::int64_t WriteInsert(Connection& c) {
         std::string sql = "INSERT INTO " + quoteIdentifier(table) + " (";
         std::string values;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            sql += (i ? ", " : "") + quoteIdentifier(fields[i].name);
+        for (std::size_t i = 0; i < Defs().size(); ++i) {
+            sql += (i ? ", " : "") + quoteIdentifier(Defs()[i].name);
             values += (i ? ", ?" : "?") + std::to_string(i + 1);
         }
         sql += ") VALUES (" + values + ")";
@@ -464,7 +559,7 @@ struct Query::Impl {
         std::int64_t rowid = 0;
         {
             StatementReset reset(insert);
-            for (std::size_t i = 0; i < fields.size(); ++i) {
+            for (std::size_t i = 0; i < Defs().size(); ++i) {
                 insert.Bind(static_cast<int>(i + 1), pending[i]);
             }
             insert.Step();
@@ -479,9 +574,9 @@ struct Query::Impl {
     std::int64_t WriteUpdate(Connection& c) {
         std::string sql = "UPDATE " + quoteIdentifier(table) + " SET ";
         std::vector<std::size_t> changed;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
+        for (std::size_t i = 0; i < Defs().size(); ++i) {
             if (modified[i]) {
-                sql += (changed.empty() ? "" : ", ") + quoteIdentifier(fields[i].name) + " = ?" +
+                sql += (changed.empty() ? "" : ", ") + quoteIdentifier(Defs()[i].name) + " = ?" +
                        std::to_string(changed.size() + 1);
                 changed.push_back(i);
             }
@@ -525,9 +620,11 @@ struct Query::Impl {
 const std::string& Field::FieldName() const {
     return query_->impl_->Def(index_).name;
 }
+
 FieldKind Field::Kind() const {
     return query_->impl_->Def(index_).kind;
 }
+
 int Field::Size() const {
     return query_->impl_->Def(index_).size;
 }
@@ -537,7 +634,8 @@ bool Field::IsNull() const {
 }
 
 std::string Field::AsString() const {
-    const Value& v = query_->impl_->ValueOf(index_);
+    auto& impl = *query_->impl_;
+    const Value& v = impl.ValueOf(index_);
     if (isNull(v)) {
         return "";
     }
@@ -545,7 +643,8 @@ std::string Field::AsString() const {
         return std::to_string(*i);
     }
     const std::string& text = std::get<std::string>(v);
-    if (Kind() == FieldKind::Time) {
+    if (impl.Defs()[static_cast<std::size_t>(index_)].kind == FieldKind::Time &&
+        !isStoredTimeForm(text)) {
         if (const auto t = parseStoredTime(text)) {
             return calc::formatHHMMSS(*t);
         }
@@ -630,8 +729,8 @@ void Param::SetAsString(std::string_view text) {
 // Query
 
 Query::Query(std::string name, std::string alias, std::string sql, bool requestLive)
-    : impl_(std::make_unique<Impl>(this, std::move(name), std::move(alias), std::move(sql),
-                                   requestLive)) {}
+    : impl_(
+          std::make_unique<Impl>(std::move(name), std::move(alias), std::move(sql), requestLive)) {}
 
 Query::~Query() = default;
 
@@ -676,14 +775,14 @@ void Query::Open() {
     // Nothing of the query changes until its rows are read.
     Impl::Opened opened =
         select ? impl.OpenRowsOfTable(*connection, *select) : impl.OpenResult(*connection);
-    impl.SetFields(std::move(opened.fields));
+    impl.fieldSet = std::move(opened.fields);
     impl.byRowid = opened.byRowid;
     impl.table = std::move(opened.table);
     impl.rowidColumn = opened.rowidColumn;
     impl.rowids = std::move(opened.rowids);
     impl.rows = std::move(opened.rows);
     impl.cache.clear();
-    impl.fetch = nullptr;
+    impl.fetchOne = impl.fetchRange = nullptr;
     impl.connection = std::move(connection);
     impl.active = true;
     impl.state = DataSetState::Browse;
@@ -704,7 +803,7 @@ void Query::Close() {
     impl.rowids.reset();
     impl.rows.clear();
     impl.cache.clear();
-    impl.fetch = nullptr;
+    impl.fetchOne = impl.fetchRange = nullptr;
     impl.connection.reset();
     impl.pending.clear();
     impl.modified.clear();
@@ -727,8 +826,8 @@ void Query::Insert() {
     impl.RequireLive();
     impl.rowBeforeInsert = impl.current;
     impl.insertAt = impl.current + 1;
-    impl.pending.assign(impl.fields.size(), Value{});
-    impl.modified.assign(impl.fields.size(), false);
+    impl.pending.assign(impl.Defs().size(), Value{});
+    impl.modified.assign(impl.Defs().size(), false);
     impl.state = DataSetState::Insert;
     impl.Notify(&QueryListener::StateChanged);
     impl.Notify(&QueryListener::RecordChanged);
@@ -746,7 +845,7 @@ void Query::Edit() {
         return;
     }
     impl.pending = impl.RowAt(impl.current);
-    impl.modified.assign(impl.fields.size(), false);
+    impl.modified.assign(impl.Defs().size(), false);
     impl.editRowid = (*impl.rowids)[static_cast<std::size_t>(impl.current)];
     impl.state = DataSetState::Edit;
     impl.Notify(&QueryListener::StateChanged);
@@ -773,7 +872,7 @@ void Query::Post() {
     }
     if (connection != impl.connection) {
         impl.connection = std::move(connection);
-        impl.fetch = nullptr;
+        impl.fetchOne = impl.fetchRange = nullptr;
     }
     auto list = std::make_shared<std::vector<std::int64_t>>(*impl.rowids);
     if (inserting) {
@@ -884,15 +983,19 @@ int Query::RecNo() const {
 }
 
 int Query::FieldCount() const {
-    return static_cast<int>(impl_->fields.size());
+    return static_cast<int>(impl_->Defs().size());
 }
 const FieldDef& Query::FieldDefAt(int index) const {
     return impl_->Def(index);
 }
 
 int Query::FieldIndex(std::string_view name) const {
-    const auto it = impl_->fieldIndex.find(lowerAscii(name));
-    return it == impl_->fieldIndex.end() ? -1 : it->second;
+    if (!impl_->fieldSet) {
+        return -1;
+    }
+    const auto& byName = impl_->fieldSet->byName;
+    const auto it = byName.find(lowerAscii(name));
+    return it == byName.end() ? -1 : it->second;
 }
 
 Field Query::FieldByName(std::string_view name) {

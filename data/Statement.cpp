@@ -12,6 +12,16 @@ namespace data {
 
 namespace {
 
+// Reuses the memory of a text already there: the rows kept in memory are refilled in place.
+void AssignText(Value& into, const char* data, int size) {
+    const std::string_view text(data ? data : "", static_cast<std::size_t>(size));
+    if (auto* existing = std::get_if<std::string>(&into)) {
+        existing->assign(text);
+    } else {
+        into = std::string(text);
+    }
+}
+
 bool isBlank(std::string_view text) {
     for (char c : text) {
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') {
@@ -98,27 +108,38 @@ const char* Statement::DeclaredType(int index) const {
 }
 
 Value Statement::ColumnValue(int index) const {
+    Value value;
+    ReadColumn(index, value);
+    return value;
+}
+
+void Statement::ReadColumn(int index, Value& into) const {
     switch (sqlite3_column_type(stmt_, index)) {
         case SQLITE_INTEGER:
-            return sqlite3_column_int64(stmt_, index);
+            into = static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index));
+            return;
         case SQLITE_FLOAT: {
             // Not written by this engine; a whole number reads as an integer, any other as text.
             const double d = sqlite3_column_double(stmt_, index);
             if (std::trunc(d) == d && std::fabs(d) < 9.0e18) {
-                return static_cast<std::int64_t>(d);
+                into = static_cast<std::int64_t>(d);
+                return;
             }
             char buf[32];
             std::snprintf(buf, sizeof buf, "%.17g", d);
-            return std::string(buf);
+            into = std::string(buf);
+            return;
         }
         case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
-            const int size = sqlite3_column_bytes(stmt_, index);
-            return std::string(data ? data : "", static_cast<std::size_t>(size));
-        }
+            AssignText(into, reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index)),
+                       sqlite3_column_bytes(stmt_, index));
+            return;
+        case SQLITE_BLOB:
+            AssignText(into, static_cast<const char*>(sqlite3_column_blob(stmt_, index)),
+                       sqlite3_column_bytes(stmt_, index));
+            return;
         default:
-            return std::monostate{};
+            into = std::monostate{};
     }
 }
 

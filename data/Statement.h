@@ -35,6 +35,8 @@ public:
     std::string ColumnName(int index) const;
     const char* DeclaredType(int index) const;  // nullptr for an expression
     Value ColumnValue(int index) const;
+    // The same into an existing value, reusing its text's memory.
+    void ReadColumn(int index, Value& into) const;
     std::int64_t ColumnInt64(int index) const;
 
     // Whether the statement leaves the database as it is.

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include "data/Connection.h"
+#include "data/EngineError.h"
+#include "data/Statement.h"
 
 namespace data {
 
@@ -20,6 +22,28 @@ Transaction::~Transaction() {
 void Transaction::Commit() {
     connection_.Exec("COMMIT");
     done_ = true;
+}
+
+ReadTransaction::ReadTransaction(Connection& connection) : connection_(connection) {
+    if (sqlite3_get_autocommit(connection_.Handle()) != 0) {
+        Statement& begin = connection_.Cached("BEGIN");
+        StatementReset reset(begin);
+        begin.Step();
+        began_ = true;
+    }
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (began_ && sqlite3_get_autocommit(connection_.Handle()) == 0) {
+        try {
+            Statement& commit = connection_.Cached("COMMIT");
+            StatementReset reset(commit);
+            commit.Step();
+        } catch (const EngineError&) {
+            // Ending a read cannot lose anything; the next statement starts a new one.
+            sqlite3_exec(connection_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
 }
 
 }  // namespace data

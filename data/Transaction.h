@@ -21,4 +21,18 @@ private:
     bool done_ = false;
 };
 
+// A read of several statements from one state of the database, taking its locks once. Does
+// nothing inside a transaction already open. Never throws from its destructor.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Connection& connection);  // throws EngineError
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Connection& connection_;
+    bool began_ = false;
+};
+
 }  // namespace data

@@ -336,15 +336,43 @@ TEST_F(QueryReadTest, ManyRowsReadBackInOrderWhateverWayTheyAreVisited) {
     }
 }
 
+TEST_F(QueryReadTest, RowsAddedElsewhereStayUnseenAndFarApartNumbersReadRight) {
+    // Card numbers 256 apart share a place among the rows kept in memory.
+    for (int n : {1, 5, 257, 513, 514, 100000}) {
+        db.InsertCard(n, "Card " + std::to_string(n));
+    }
+    q.qryFicha2.Open();
+    for (int n : {2, 258, 600, 99999}) {
+        db.InsertCard(n, "Intruder");
+    }
+    const std::vector<int> expected = {1, 5, 257, 513, 514, 100000};
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::string> names;
+        for (q.qryFicha2.First(); !q.qryFicha2.Eof(); q.qryFicha2.Next()) {
+            names.push_back(q.qryFicha2.FieldByName("NOME").AsString());
+        }
+        ASSERT_EQ(names.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(names[i], "Card " + std::to_string(expected[i]));
+        }
+    }
+    for (int row : {5, 2, 0, 3, 1, 4}) {
+        EXPECT_EQ(std::get<std::int64_t>(q.qryFicha2.ValueAt(row, 0)), expected[row]);
+    }
+}
+
 TEST_F(QueryReadTest, ARowDeletedElsewhereWhileOpenReadsAsNullNeverAsAnother) {
     for (int n = 1; n <= 3; ++n) {
         db.InsertCard(n, "Card " + std::to_string(n));
     }
     q.qryFicha2.Open();
-    db.Exec("DELETE FROM FICHA WHERE CONTROLE = 3");
-    q.qryFicha2.Last();
+    db.Exec("DELETE FROM FICHA WHERE CONTROLE = 2");
+    EXPECT_EQ(q.qryFicha2.FieldByName("NOME").AsString(), "Card 1");
+    q.qryFicha2.Next();
     EXPECT_TRUE(q.qryFicha2.FieldByName("CONTROLE").IsNull());
     EXPECT_EQ(q.qryFicha2.FieldByName("NOME").AsString(), "");
+    q.qryFicha2.Next();
+    EXPECT_EQ(q.qryFicha2.FieldByName("NOME").AsString(), "Card 3");
 }
 
 TEST_F(QueryReadTest, ALiveQueryMustReadTheRowsOfOneTable) {
