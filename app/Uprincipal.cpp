@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QLocale>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <QStatusBar>
 #include <QTabBar>
 
@@ -406,17 +407,47 @@ bool Tfrmprincipal::dispatch(QObject* watched, QEvent* event) {
             } else if (is(ui->edtnoturna) || is(ui->edthtrab)) {
                 edtnoturnaEnter();
             } else if (is(ui->cbxmes)) {
-                cbxmesEnter();
+                // Entering the box, not getting the focus back from its own list or from
+                // another window.
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+                    cbxmesEnter();
+                }
             }
             return false;
-        case QEvent::Shortcut:
+        case QEvent::Shortcut: {
+            const auto* shortcut = static_cast<QShortcutEvent*>(event);
+            if (shortcut->isAmbiguous()) {
+                // Captions share letters across the pages and the top bar: the one control of
+                // the current page with that letter takes it; otherwise the letter only moves
+                // the focus among the buttons that have it, and never switches the page.
+                if (QAbstractButton* button = pageAccelerator(shortcut->key())) {
+                    button->animateClick();
+                    return true;
+                }
+                return is(ui->pgctl->tabBar());
+            }
             if (is(ui->pgctl->tabBar())) {
                 return !leavingPageAllowed();
             }
             return false;
+        }
         default:
             return false;
     }
+}
+
+QAbstractButton* Tfrmprincipal::pageAccelerator(const QKeySequence& key) const {
+    QAbstractButton* found = nullptr;
+    for (QAbstractButton* b : ui->pgctl->currentWidget()->findChildren<QAbstractButton*>()) {
+        if (b->isVisible() && b->isEnabled() && QKeySequence::mnemonic(b->text()) == key) {
+            if (found != nullptr) {
+                return nullptr;
+            }
+            found = b;
+        }
+    }
+    return found;
 }
 
 // A tab click leaves the current page only when its focused data-aware edit accepts its text;

@@ -15,6 +15,8 @@ class Tfrmprincipal;
 }
 class FichaGridModel;
 class InfoEditLink;
+class QAbstractButton;
+class QKeySequence;
 class QLabel;
 
 // The program's only working window: the top buttons, the pages for the company information,
@@ -62,6 +64,7 @@ private:
     void navigate(QWidget* page, const QString& failure);
     bool dispatch(QObject* watched, QEvent* event);
     bool leavingPageAllowed();
+    QAbstractButton* pageAccelerator(const QKeySequence& key) const;
 
     // Company information page.
     void tbsinfoShow();

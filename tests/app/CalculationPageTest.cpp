@@ -59,7 +59,8 @@ protected:
                 ui().edthmenor->text()};
     }
 
-    // Opens a card, and calculates and saves each day (short days answered Yes).
+    // Opens a card, calculates and saves each day (short days answered Yes) and finalizes it;
+    // with no days, one day is calculated and not saved.
     void StoreCard(const QString& name, const std::vector<Day>& days) {
         Click(ui().btnCalcF);
         TypeInto(ui().edtnomefunc, name);
@@ -72,7 +73,24 @@ protected:
             Click(ui().btnecalc);
             Click(ui().btnSalvC);
         }
+        if (days.empty()) {
+            FillDay({"1", "08:00", "08:00", "12:00", "13:00", "17:00"});
+            Click(ui().btnecalc);
+        }
         Click(ui().btnFinalC);
+    }
+
+    // Puts a text into a masked time field position by position, as typed: a blank leaves
+    // its position unfilled.
+    static void SetMasked(QLineEdit* edit, const char* text) {
+        edit->clear();
+        const QString t = QString::fromUtf8(text);
+        for (int i = 0; i < t.size(); ++i) {
+            if (t[i] != QLatin1Char(' ') && t[i] != QLatin1Char(':')) {
+                edit->setCursorPosition(i);
+                QTest::keyClick(edit, t[i].toLatin1());
+            }
+        }
     }
 
     // The enabled controls of the workflow and the focus, as one line of text.
@@ -84,8 +102,9 @@ protected:
             {"btnSalvC", ui().btnSalvC},     {"btnCancelC", ui().btnCancelC},
             {"btnFinalC", ui().btnFinalC}};
         std::string s;
+        // Each control's own state: a control inside a disabled panel keeps its own.
         for (auto [name, w] : controls) {
-            s += std::string(w->isEnabled() ? "+" : "-") + name + " ";
+            s += std::string(w->testAttribute(Qt::WA_ForceDisabled) ? "-" : "+") + name + " ";
         }
         return s + "focus:" + (Focus() ? Focus()->objectName().toStdString() : "none");
     }
@@ -99,7 +118,7 @@ TEST_F(CalcPage, AWholeCardFromTheKeyboardIsStoredColumnByColumn) {
         QApplication::processEvents();
     };
     auto type = [&](const char* text) {
-        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(text));
+        TypeText(QApplication::focusWidget(), QString::fromUtf8(text));
         QApplication::processEvents();
     };
     auto accelerate = [&](Qt::Key k, QWidget* focusAfter) {
@@ -109,10 +128,10 @@ TEST_F(CalcPage, AWholeCardFromTheKeyboardIsStoredColumnByColumn) {
     };
 
     ASSERT_EQ(Focus(), ui().btnCalcF);
-    accelerate(Qt::Key_I, ui().edtnomefunc);  // "&Incluir Funcionário"
+    key(Qt::Key_Space);  // Alt+I is shared with "&Imprimir Fichas": the focused button
+    ASSERT_EQ(Focus(), ui().edtnomefunc);
     type("José da Silva");
-    key(Qt::Key_Return);  // on to the month, whose list drops down
-    ASSERT_EQ(Focus(), ui().cbxmes);
+    key(Qt::Key_Return);  // on to the month, whose list drops down at once
     ASSERT_TRUE(QTest::qWaitFor([&] { return ui().cbxmes->view()->isVisible(); }, 2000));
     QTest::keyClick(ui().cbxmes->view(), Qt::Key_Down);
     QTest::keyClick(ui().cbxmes->view(), Qt::Key_Down);
@@ -219,7 +238,6 @@ TEST_F(CalcPage, AWholeCardFromTheKeyboardIsStoredColumnByColumn) {
 }
 
 TEST_F(CalcPage, TheControlsFollowTheCardAtEveryStep) {
-    const std::string none = "-btnSalvC", dummy = none;
     EXPECT_EQ(States(),
               "-pndados +Panel7 -gpbresultado -btnecalc +btnCalcF -btnCalcD -btnSalvC "
               "-btnCancelC -btnFinalC focus:btnCalcF");
@@ -305,7 +323,7 @@ TEST_F(CalcPage, TheDayIsCheckedInOrderAndOnlyTheFirstFailureShows) {
         ui().edtdia->SetText(QString::fromUtf8(c.dia));
         for (auto [edit, text] : {std::pair{ui().edtdiaria, c.diaria}, {ui().edte1p, c.e1p},
                                   {ui().edts1p, c.s1p}, {ui().edte2p, c.e2p}, {ui().edts2p, c.s2p}}) {
-            edit->setText(QString::fromUtf8(text));
+            SetMasked(edit, text);
         }
         Click(ui().btnecalc);
         EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{QString::fromUtf8(c.message)});
@@ -316,17 +334,19 @@ TEST_F(CalcPage, TheDayIsCheckedInOrderAndOnlyTheFirstFailureShows) {
     EXPECT_EQ(window->State().dia, 9);
     ui().edtdia->SetText("40");
     Click(ui().btnecalc);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{"Dia Inválido!"});
     EXPECT_EQ(window->State().dia, 9);
 
     // A blank before or after a single digit counts that digit.
     ui().edtdia->SetText("9");
-    ui().edte1p->setText(" 7:30");
-    ui().edts1p->setText("11:30");
-    ui().edte2p->setText("13:00");
-    ui().edts2p->setText("17:00");
-    ui().edtdiaria->setText("8 :00");
+    SetMasked(ui().edte1p, " 7:30");
+    SetMasked(ui().edts1p, "11:30");
+    SetMasked(ui().edte2p, "13:00");
+    SetMasked(ui().edts2p, "17:00");
+    SetMasked(ui().edtdiaria, "8 :00");
+    EXPECT_EQ(ui().edte1p->MaskedText(), " 7:30");
     Click(ui().btnecalc);
-    EXPECT_TRUE(fakes.dialogs.shown.empty());
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{});
     EXPECT_EQ(Results(), (QStringList{"08:00", "00:00", "00:00", "00:00"}));
 }
 
@@ -349,12 +369,13 @@ TEST_F(CalcPage, TheDayFieldWrapsOnAClickAndTakesOnlyDigits) {
 }
 
 TEST_F(CalcPage, CardNumbersFollowTheHighestStored) {
+    const Day day{"1", "08:00", "08:00", "12:00", "13:00", "17:00"};
     StoreCard("Primeiro", {});
     EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM FICHA"), (std::vector<std::int64_t>{1}));
     Db().InsertCard(7, "Sétimo");
     Click(ui().btnminfo);
     Click(ui().btnec);
-    StoreCard("Oitavo", {});
+    StoreCard("Oitavo", {day});
     EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM FICHA ORDER BY 1"),
               (std::vector<std::int64_t>{1, 7, 8}));
 
@@ -377,6 +398,8 @@ TEST_F(CalcPage, CardNumbersFollowTheHighestStored) {
     EXPECT_EQ(fakes.dialogs.TakeTexts(),
               QStringList{"Deseja realmente zerar os arquivos de funcionários"});
     EXPECT_EQ(fakes.sound.played.last(), "Explosao.wav");
+    EXPECT_TRUE(fakes.sound.busyCursor.back());
+    EXPECT_TRUE(CursorNormal());
     EXPECT_TRUE(Db().Ints("SELECT CONTROLE FROM FICHA").empty());
     EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 0);
     StoreCard("De novo", {});
@@ -449,6 +472,7 @@ TEST_F(CalcPage, DeletingTheCurrentCardOnly) {
     Db().InsertCard(1, "Um");
     Db().InsertCard(2, "Dois");
     Db().InsertCard(3, "Três");
+    window->qryFicha2.Close();  // an open query sees rows stored elsewhere only when reopened
     Click(ui().btnminfo);
     Click(ui().btnec);
     ASSERT_EQ(ui().DBGrid1->model()->rowCount(), 3);
@@ -477,6 +501,8 @@ TEST_F(CalcPage, DeletingTheCurrentCardOnly) {
               (std::vector<std::int64_t>{1, 3}));
     EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Insert);
     EXPECT_EQ(window->qryFicha.FieldByName("CONTROLE").AsInteger(), 4);
+    ASSERT_EQ(fakes.sound.played.last(), "Tiro.wav");
+    EXPECT_TRUE(fakes.sound.busyCursor.back());  // busy from the Yes to the end
     EXPECT_TRUE(CursorNormal());
 }
 
@@ -524,41 +550,41 @@ TEST_F(CalcPage, ClearingIsRefusedWhileACardIsPending) {
 }
 
 TEST_F(CalcPage, ThePostErrorKeepsTheCardPendingUntilTheDatabaseIsFree) {
+    // Another program holds the database open all along, as an office's other copy would.
+    RawDatabase other = Db();
     Click(ui().btnCalcF);
     TypeInto(ui().edtnomefunc, "Persistente");
     FillDay({"1", "08:00", "08:00", "12:00", "13:00", "18:00"});
     Click(ui().btnecalc);
     Click(ui().btnSalvC);
-    {
-        RawDatabase locker = Db();
-        locker.Exec("BEGIN IMMEDIATE");
-        Click(ui().btnFinalC);
-        EXPECT_EQ(fakes.dialogs.TakeTexts(),
-                  (QStringList{"Funcionário não gravado por problemas no sistema operacional",
-                               coded("CL006F", "Erro ao finalizar calculos.")}));
-        EXPECT_EQ(fakes.sound.played.last(), "Explosao.wav");
-        EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Insert);
-        EXPECT_TRUE(ui().btnFinalC->isEnabled());
-        EXPECT_TRUE(ui().btnCancelC->isEnabled());
-        locker.Exec("ROLLBACK");
-    }
+    const QStringList refused{"Funcionário não gravado por problemas no sistema operacional",
+                              coded("CL006F", "Erro ao finalizar calculos.")};
+
+    other.Exec("BEGIN IMMEDIATE");  // locked by the other program
+    Click(ui().btnFinalC);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), refused);
+    EXPECT_EQ(fakes.sound.played.last(), "Explosao.wav");
+    EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Insert);
+    EXPECT_TRUE(ui().btnFinalC->isEnabled());
+    EXPECT_TRUE(ui().btnCancelC->isEnabled());
+    other.Exec("ROLLBACK");
     {
         testsupport::ReadOnlyFile readOnly(folder->DatabaseFile());
         Click(ui().btnFinalC);
-        EXPECT_EQ(fakes.dialogs.TakeTexts().last(), coded("CL006F", "Erro ao finalizar calculos."));
+        EXPECT_EQ(fakes.dialogs.TakeTexts(), refused);
         EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Insert);
     }
     Click(ui().btnFinalC);
     EXPECT_TRUE(fakes.dialogs.shown.empty());
     EXPECT_EQ(fakes.sound.played.last(), "Palmas.wav");
-    RawDatabase db = Db();
-    EXPECT_EQ(db.Ints("SELECT CONTROLE FROM FICHA"), std::vector<std::int64_t>{1});
-    EXPECT_EQ(db.Text("SELECT T_EXTRA FROM FICHA"), "01:00:00");  // summed afresh, not doubled
-    EXPECT_EQ(db.Text("SELECT T_HDIURNA FROM FICHA"), "08:00:00");
+    EXPECT_EQ(other.Ints("SELECT CONTROLE FROM FICHA"), std::vector<std::int64_t>{1});
+    EXPECT_EQ(other.Text("SELECT T_EXTRA FROM FICHA"), "01:00:00");  // summed afresh, not doubled
+    EXPECT_EQ(other.Text("SELECT T_HDIURNA FROM FICHA"), "08:00:00");
 }
 
 TEST_F(CalcPage, DeletingAndClearingOnALockedDatabaseReportTheirCodes) {
     Db().InsertCard(1, "Um");
+    window->qryFicha2.Close();
     Click(ui().btnminfo);
     Click(ui().btnec);
     RawDatabase locker = Db();
@@ -595,14 +621,19 @@ TEST_F(CalcPage, OpeningACardOnAMissingTableLeavesNoCardPending) {
     EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{"Obrigado por utilizar nossos sistemas."});
 }
 
-TEST_F(CalcPage, ADamagedCardTableFailsTheSaveWithItsCode) {
-    // A card table without the day columns: the day cannot be written into the row.
-    Click(ui().btnminfo);
-    window->qryFicha.Close();
-    Db().Exec("ALTER TABLE FICHA RENAME TO FICHA_OLD");
-    Db().Exec("CREATE TABLE FICHA (CONTROLE INTEGER PRIMARY KEY, NOME VARCHAR(40), "
-              "MES VARCHAR(15))");
-    Click(ui().btnec);
+class CalcPageOnADamagedTable : public CalcPage {
+protected:
+    void SetUp() override {
+        // A card table that lost its day columns: a day cannot be written into the row.
+        RawDatabase db(folder->DatabaseFile());
+        db.Exec("DROP TABLE FICHA");
+        db.Exec("CREATE TABLE FICHA (CONTROLE INTEGER PRIMARY KEY, NOME VARCHAR(40), "
+                "MES VARCHAR(15))");
+        CalcPage::SetUp();
+    }
+};
+
+TEST_F(CalcPageOnADamagedTable, TheSaveFailsWithItsCodeAndKeepsTheDay) {
     Click(ui().btnCalcF);
     TypeInto(ui().edtnomefunc, "Ana");
     FillDay({"1", "08:00", "08:00", "12:00", "13:00", "17:00"});

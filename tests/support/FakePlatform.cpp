@@ -7,10 +7,22 @@
 
 namespace testsupport {
 
+namespace {
+
+bool busyCursorUp() {
+    return QApplication::overrideCursor() != nullptr &&
+           QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
+
+}  // namespace
+
+void FakeSound::Play(const QString& fileName) {
+    played.push_back(fileName);
+    busyCursor.push_back(busyCursorUp());
+}
+
 void FakeDialogs::record(Box::Kind kind, const QString& title, const QString& text) {
-    const bool busy = QApplication::overrideCursor() != nullptr &&
-                      QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-    shown.push_back({kind, title, text, busy});
+    shown.push_back({kind, title, text, busyCursorUp()});
     if (whileShown) {
         whileShown(shown.back());
     }

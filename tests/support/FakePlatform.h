@@ -49,8 +49,9 @@ private:
 // Sounds asked for, in order; nothing plays.
 class FakeSound : public platform::Sound {
 public:
-    void Play(const QString& fileName) override { played.push_back(fileName); }
+    void Play(const QString& fileName) override;
     QStringList played;
+    std::vector<bool> busyCursor;  // for each sound: the busy cursor was up when it started
 };
 
 // The desktop's open action: records the addresses and answers with `result`.

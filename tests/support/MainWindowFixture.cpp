@@ -1,6 +1,7 @@
 #include "tests/support/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTabBar>
 
 namespace testsupport {
@@ -52,8 +53,23 @@ void MainWindowTest::TypeInto(QWidget* edit, const QString& text) {
     edit->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, text);
+    TypeText(edit, text);
     QApplication::processEvents();
+}
+
+void MainWindowTest::TypeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, c.toLatin1());
+            continue;
+        }
+        // Qt's test keyboard knows ASCII only; other characters arrive as typed text.
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : widget;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
 }
 
 void MainWindowTest::PressEnter() {

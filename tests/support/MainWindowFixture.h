@@ -33,6 +33,8 @@ protected:
     // Focuses an edit, selects its text and types over it.
     void TypeInto(QWidget* edit, const QString& text);
     void PressEnter();
+    // Types text into a widget key by key, accented characters included.
+    static void TypeText(QWidget* widget, const QString& text);
     QWidget* Focus() const;
 
     std::unique_ptr<TempDataFolder> folder = std::make_unique<TempDataFolder>();
