@@ -37,6 +37,13 @@ TEST_F(Screenshots, SplashAndPages) {
     EXPECT_TRUE(window->grab().save(shotPath("1-informacoes")));
     Click(ui().btnec);
     Click(ui().btnCalcF);
+    TypeInto(ui().edtnomefunc, QString::fromUtf8("José da Silva"));
+    TypeInto(ui().edtdiaria, "0800");
+    TypeInto(ui().edte1p, "1800");
+    TypeInto(ui().edts1p, "2300");
+    TypeInto(ui().edte2p, "2330");
+    TypeInto(ui().edts2p, "0300");
+    Click(ui().btnecalc);
     EXPECT_TRUE(window->grab().save(shotPath("2-calculos")));
     Click(ui().BitBtn3);
     EXPECT_TRUE(window->grab().save(shotPath("3-sobre")));
