@@ -69,6 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"etiquetas", "parallel:/dev/lp2"},
                   {"matricial", "parallel:/dev/lp0"}},
                  {"\\\\localhost\\caixa", "LPT1", "LPT1"}},
+        // A network queue whose name holds LPT has both LPT and the two backslashes in its
+        // display name "\\\\localhost\\LPT_balcao": LPT wins.
+        ListCase{"NetworkQueueNamedLpt",
+                 {{"LPT_balcao", "capture:/balcao"}, {"rede", "capture:/rede"}},
+                 {"LPT1", "\\\\localhost\\rede"}},
         ListCase{"NoPrinter", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

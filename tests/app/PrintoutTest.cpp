@@ -164,13 +164,14 @@ protected:
     };
 
     virtual bool StoresCards() const { return true; }
+    virtual void StoreCompany(RawDatabase& db) { storeCompany(db, testcards::kEmpresa); }
 
     void SetUp() override {
         cups.AddQueue("matricial", "parallel:/dev/lp0");
         cups.AddQueue("rede", "capture:/rede");
         {
             RawDatabase db(folder->DatabaseFile());
-            storeCompany(db, testcards::kEmpresa);
+            StoreCompany(db);
             if (StoresCards()) {
                 const auto cards = testcards::quatroFichas();
                 for (std::size_t i = 0; i < cards.size(); ++i) {
@@ -378,6 +379,49 @@ TEST_F(Printout, AFailingWriteOrCloseReachesTheStandardBox) {
     EXPECT_EQ(CurrentCard(), 2);
     EXPECT_EQ(window->qryFicha2.RecordCount(), 4) << "the card list was reopened";
 }
+
+// How the company record can lack a name: the card's first line is then 46 spaces alone.
+struct NoCompany {
+    const char* name;
+    const char* sql;  // what stands in Info, after it is emptied
+};
+
+void PrintTo(const NoCompany& c, std::ostream* os) { *os << c.name; }
+
+class PrintoutWithoutCompanyName : public Printout, public testing::WithParamInterface<NoCompany> {
+protected:
+    void StoreCompany(RawDatabase& db) override {
+        db.Exec("DELETE FROM Info");
+        if (GetParam().sql != nullptr) {
+            db.Exec(GetParam().sql);
+        }
+    }
+};
+
+TEST_P(PrintoutWithoutCompanyName, HeadsEveryCardWith46Spaces) {
+    Print(QStringLiteral("\\\\localhost\\rede"));
+
+    EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
+    cups.WaitUntilIdle();
+    const auto jobs = cups.CapturedJobs("rede");
+    const auto golden = GoldenJobs();
+    ASSERT_EQ(jobs.size(), golden.size());
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+        SCOPED_TRACE("card " + std::to_string(k + 1));
+        const auto lines = testcards::printedLines(jobs[k]);
+        auto expected = testcards::printedLines(golden[k]);
+        expected[0] = std::string(46, ' ');
+        EXPECT_EQ(lines, expected);
+    }
+    EXPECT_EQ(CurrentCard(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Info, PrintoutWithoutCompanyName,
+    testing::Values(NoCompany{"NoInfoRow", nullptr},
+                    NoCompany{"NullName", "INSERT INTO Info (Nome_Empresa) VALUES (NULL)"},
+                    NoCompany{"EmptyName", "INSERT INTO Info (Nome_Empresa) VALUES ('')"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class PrintoutWithoutCards : public Printout {
 protected:
