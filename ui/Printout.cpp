@@ -93,7 +93,8 @@ void dropDown(QComboBox* list) {
 
 void Tfrmprincipal::FillDestinationList() {
     ui->ComboBox1->clear();
-    for (const std::string& d : print::destinationList(platform_.printers.InstalledPrinterNames())) {
+    for (const std::string& d :
+         print::destinationList(platform_.printers.InstalledPrinterNames())) {
         ui->ComboBox1->addItem(QString::fromStdString(d));
     }
     ui->ComboBox1->setCurrentIndex(-1);  // the list selects no entry by itself
@@ -130,6 +131,9 @@ void Tfrmprincipal::btnimprimirClick() {
     }
     BusyCursor cursor;
     statusBar()->showMessage(QStringLiteral("Aguarde a geração do relatório..."));
+    // The window handles no events until the printout ends: the text is painted now, or the
+    // operator would not see it while waiting.
+    statusBar()->repaint();
     qryFicha2.Close();
     qryFicha2.Open();
     qryFicha2.First();

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <cstdio>
@@ -160,8 +162,23 @@ protected:
     struct Seen {
         bool busyCursor;
         QString status;
+        bool statusOnScreen;
         int cardRow;  // the current row of qryFicha2
     };
+
+    // Whether the screen shows the status bar as it is now: what the window last put on the
+    // screen there equals the status bar drawn afresh.
+    bool StatusBarOnScreen() const {
+        QStatusBar* bar = window->statusBar();
+        const QPoint at = bar->mapTo(window.data(), QPoint(0, 0));
+        const QImage screen = window->screen()
+                                  ->grabWindow(window->winId(), at.x(), at.y(), bar->width(),
+                                               bar->height())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return screen == fresh;
+    }
 
     virtual bool StoresCards() const { return true; }
     virtual void StoreCompany(RawDatabase& db) { storeCompany(db, testcards::kEmpresa); }
@@ -181,7 +198,7 @@ protected:
         }
         opener.beforeOpen = [this](int n) {
             seen.push_back({BusyCursor(), window->statusBar()->currentMessage(),
-                            window->qryFicha2.RecNo()});
+                            StatusBarOnScreen(), window->qryFicha2.RecNo()});
             if (n == 1) {
                 // Another card is stored while the printout runs: the printout does not see
                 // it, a reopened card list does.
@@ -242,6 +259,7 @@ protected:
             SCOPED_TRACE("open " + std::to_string(i + 1));
             EXPECT_TRUE(seen[i].busyCursor);
             EXPECT_EQ(seen[i].status, kWaiting);
+            EXPECT_TRUE(seen[i].statusOnScreen);
             EXPECT_EQ(seen[i].cardRow, static_cast<int>(i));
         }
     }
@@ -337,7 +355,8 @@ TEST_F(Printout, AQueueThatRefusesTheFourthCardGivesCL045IM) {
 
     cups.WaitUntilIdle();
     const auto golden = GoldenJobs();
-    EXPECT_EQ(cups.CapturedJobs("rede"), std::vector<std::string>(golden.begin(), golden.begin() + 3));
+    EXPECT_EQ(cups.CapturedJobs("rede"),
+              std::vector<std::string>(golden.begin(), golden.begin() + 3));
     const std::string captured = cups.Captured("rede");
     EXPECT_EQ(captured, golden[0] + golden[1] + golden[2]);
     EXPECT_TRUE(captured.ends_with("\r\n" + kEmptyLines));
