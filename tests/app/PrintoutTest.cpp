@@ -204,8 +204,13 @@ protected:
                 // it, a reopened card list does.
                 RawDatabase(folder->DatabaseFile()).InsertCard(5, "Maria das Dores", "Abril");
             }
-            if (step && n == stepAt) {
-                step();
+            if (const auto step = before.find(n); step != before.end()) {
+                step->second();
+            }
+        };
+        opener.afterOpen = [this](int n) {
+            if (const auto step = after.find(n); step != after.end()) {
+                step->second();
             }
         };
         StartWithCups(&opener);
@@ -232,11 +237,8 @@ protected:
         Click(ui().btnimprimir);
     }
 
-    // Runs `what` just before open n of the destination.
-    void Before(int n, std::function<void()> what) {
-        stepAt = n;
-        step = std::move(what);
-    }
+    // Steps of the test run just before, or just after, open n (from 1) of the destination.
+    std::map<int, std::function<void()>> before, after;
 
     std::optional<std::int32_t> CurrentCard() {
         const data::Field f = window->qryFicha2.FieldByName("CONTROLE");
@@ -274,8 +276,6 @@ protected:
 
     WatchingOpener opener{cupsOpener};
     std::vector<Seen> seen;
-    int stepAt = 0;
-    std::function<void()> step;
 };
 
 struct Target {
@@ -341,7 +341,7 @@ TEST_F(Printout, NoToTheQuestionPrintsNothing) {
 // The queue refuses jobs from the fourth card on: CL045IM, after the first three cards and
 // their three empty lines; the card list stays on the fourth card, not reopened.
 TEST_F(Printout, AQueueThatRefusesTheFourthCardGivesCL045IM) {
-    Before(4, [this] { cups.RejectJobs("rede"); });
+    before[4] = [this] { cups.RejectJobs("rede"); };
     Print(QStringLiteral("\\\\localhost\\rede"));
 
     ExpectTheQuestionFirst();
@@ -372,12 +372,8 @@ TEST_F(Printout, AQueueThatRefusesTheFourthCardGivesCL045IM) {
 // and that failure reaches the standard box with its own text; nothing more is printed and the
 // card list is not reopened.
 TEST_F(Printout, AFailingWriteOrCloseReachesTheStandardBox) {
-    opener.afterOpen = [this](int n) {
-        if (n == 2) {
-            cups.Stop();
-        }
-    };
-    Before(2, [this] { cups.WaitUntilIdle(); });
+    before[2] = [this] { cups.WaitUntilIdle(); };
+    after[2] = [this] { cups.Stop(); };
     Print(QStringLiteral("\\\\localhost\\rede"));
 
     ExpectTheQuestionFirst();
