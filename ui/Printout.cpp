@@ -1,4 +1,5 @@
 // The destination list and the dot-matrix printout of every stored card.
+#include <QFrame>
 #include <QKeyEvent>
 #include <QStatusBar>
 
@@ -66,11 +67,34 @@ private:
         extra_[print::CardRow::kDays];
 };
 
+// Opens the list's drop-down. Qt opens none for a list without entries, yet the operator is
+// to see the list, empty as it is: then a bare drop-down of one empty row opens under it, and
+// closes as a drop-down does (a click elsewhere, Escape).
+void dropDown(QComboBox* list) {
+    if (list->count() > 0) {
+        list->showPopup();
+        return;
+    }
+    auto* empty = list->findChild<QFrame*>(QStringLiteral("ComboBox1Vazia"),
+                                           Qt::FindDirectChildrenOnly);
+    if (empty == nullptr) {
+        empty = new QFrame(list, Qt::Popup);
+        empty->setObjectName(QStringLiteral("ComboBox1Vazia"));
+        empty->setFrameStyle(QFrame::Box | QFrame::Plain);
+        empty->setAutoFillBackground(true);
+        empty->setBackgroundRole(QPalette::Base);
+    }
+    empty->setGeometry(QRect(list->mapToGlobal(QPoint(0, list->height())),
+                             QSize(list->width(), list->fontMetrics().height() + 4)));
+    empty->show();
+}
+
 }  // namespace
 
 void Tfrmprincipal::FillDestinationList() {
     ui->ComboBox1->clear();
-    for (const std::string& d : print::destinationList(platform_.printers.InstalledPrinterNames())) {
+    for (const std::string& d :
+         print::destinationList(platform_.printers.InstalledPrinterNames())) {
         ui->ComboBox1->addItem(QString::fromStdString(d));
     }
     ui->ComboBox1->setCurrentIndex(-1);  // the list selects no entry by itself
@@ -81,16 +105,20 @@ bool Tfrmprincipal::ComboBox1KeyPress(QEvent* event) {
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
         return false;
     }
-    // Nothing can be typed into the list's text: the operator only picks an entry.
+    // Nothing can be typed into the list's text: the operator only picks an entry. Besides
+    // every character, that holds back the keys that erase, and the shortcuts that cut, paste
+    // or undo without a character of their own (Shift+Insert pastes with no text).
     return !key->text().isEmpty() || key->key() == Qt::Key_Backspace ||
-           key->key() == Qt::Key_Delete;
+           key->key() == Qt::Key_Delete || key->matches(QKeySequence::Paste) ||
+           key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) ||
+           key->matches(QKeySequence::Redo);
 }
 
 void Tfrmprincipal::btnimprimirClick() {
     const std::string destination = ui->ComboBox1->currentText().toStdString();
     if (destination.empty()) {
         platform_.dialogs.ShowError(QStringLiteral("Impressora não selecionada."));
-        ui->ComboBox1->showPopup();
+        dropDown(ui->ComboBox1);
         ui->ComboBox1->setFocus();
         return;
     }
@@ -103,6 +131,9 @@ void Tfrmprincipal::btnimprimirClick() {
     }
     BusyCursor cursor;
     statusBar()->showMessage(QStringLiteral("Aguarde a geração do relatório..."));
+    // The window handles no events until the printout ends: the text is painted now, or the
+    // operator would not see it while waiting.
+    statusBar()->repaint();
     qryFicha2.Close();
     qryFicha2.Open();
     qryFicha2.First();
