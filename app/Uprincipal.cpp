@@ -331,6 +331,9 @@ void Tfrmprincipal::setupConnections() {
                       ui->Label25}) {
         l->setMouseTracking(true);
     }
+    // The destination is picked, never typed: the text box takes no key, paste, drop, middle
+    // click or composed character.
+    ui->ComboBox1->lineEdit()->setReadOnly(true);
     ui->ComboBox1->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
     ui->ComboBox1->lineEdit()->setAcceptDrops(false);
     ui->Memo1->setContextMenuPolicy(Qt::NoContextMenu);
