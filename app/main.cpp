@@ -71,5 +71,10 @@ int main(int argc, char* argv[]) {
     auto* window = new Tfrmprincipal(services);
     dialogs.SetParent(window);
     window->show();
+    // The splash stays open behind the main window; some desktops keep splash windows above
+    // the others unless told.
+    frmSplash->lower();
+    window->raise();
+    window->activateWindow();
     return QApplication::exec();
 }
