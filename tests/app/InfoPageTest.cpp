@@ -470,6 +470,33 @@ TEST_F(InfoPage, AnInvalidTimeIsRefusedWhenItsEditIsLeft) {
     }
 }
 
+TEST_F(InfoPage, SwitchingToAnotherWindowIsNotLeavingTheEdit) {
+    Click(ui().btnAlterar);
+    TypeInto(ui().edtpn1, "2500");
+    ASSERT_EQ(Focus(), ui().edtpn1);
+
+    // The operator turns to another program's window and comes back.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("outro programa"));
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QApplication::processEvents();
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+    other.hide();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QApplication::processEvents();
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+    EXPECT_EQ(Focus(), ui().edtpn1);
+
+    // Leaving the edit itself still refuses the time.
+    QTest::keyClick(ui().edtpn1, Qt::Key_Tab);
+    WaitForBox();
+    EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
+    EXPECT_EQ(Focus(), ui().edtpn1);
+}
+
 TEST_F(InfoPage, SavingWithAnInvalidTimeStillInItsEditFailsWithItsCode) {
     Click(ui().btnAlterar);
     QTest::keyClicks(ui().edtnomeemp, "ACME");
