@@ -246,6 +246,32 @@ TEST_F(AboutPage, TheWorkingFolderFollowsTheProcessAndIsKeptWhole) {
     }
 }
 
+TEST_F(AboutPage, AWorkingFolderThatIsGoneIsReportedAndTheStepStops) {
+    ShowAbout();
+    const QString shownBefore = ui().Label31->text();
+    Click(ui().btnminfo);
+    {
+        const std::filesystem::path gone = folder->Root() / "apagada";
+        WorkingFolder cwd(gone);
+        std::filesystem::remove(gone);
+        Click(ui().BitBtn3);
+    }
+    ASSERT_EQ(ui().pgctl->currentWidget(), ui().tbssobre);
+    ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+    EXPECT_EQ(fakes.dialogs.shown[0].kind, Box::Failure);
+    EXPECT_EQ(fakes.dialogs.shown[0].title, "Sistema Dalvek");
+    EXPECT_FALSE(fakes.dialogs.shown[0].text.isEmpty());
+    // The rest of the step did not run: the labels and the top buttons are as they were.
+    EXPECT_EQ(ui().Label31->text(), shownBefore);
+    EXPECT_FALSE(ui().btnminfo->isEnabled());
+    EXPECT_TRUE(ui().BitBtn3->isEnabled());
+    // Back in a folder that exists, the page shows again.
+    fakes.dialogs.Clear();
+    Click(ui().BitBtn3);
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+    EXPECT_FALSE(ui().BitBtn3->isEnabled());
+}
+
 TEST_F(AboutPage, NothingTypedIntoTheMemoChangesIt) {
     ShowAbout();
     QPlainTextEdit* memo = ui().Memo1;

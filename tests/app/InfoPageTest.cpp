@@ -470,6 +470,22 @@ TEST_F(InfoPage, AnInvalidTimeIsRefusedWhenItsEditIsLeft) {
     }
 }
 
+TEST_F(InfoPage, TheKeyboardGoesThroughTheFieldsAndThenTheButtons) {
+    Click(ui().btnAlterar);
+    QTest::keyClicks(ui().edtnomeemp, "ACME");
+    const QWidget* order[] = {ui().edtpn1, ui().edtpn2, ui().btnSalvar, ui().btnCancelar};
+    for (const QWidget* next : order) {
+        QTest::keyClick(Focus(), Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(Focus(), next) << Focus()->objectName().toStdString();
+    }
+    // Space on the focused "Cancelar" clicks it.
+    QTest::keyClick(Focus(), Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_FALSE(Pending());
+    ExpectViewingLook();
+}
+
 TEST_F(InfoPage, SwitchingToAnotherWindowIsNotLeavingTheEdit) {
     Click(ui().btnAlterar);
     TypeInto(ui().edtpn1, "2500");
