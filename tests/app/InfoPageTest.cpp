@@ -80,7 +80,7 @@ class InfoPage : public testsupport::MainWindowTest {
         QApplication::processEvents();
     }
 
-    // Waits for the box that an accelerator's delayed click or a focus check opens.
+    // Waits for the box that the check of a left edit opens once the focus has settled.
     void WaitForBox() {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.dialogs.shown.empty(); }, 5000));
     }
