@@ -12,7 +12,6 @@
 #include <QStatusBar>
 #include <QTabBar>
 
-#include "Settings.h"
 #include "ui/FichaGridModel.h"
 #include "ui/Icons.h"
 #include "ui/InfoEditLink.h"
@@ -112,16 +111,8 @@ void Tfrmprincipal::setupLooks() {
         b->setIcon(icons::icon(icon));
     }
 
-    // Company information page and the clock.
-    looks::setBackground(ui->Panel2, palette().color(QPalette::Midlight));
-    for (QWidget* w : {ui->Label5, ui->Label6, ui->Label7, ui->Label8}) {
-        looks::setLook(w, sans, 11, looks::Bold, colors::Blue);
-    }
-    for (auto [b, icon] : {ButtonLook{ui->btnAlterar, icons::Edit}, {ui->btnSalvar, icons::Save},
-                           {ui->btnCancelar, icons::Cancel}}) {
-        looks::setLook(b, garamond, 13, looks::Plain, colors::Maroon);
-        b->setIcon(icons::icon(icon));
-    }
+    setupInfoLooks();
+    // The clock on the information page.
     looks::setLook(ui->Label23, sans, 11, looks::Bold | looks::Italic, colors::Maroon);
     looks::setLook(ui->Label21, sans, 11, looks::Bold, colors::Maroon);
     looks::setLook(ui->Label22, sans, 11, looks::Bold, colors::Maroon);
@@ -140,28 +131,7 @@ void Tfrmprincipal::setupLooks() {
     }
     looks::setLook(ui->gpbFunc, sans, 11, looks::Bold, colors::Blue);
 
-    // About page.
-    looks::setBackground(ui->Panel8, palette().color(QPalette::ToolTipBase));
-    looks::setLook(ui->Label33, sans, 24, looks::Bold | looks::Italic, colors::Silver);
-    looks::setLook(ui->Label27, sans, 24, looks::Bold | looks::Italic, colors::Teal);
-    looks::setLook(ui->Label17, sans, 24, looks::Bold | looks::Italic, colors::Navy);
-    looks::setLook(ui->Label16, sans, 16, looks::Bold, colors::Navy);
-    looks::setLook(ui->Label24, sans, 16, looks::Bold, colors::Navy);
-    looks::setLook(ui->Label26, sans, 13, looks::Bold | looks::Italic, colors::Green);
-    looks::setLook(ui->Label29, sans, 11, looks::Bold);
-    looks::setLook(ui->Label30, sans, 11, looks::Bold);
-    looks::setLook(ui->Label31, sans, 11, looks::Bold, colors::Blue);
-    looks::setLook(ui->Label32, sans, 11, looks::Bold, colors::Blue);
-    looks::setLook(ui->Label25, garamond, 16, looks::Underline, colors::Blue);
-    looks::setLook(ui->Memo1, sans, 11, looks::Plain, colors::Green);
-    {
-        QPalette pal = ui->Memo1->palette();
-        pal.setColor(QPalette::Base, palette().color(QPalette::ToolTipBase));
-        ui->Memo1->setPalette(pal);
-    }
-    ui->Image1->setPixmap(icons::aboutPicture(ui->Image1->size()));
-    ui->Label25->setText(QString::fromUtf8(settings::EmailContato));
-    ui->Label25->adjustSize();
+    setupAboutLooks();
 }
 
 void Tfrmprincipal::showEvent(QShowEvent* event) {
@@ -346,7 +316,7 @@ bool Tfrmprincipal::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::MouseMove &&
         type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-        type != QEvent::FocusIn && type != QEvent::Shortcut) {
+        type != QEvent::FocusIn && type != QEvent::Shortcut && type != QEvent::InputMethod) {
         return QMainWindow::eventFilter(watched, event);
     }
     bool handled = false;
@@ -400,8 +370,11 @@ bool Tfrmprincipal::dispatch(QObject* watched, QEvent* event) {
             if (is(ui->btnecalc)) {
                 btnecalcMouseUp();
             } else if (is(ui->Label25) &&
+                       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
                        ui->Label25->rect().contains(static_cast<QMouseEvent*>(event)->pos())) {
                 Label25Click();
+            } else if (is(ui->Memo1->viewport())) {
+                return Memo1Input(event);
             }
             return false;
         case QEvent::FocusIn:
@@ -418,6 +391,8 @@ bool Tfrmprincipal::dispatch(QObject* watched, QEvent* event) {
                 }
             }
             return false;
+        case QEvent::InputMethod:
+            return is(ui->Memo1) && Memo1Input(event);
         case QEvent::Shortcut: {
             const auto* shortcut = static_cast<QShortcutEvent*>(event);
             if (shortcut->isAmbiguous()) {

@@ -73,6 +73,7 @@ private:
     void btnCancelarClick();
     void qryInfoAfterPost();
     void setInfoLook(bool editing);
+    void setupInfoLooks();
 
     // Calculation page and the card.
     void tbsCalculoShow();
@@ -104,9 +105,11 @@ private:
     // About page.
     void tbssobreShow();
     bool Memo1KeyPress(QEvent* event);
+    bool Memo1Input(QEvent* event);
     void LabelMouseMove(QLabel* label, const QString& hint);
     void Label25Click();
     void BitBtn1Click();
+    void setupAboutLooks();
 
     void setupLooks();
     void setupConnections();

@@ -2,6 +2,7 @@
 #include "ui/AboutPage.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <algorithm>
@@ -9,6 +10,8 @@
 
 #include "Settings.h"
 #include "app/Uprincipal.h"
+#include "ui/Icons.h"
+#include "ui/Looks.h"
 #include "ui_Uprincipal.h"
 
 QString IntToHexTexto(std::uint32_t n) {
@@ -36,12 +39,40 @@ void Tfrmprincipal::tbssobreShow() {
 
 bool Tfrmprincipal::Memo1KeyPress(QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-        return false;  // moving on stays possible
+    // The memo is there to be read: the caret moves, selects and copies, and Tab moves on.
+    // Every other key is dropped, whatever it would do (type, delete, cut, paste, undo), so
+    // the text never changes.
+    switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+            return false;
+        default:
+            return !key->matches(QKeySequence::Copy) && !key->matches(QKeySequence::SelectAll);
     }
-    // Every character typed is dropped, so the text never changes.
-    return !key->text().isEmpty() || key->key() == Qt::Key_Backspace ||
-           key->key() == Qt::Key_Delete;
+}
+
+// Text that reaches the memo other than by a key press is dropped too: an input method's (an
+// accented letter composed from a dead key) and the selection that the middle mouse button
+// pastes on X11.
+bool Tfrmprincipal::Memo1Input(QEvent* event) {
+    if (event->type() == QEvent::InputMethod) {
+        return true;
+    }
+    return event->type() == QEvent::MouseButtonRelease &&
+           static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;
 }
 
 void Tfrmprincipal::LabelMouseMove(QLabel* label, const QString& hint) {
@@ -54,11 +85,42 @@ void Tfrmprincipal::LabelMouseMove(QLabel* label, const QString& hint) {
 }
 
 void Tfrmprincipal::Label25Click() {
-    platform_.shell.Open(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(settings::EmailContato)));
+    platform_.shell.Open(
+        QUrl(QStringLiteral("mailto:") + QString::fromUtf8(settings::EmailContato)));
 }
 
 void Tfrmprincipal::BitBtn1Click() {
     if (!platform_.shell.Open(QUrl::fromLocalFile(QString::fromUtf8(settings::HelpFile)))) {
-        platform_.dialogs.ShowError(QStringLiteral("Não foi possível localizar o arquivo Leia-me.txt"));
+        platform_.dialogs.ShowError(
+            QStringLiteral("Não foi possível localizar o arquivo Leia-me.txt"));
     }
+}
+
+void Tfrmprincipal::setupAboutLooks() {
+    const QString sans = QStringLiteral("MS Sans Serif");
+    const QColor tooltipBackground = palette().color(QPalette::ToolTipBase);
+    looks::setBackground(ui->Panel8, tooltipBackground);
+    // The shadowed title: the same text three times, each drawn over the one before.
+    looks::setLook(ui->Label33, sans, 24, looks::Bold | looks::Italic, colors::Silver);
+    looks::setLook(ui->Label27, sans, 24, looks::Bold | looks::Italic, colors::Teal);
+    looks::setLook(ui->Label17, sans, 24, looks::Bold | looks::Italic, colors::Navy);
+    looks::setLook(ui->Label16, sans, 16, looks::Bold, colors::Navy);
+    looks::setLook(ui->Label24, sans, 16, looks::Bold, colors::Navy);
+    looks::setLook(ui->Label26, sans, 13, looks::Bold | looks::Italic, colors::Green);
+    looks::setLook(ui->Label29, sans, 11, looks::Bold);
+    looks::setLook(ui->Label30, sans, 11, looks::Bold);
+    looks::setLook(ui->Label31, sans, 11, looks::Bold, colors::Blue);
+    looks::setLook(ui->Label32, sans, 11, looks::Bold, colors::Blue);
+    looks::setLook(ui->Label25, QStringLiteral("Garamond"), 16, looks::Underline, colors::Blue);
+    ui->Label25->setText(QString::fromUtf8(settings::EmailContato));
+    ui->Label25->adjustSize();
+
+    looks::setLook(ui->Memo1, sans, 11, looks::Plain, colors::Green);
+    QPalette memo = ui->Memo1->palette();
+    memo.setColor(QPalette::Base, tooltipBackground);
+    ui->Memo1->setPalette(memo);
+    // The text area is the memo's viewport, which has a cursor of its own.
+    ui->Memo1->viewport()->setCursor(Qt::ForbiddenCursor);
+
+    ui->Image1->setPixmap(icons::aboutPicture(ui->Image1->size()));
 }

@@ -1,6 +1,7 @@
 #include "ui/InfoEditLink.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -123,6 +124,12 @@ bool InfoEditLink::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     } else if (event->type() == QEvent::FocusOut) {
+        // Turning to another window or opening a menu does not leave the edit: its focus comes
+        // back with the window or when the menu closes.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+            return false;
+        }
         // Checked once the focus has settled, so that a refusal box never opens inside the
         // focus change itself.
         QTimer::singleShot(0, this, [this, edit] { checkLeftEdit(edit); });

@@ -1,7 +1,41 @@
 // The company information page: viewing and editing the one row of Info.
 #include "app/Uprincipal.h"
+#include "ui/Icons.h"
 #include "ui/InfoEditLink.h"
+#include "ui/Looks.h"
 #include "ui_Uprincipal.h"
+
+namespace {
+
+// The light 3-D colour of a palette: halfway between the button face and its highlight. (Not
+// QPalette::Midlight, which some styles make darker than the face.)
+QColor light3D(const QPalette& palette) {
+    const QColor face = palette.color(QPalette::Button);
+    const QColor light = palette.color(QPalette::Light);
+    return QColor((face.red() + light.red()) / 2, (face.green() + light.green()) / 2,
+                  (face.blue() + light.blue()) / 2);
+}
+
+}  // namespace
+
+void Tfrmprincipal::setupInfoLooks() {
+    const QString sans = QStringLiteral("MS Sans Serif");
+    looks::setBackground(ui->Panel2, light3D(palette()));
+    for (QWidget* w : {ui->Label5, ui->Label6, ui->Label7, ui->Label8}) {
+        looks::setLook(w, sans, 11, looks::Bold, colors::Blue);
+    }
+    struct ButtonLook {
+        QPushButton* button;
+        icons::Kind icon;
+    };
+    for (auto [b, icon] : {ButtonLook{ui->btnAlterar, icons::Edit},
+                           {ui->btnSalvar, icons::Save},
+                           {ui->btnCancelar, icons::Cancel}}) {
+        looks::setLook(b, QStringLiteral("Garamond"), 13, looks::Plain, colors::Maroon);
+        looks::keepDisabledColors(b);  // "Salvar" and "Cancelar" are disabled while viewing
+        b->setIcon(icons::icon(icon));
+    }
+}
 
 void Tfrmprincipal::setInfoLook(bool editing) {
     ui->Panel3->setEnabled(editing);

@@ -1,5 +1,6 @@
 #include "ui/Looks.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -31,6 +32,15 @@ void setLook(QWidget* widget, const QString& family, int pixels, int style, cons
         pal.setColor(QPalette::Text, text);
         widget->setPalette(pal);
     }
+}
+
+void keepDisabledColors(QWidget* widget) {
+    const QPalette standard = QApplication::palette(widget);
+    QPalette pal = widget->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        pal.setColor(QPalette::Disabled, role, standard.color(QPalette::Disabled, role));
+    }
+    widget->setPalette(pal);
 }
 
 void setBackground(QWidget* widget, const QColor& color) {

@@ -35,6 +35,10 @@ TEST_F(Screenshots, SplashAndPages) {
     StartWindow();
     fakes.printers.names = {"Epson LX-300 em LPT1:", "\\\\escritorio\\matricial"};
     EXPECT_TRUE(window->grab().save(shotPath("1-informacoes")));
+    Click(ui().btnAlterar);
+    TypeInto(ui().edtpn1, "2230");
+    EXPECT_TRUE(window->grab().save(shotPath("1b-informacoes-alterando")));
+    Click(ui().btnCancelar);
     Click(ui().btnec);
     Click(ui().btnCalcF);
     TypeInto(ui().edtnomefunc, QString::fromUtf8("José da Silva"));
@@ -47,6 +51,8 @@ TEST_F(Screenshots, SplashAndPages) {
     EXPECT_TRUE(window->grab().save(shotPath("2-calculos")));
     Click(ui().BitBtn3);
     EXPECT_TRUE(window->grab().save(shotPath("3-sobre")));
+    QTest::mouseMove(ui().Label31, ui().Label31->rect().center());
+    EXPECT_TRUE(window->grab().save(shotPath("3b-sobre-dica")));
 }
 
 }  // namespace
