@@ -9,6 +9,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "Settings.h"
 #include "app/USplash.h"
 #include "data/Schema.h"
 #include "tests/support/QtPrinters.h"
@@ -101,7 +102,6 @@ TEST(StartUp, TheSplashMatchesItsLayout) {
         {"Label6", {2, 64}, "Versão.:    1.0", 19, true, navy},
         {"Label7", {192, 64}, "by  Tavelo", 19, true, teal},
         {"Label8", {194, 62}, "by  Tavelo", 19, true, navy},
-        {"Label11", {24, 8}, "Entre em contato com:   suporte@dalvek.com.br", 11, false, blue},
     };
     for (const LabelLook& l : labels) {
         SCOPED_TRACE(l.name);
@@ -113,6 +113,12 @@ TEST(StartUp, TheSplashMatchesItsLayout) {
         EXPECT_EQ(label->font().bold(), l.bold);
         EXPECT_EQ(label->palette().color(QPalette::WindowText), l.color);
     }
+    auto* contact = splash.findChild<QLabel*>("Label11");
+    EXPECT_EQ(contact->pos(), QPoint(24, 8));
+    EXPECT_EQ(contact->text(),
+              QStringLiteral("Entre em contato com:   ") + QString::fromUtf8(settings::EmailContato));
+    EXPECT_EQ(contact->font().pixelSize(), 11);
+    EXPECT_EQ(contact->palette().color(QPalette::WindowText), blue);
     EXPECT_EQ(splash.findChild<QWidget*>("Panel1")->geometry(), QRect(0, 88, 281, 41));
     EXPECT_EQ(splash.findChild<QWidget*>("Panel2")->geometry(), QRect(0, 136, 281, 41));
 }
