@@ -32,7 +32,6 @@ void Tfrmprincipal::setupInfoLooks() {
                            {ui->btnSalvar, icons::Save},
                            {ui->btnCancelar, icons::Cancel}}) {
         looks::setLook(b, QStringLiteral("Garamond"), 13, looks::Plain, colors::Maroon);
-        looks::keepDisabledColors(b);  // "Salvar" and "Cancelar" are disabled while viewing
         b->setIcon(icons::icon(icon));
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/Looks.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QPalette>
 #include <QWidget>
 
@@ -25,20 +26,19 @@ QFont pixelFont(const QString& family, int pixels, int style) {
 
 void setLook(QWidget* widget, const QString& family, int pixels, int style, const QColor& text) {
     widget->setFont(pixelFont(family, pixels, style));
-    if (text.isValid()) {
-        QPalette pal = widget->palette();
-        pal.setColor(QPalette::WindowText, text);
-        pal.setColor(QPalette::ButtonText, text);
-        pal.setColor(QPalette::Text, text);
-        widget->setPalette(pal);
+    if (!text.isValid()) {
+        return;
     }
-}
-
-void keepDisabledColors(QWidget* widget) {
-    const QPalette standard = QApplication::palette(widget);
+    // A disabled button shows the standard disabled text, so it never looks usable; any other
+    // control keeps its colour, also inside a disabled panel.
+    const bool button = qobject_cast<QAbstractButton*>(widget) != nullptr;
     QPalette pal = widget->palette();
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
-        pal.setColor(QPalette::Disabled, role, standard.color(QPalette::Disabled, role));
+        pal.setColor(QPalette::Active, role, text);
+        pal.setColor(QPalette::Inactive, role, text);
+        if (!button) {
+            pal.setColor(QPalette::Disabled, role, text);
+        }
     }
     widget->setPalette(pal);
 }

@@ -33,9 +33,6 @@ QFont pixelFont(const QString& family, int pixels, int style = Plain);
 void setLook(QWidget* widget, const QString& family, int pixels, int style,
              const QColor& text = QColor());
 
-// Gives a widget that setLook coloured the style's text colours for its disabled state back,
-// so that a coloured button still looks disabled when it is.
-void keepDisabledColors(QWidget* widget);
 
 // Sets a widget's background colour (filled).
 void setBackground(QWidget* widget, const QColor& color);

@@ -64,7 +64,8 @@ TEST_F(Frame, WindowMatchesItsLayout) {
         EXPECT_EQ(t.button->toolTip(), QString::fromUtf8(t.tip));
         EXPECT_EQ(t.button->statusTip(), QString::fromUtf8(t.status));
         EXPECT_EQ(t.button->font().pixelSize(), 13);
-        EXPECT_EQ(t.button->palette().color(QPalette::ButtonText), QColor(0, 0, 0x80));
+        EXPECT_EQ(t.button->palette().color(QPalette::Active, QPalette::ButtonText),
+                  QColor(0, 0, 0x80));
         EXPECT_FALSE(t.button->icon().isNull());
         EXPECT_EQ(t.button->cursor().shape(),
                   t.button == ui().BitBtn1 ? Qt::ArrowCursor : Qt::PointingHandCursor);
