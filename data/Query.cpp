@@ -106,7 +106,8 @@ Value valueFromText(const FieldDef& def, std::string_view text) {
             const auto value = parseDecimal(text);
             if (!value) {
                 throw EngineError("'" + std::string(text) +
-                                  "' is not a valid integer for the field " + def.name);
+                                  "' não é um número inteiro válido para o campo " + def.name +
+                                  ".");
             }
             checkRange(def.name, def.kind, *value);
             return *value;
@@ -117,8 +118,8 @@ Value valueFromText(const FieldDef& def, std::string_view text) {
             }
             const auto value = parseStoredTime(text);
             if (!value) {
-                throw EngineError("'" + std::string(text) + "' is not a valid time for the field " +
-                                  def.name);
+                throw EngineError("'" + std::string(text) + "' não é uma hora válida para o campo " +
+                                  def.name + ".");
             }
             return calc::formatHHMMSS(*value);
         }
@@ -137,8 +138,8 @@ std::int32_t integerFromValue(const std::string& name, const Value& value) {
         number = parseDecimal(std::get<std::string>(value));
     }
     if (!number) {
-        throw EngineError("'" + std::get<std::string>(value) + "' is not a valid integer (" + name +
-                          ")");
+        throw EngineError("'" + std::get<std::string>(value) +
+                          "' não é um número inteiro válido (" + name + ")");
     }
     checkRange(name, FieldKind::Integer, *number);
     return static_cast<std::int32_t>(*number);
@@ -665,7 +666,7 @@ calc::TimeValue Field::AsTime() const {
         if (const auto t = parseStoredTime(*text)) {
             return *t;
         }
-        throw EngineError("'" + *text + "' is not a valid time (" + FieldName() + ")");
+        throw EngineError("'" + *text + "' não é uma hora válida (" + FieldName() + ")");
     }
     throw EngineError("the field " + FieldName() + " holds no time");
 }

@@ -451,7 +451,8 @@ TEST_F(InfoPage, AnInvalidTimeIsRefusedWhenItsEditIsLeft) {
         const Box box = fakes.dialogs.shown[0];
         EXPECT_EQ(box.kind, Box::Failure);
         EXPECT_EQ(box.title, "Sistema Dalvek");
-        EXPECT_TRUE(box.text.contains("25:00")) << box.text.toStdString();
+        EXPECT_EQ(box.text, QString::fromUtf8("'25:00' não é uma hora válida para o campo ") +
+                                QString::fromUtf8(edit == ui().edtpn1 ? "P_Noturno1." : "P_Noturno2."));
         EXPECT_EQ(Focus(), edit);
         EXPECT_EQ(edit->selectedText(), "25:00");
         EXPECT_TRUE(Pending());
