@@ -33,16 +33,6 @@ std::string quoteIdentifier(std::string_view name) {
     return out + "\"";
 }
 
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::optional<std::int64_t> parseDecimal(std::string_view text) {
     text = trimBlanks(text);
     if (!text.empty() && text.front() == '+') {

@@ -9,6 +9,9 @@
 namespace data {
 
 std::string lowerAscii(std::string_view text);
+
+// The text without its leading and trailing blanks and tabs.
+std::string_view trimBlanks(std::string_view text);
 std::string upperAscii(std::string_view text);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 

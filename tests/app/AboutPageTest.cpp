@@ -19,17 +19,6 @@ namespace {
 
 using testsupport::Box;
 
-// Types a text key by key; QTest's own typing knows only ASCII keys.
-void typeText(QWidget* w, const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(w, c.toLatin1());
-        } else {
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-    }
-}
-
 TEST(IntToHexTexto, UpperCaseDigitsWithoutLeadingZeros) {
     struct Case {
         std::uint32_t n;
@@ -294,7 +283,7 @@ TEST_F(AboutPage, NothingTypedIntoTheMemoChangesIt) {
         {"accented letters",
          [&] {
              at(QTextCursor::Start);
-             typeText(memo, "çãé");
+             TypeText(memo, "çãé");
          }},
         {"Backspace",
          [&] {

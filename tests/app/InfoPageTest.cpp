@@ -15,17 +15,6 @@ namespace {
 using testsupport::Box;
 using testsupport::RawDatabase;
 
-// Types a text key by key; QTest's own typing knows only ASCII keys.
-void typeText(QWidget* w, const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(w, c.toLatin1());
-        } else {
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-    }
-}
-
 const QString kSaved = QStringLiteral("Informações alteradas com sucesso.");
 const QString kEmptyName = QStringLiteral("O campo \"Nome da Empresa\" não pode ficar vazio.");
 const QString kAlterFailed =
@@ -76,7 +65,7 @@ class InfoPage : public testsupport::MainWindowTest {
         QApplication::processEvents();
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Backspace);
-        typeText(edit, text);
+        TypeText(edit, text);
         QApplication::processEvents();
     }
 
@@ -232,7 +221,7 @@ TEST_F(InfoPageWithPrinter, TheFirstSaveCreatesTheCompanyRowThatHeadsThePrintout
     ExpectEditingLook();
     EXPECT_EQ(Focus(), ui().edtnomeemp);
 
-    typeText(ui().edtnomeemp, "Padaria Pão Quente");
+    TypeText(ui().edtnomeemp, "Padaria Pão Quente");
     // The confirmation comes once the row is written, before the page changes.
     std::optional<std::int64_t> rowsWhenConfirmed;
     QWidget* pageWhenConfirmed = nullptr;

@@ -1,7 +1,6 @@
 #include "tests/support/MainWindowFixture.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QTabBar>
 
 namespace testsupport {
@@ -58,17 +57,13 @@ void MainWindowTest::TypeInto(QWidget* edit, const QString& text) {
 }
 
 void MainWindowTest::TypeText(QWidget* widget, const QString& text) {
-    for (QChar c : text) {
+    for (const QChar c : text) {
         if (c.unicode() < 0x80) {
             QTest::keyClick(widget, c.toLatin1());
-            continue;
+        } else {
+            // Qt's test keyboard knows ASCII keys only; other characters arrive as typed text.
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
-        // Qt's test keyboard knows ASCII only; other characters arrive as typed text.
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : widget;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-        QApplication::sendEvent(target, &release);
     }
 }
 
