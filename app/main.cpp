@@ -5,38 +5,15 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "app/StartUp.h"
 #include "app/USplash.h"
 #include "app/Uprincipal.h"
-#include "data/Alias.h"
-#include "data/Session.h"
 #include "platform/AppInfo.h"
 #include "platform/CupsDestinationOpener.h"
 #include "platform/CupsPrinters.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtServices.h"
 #include "ui/Looks.h"
-
-namespace {
-
-// Points the alias "Horas" at the folder Dados/ beside the executable, replacing what an
-// earlier start registered, so a moved installation finds its own tables.
-void registerAlias() {
-    data::Session& session = data::Session::Default();
-    session.Close();
-    data::AliasConfig config;
-    config.Load();
-    config.DeleteAlias("Horas");
-    std::string path = QCoreApplication::applicationDirPath().toStdString();
-    if (path.empty() || path.back() != '/') {
-        path += '/';
-    }
-    path += "Dados/";
-    config.AddStandardAlias("Horas", path, "PARADOX");
-    config.Save();
-    session.Open();
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -52,14 +29,6 @@ int main(int argc, char* argv[]) {
     showSplash();
 
     platform::QtDialogs dialogs;
-    try {
-        registerAlias();
-    } catch (const std::exception& e) {
-        // Nothing can run without the tables: the failure ends the program.
-        dialogs.ShowFailure(QString::fromUtf8(e.what()));
-        return 1;
-    }
-
     platform::QtSound sound;
     platform::DesktopShell shell;
     platform::SystemClock clock;
@@ -68,7 +37,14 @@ int main(int argc, char* argv[]) {
     platform::CupsDestinationOpener destinations;
     platform::Platform services{dialogs, sound, shell, clock, volumes, printers, destinations};
 
-    auto* window = new Tfrmprincipal(services);
+    // The alias "Horas" is pointed at Dados/ beside the executable, replacing what an earlier
+    // start registered, so a moved installation finds its own tables; a failure there ends the
+    // program.
+    auto* window = startup::createMainWindow(
+        services, QCoreApplication::applicationDirPath().toStdString());
+    if (window == nullptr) {
+        return 1;
+    }
     dialogs.SetParent(window);
     window->show();
     // The splash stays open behind the main window; some desktops keep splash windows above

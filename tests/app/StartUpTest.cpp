@@ -11,6 +11,8 @@
 
 #include "Settings.h"
 #include "app/USplash.h"
+#include "data/Alias.h"
+#include "data/EngineError.h"
 #include "data/Schema.h"
 #include "tests/support/QtPrinters.h"
 #include "ui/Looks.h"
@@ -74,6 +76,56 @@ TEST(StartUp, TheAliasFollowsTheProgramFolder) {
         << afterSecond;
     EXPECT_FALSE(afterSecond.contains(QString::fromStdString(first.string()))) << afterSecond;
     EXPECT_EQ(afterSecond.count("[Horas]", Qt::CaseInsensitive), 1) << afterSecond;
+}
+
+// A damaged alias file ends the real program's start with the failure's own text (in the
+// standard box and on the standard error stream): the tables are never opened, and the file is
+// left byte for byte as it was.
+TEST(StartUp, ADamagedAliasFileEndsTheStartWithItsTextAndStaysAsItWas) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const fs::path root = temp.path().toStdString();
+    const fs::path configHome = root / "config";
+    const fs::path folder = makeProgramFolder(root / "programa");
+    const fs::path aliasFile = configHome / "dalvek" / "aliases.conf";
+    fs::create_directories(aliasFile.parent_path());
+    const QByteArray damaged("[Horas]\nTYPE=STANDARD\nPATH=/op/Dados/\n[Hor");
+    {
+        QFile f(QString::fromStdString(aliasFile.string()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    std::string text;
+    try {
+        data::AliasConfig(aliasFile).Load();
+    } catch (const data::EngineError& e) {
+        text = e.what();
+    }
+    ASSERT_FALSE(text.empty());
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(configHome.string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(QString::fromStdString(folder.string()));
+    program.start(QString::fromStdString((folder / "SistemaDalvek").string()), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray errors;
+    const bool reported = QTest::qWaitFor(
+        [&] {
+            errors += program.readAllStandardError();
+            return errors.contains(QByteArray::fromStdString(text));
+        },
+        20000);
+    program.kill();
+    program.waitForFinished(10000);
+    EXPECT_TRUE(reported) << errors.toStdString();
+    EXPECT_FALSE(fs::exists(folder / "Dados" / "dalvek.db-shm")) << "the tables were opened";
+    QFile f(QString::fromStdString(aliasFile.string()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), damaged);
+    EXPECT_EQ(fs::directory_iterator(aliasFile.parent_path())->path(), aliasFile);
 }
 
 TEST(StartUp, TheSplashMatchesItsLayout) {

@@ -41,7 +41,8 @@ ReadOnlyFile::ReadOnlyFile(std::filesystem::path file) : file_(std::move(file)) 
         throw std::runtime_error("cannot stat " + file_.string());
     }
     oldMode_ = st.st_mode & 07777;
-    if (::chmod(file_.c_str(), 0444) != 0) {
+    // A folder stays searchable: its files can still be read, as on a read-only disk.
+    if (::chmod(file_.c_str(), S_ISDIR(st.st_mode) ? 0555 : 0444) != 0) {
         throw std::runtime_error("cannot chmod " + file_.string());
     }
     if (::geteuid() == 0) {
@@ -69,6 +70,25 @@ ReadOnlyFile::~ReadOnlyFile() {
         // Nothing sensible is left to do in a destructor; the mode is restored all the same.
     }
     ::chmod(file_.c_str(), oldMode_);
+}
+
+ReadOnlyFiles::ReadOnlyFiles(const std::vector<std::filesystem::path>& files) {
+    try {
+        for (const auto& f : files) {
+            files_.push_back(std::make_unique<ReadOnlyFile>(f));
+        }
+    } catch (...) {
+        while (!files_.empty()) {
+            files_.pop_back();
+        }
+        throw;
+    }
+}
+
+ReadOnlyFiles::~ReadOnlyFiles() {
+    while (!files_.empty()) {
+        files_.pop_back();
+    }
 }
 
 }  // namespace testsupport

@@ -1,0 +1,240 @@
+// The alias steps of every start, in the process: a damaged alias file, or one that cannot be
+// written, ends the start with the failure's own text and no window, leaving the file as it
+// was; once the cause is gone the next start opens the window.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "app/StartUp.h"
+#include "data/Alias.h"
+#include "data/EngineError.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/ReadOnlyFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testsupport::Box;
+
+// The bytes of a file, or nothing when there is no such file.
+std::optional<std::string> bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+bool aMainWindowExists() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<Tfrmprincipal*>(w) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class StartUpFaults : public testsupport::MainWindowTest {
+protected:
+    bool StartsWindow() const override { return false; }
+
+    // Start-up from the temporary program folder, as the program does it.
+    Tfrmprincipal* Start() {
+        services.emplace(fakes.Get());
+        Tfrmprincipal* created =
+            startup::createMainWindow(*services, folder->ProgramFolder().string());
+        if (created != nullptr) {
+            window = created;
+            window->show();
+            QApplication::processEvents();
+        }
+        return created;
+    }
+
+    // The text the engine gives for reading the alias file as it is now.
+    std::string LoadFailure() const {
+        try {
+            data::AliasConfig(folder->AliasFile()).Load();
+        } catch (const data::EngineError& e) {
+            return e.what();
+        }
+        return "(the alias file reads without a failure)";
+    }
+
+    // The start failed with `text`, shown alone in the standard box, and went no further.
+    void ExpectStartRefused(Tfrmprincipal* created, const std::string& text) {
+        EXPECT_EQ(created, nullptr);
+        EXPECT_FALSE(aMainWindowExists());
+        ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+        const Box& box = fakes.dialogs.shown[0];
+        EXPECT_EQ(box.kind, Box::Failure);
+        EXPECT_EQ(box.title, "Sistema Dalvek");
+        EXPECT_EQ(box.text.toStdString(), text);
+        EXPECT_TRUE(fakes.sound.played.isEmpty());  // the window's show step never ran
+        fakes.dialogs.Clear();
+    }
+
+    // The next start opens the window, with the alias pointing at this program folder.
+    void ExpectStartOpens() {
+        Tfrmprincipal* created = Start();
+        ASSERT_NE(created, nullptr);
+        EXPECT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
+        EXPECT_TRUE(window->qryFicha.Active());
+        data::AliasConfig config;
+        config.Load();
+        ASSERT_TRUE(config.Find("Horas"));
+        EXPECT_EQ(config.Find("Horas")->path, (folder->ProgramFolder() / "Dados/").string());
+    }
+};
+
+struct Damage {
+    const char* name;
+    std::string bytes;
+    const char* why;  // part of the engine's text
+};
+
+void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
+
+class DamagedAliasFile : public StartUpFaults, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedAliasFile, EndsTheStartWithItsTextAndIsLeftAsItWas) {
+    write(folder->AliasFile(), GetParam().bytes);
+    const std::string text = LoadFailure();
+    ASSERT_NE(text.find(GetParam().why), std::string::npos) << text;
+    ASSERT_NE(text.find(folder->AliasFile().string()), std::string::npos) << text;
+    const auto database = bytesOf(folder->DatabaseFile());
+
+    ExpectStartRefused(Start(), text);
+    EXPECT_EQ(bytesOf(folder->AliasFile()), GetParam().bytes);
+    EXPECT_EQ(bytesOf(folder->DatabaseFile()), database);
+    // Nothing was written beside it either: no temporary file is left in its folder.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder->AliasFile().parent_path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+
+    // The operator (or support) removes the damaged file: the next start registers the alias
+    // afresh and opens the window.
+    fs::remove(folder->AliasFile());
+    ExpectStartOpens();
+}
+
+std::string bigFile() {
+    std::string text = "[Horas]\nTYPE=STANDARD\n";
+    while (text.size() <= (1u << 20)) {
+        text += "; " + std::string(78, '-') + "\n";
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedAliasFile,
+    ::testing::Values(
+        Damage{"NotText", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0", 12), "not a text file"},
+        Damage{"NotUtf8", "[Horas]\nPATH=/op/Dados\xE9/\n", "not a text file"},
+        Damage{"CutShortInALine", "[Horas]\nTYPE=STANDARD\nPA", "no '=' in the line"},
+        Damage{"CutShortInASection", "[Hor", "unclosed section"},
+        Damage{"ZerosOfAHalfWrittenBlock", std::string("[Horas]\nPATH=/x/\0\0\0\0", 20),
+               "not a text file"},
+        Damage{"AValueOutsideAnyAlias", "PATH=/op/Dados/\n[Horas]\n", "outside any alias"},
+        Damage{"TheAliasTwice", "[Horas]\nPATH=/a/\n[HORAS]\nPATH=/b/\n", "given twice"},
+        Damage{"TooLarge", bigFile(), "too large"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartUpFaults, AFolderWhereTheAliasFileShouldBeEndsTheStart) {
+    fs::remove(folder->AliasFile());
+    fs::create_directory(folder->AliasFile());
+    const std::string text = LoadFailure();
+    ASSERT_NE(text.find("cannot read the alias file"), std::string::npos) << text;
+    ExpectStartRefused(Start(), text);
+    EXPECT_TRUE(fs::is_directory(folder->AliasFile()));
+    EXPECT_TRUE(fs::is_empty(folder->AliasFile()));
+    fs::remove(folder->AliasFile());
+    ExpectStartOpens();
+}
+
+// A cause that stops, or might stop, saving the alias file at start.
+struct SaveCause {
+    const char* name;
+    bool refused;  // whether the save fails while the cause lasts
+    const char* why;  // part of the failure's text, when refused
+    std::function<std::shared_ptr<void>(testsupport::TempDataFolder&)> make;
+};
+
+void PrintTo(const SaveCause& c, std::ostream* out) { *out << c.name; }
+
+std::shared_ptr<void> readOnly(std::vector<fs::path> paths) {
+    return std::make_shared<testsupport::ReadOnlyFiles>(paths);
+}
+
+class AliasSaveAtStart : public StartUpFaults, public ::testing::WithParamInterface<SaveCause> {};
+
+TEST_P(AliasSaveAtStart, FailsWithItsTextOrSavesWholeAndStartsOnceTheCauseIsGone) {
+    {
+        auto cause = GetParam().make(*folder);
+        const auto before = bytesOf(folder->AliasFile());
+        Tfrmprincipal* created = Start();
+        if (GetParam().refused) {
+            ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+            const std::string text = fakes.dialogs.shown[0].text.toStdString();
+            EXPECT_NE(text.find(GetParam().why), std::string::npos) << text;
+            ExpectStartRefused(created, text);
+            EXPECT_EQ(bytesOf(folder->AliasFile()), before);
+        } else {
+            ASSERT_NE(created, nullptr);
+            EXPECT_TRUE(fakes.dialogs.shown.empty());
+        }
+        CloseWindow();
+    }
+    ExpectStartOpens();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, AliasSaveAtStart,
+    ::testing::Values(
+        SaveCause{"ReadOnlyAliasFolder", true, "cannot write the alias file",
+                  [](testsupport::TempDataFolder& f) {
+                      return readOnly({f.AliasFile().parent_path()});
+                  }},
+        SaveCause{"ReadOnlyDisk", true, "cannot write the alias file",
+                  [](testsupport::TempDataFolder& f) {
+                      return readOnly({f.ConfigHome(), f.AliasFile().parent_path(), f.AliasFile()});
+                  }},
+        SaveCause{"ReadOnlyConfigFolderOnAFirstStart", true, "cannot create the folder",
+                  [](testsupport::TempDataFolder& f) {
+                      fs::remove_all(f.AliasFile().parent_path());
+                      return readOnly({f.ConfigHome()});
+                  }},
+        // The file is replaced whole by a rename, which a read-only file does not stop; the
+        // new file keeps the old one's mode.
+        SaveCause{"ReadOnlyAliasFileInAWritableFolder", false, "",
+                  [](testsupport::TempDataFolder& f) { return readOnly({f.AliasFile()}); }},
+        // Another program reading the file under a lock keeps its old copy whole.
+        SaveCause{"AnotherProgramHoldsTheFileLocked", false, "",
+                  [](testsupport::TempDataFolder& f) {
+                      const int fd = ::open(f.AliasFile().c_str(), O_RDWR | O_CLOEXEC);
+                      struct flock lock {};
+                      lock.l_type = F_WRLCK;
+                      lock.l_whence = SEEK_SET;
+                      if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0) {
+                          throw std::runtime_error("cannot lock the alias file");
+                      }
+                      return std::shared_ptr<void>(nullptr, [fd](void*) { ::close(fd); });
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
