@@ -92,6 +92,9 @@ private:
     void btnSalvCClick();
     void btnFinalCClick();
     void qryFichaPostError(const data::EngineError& error);
+    std::int32_t nextCardNumber();
+    void postFichaTakingFreeNumber();
+    void showPostErrorMessage();
 
     // Card list.
     void btnexcluirClick();

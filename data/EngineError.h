@@ -13,6 +13,11 @@ public:
         : std::runtime_error(message), code_(code) {}
     int Code() const { return code_; }
 
+    // SQLite's extended code for a row whose primary key is already stored
+    // (SQLITE_CONSTRAINT_PRIMARYKEY): for the card table, a card number already taken.
+    static constexpr int kPrimaryKeyTaken = 1555;
+    bool IsPrimaryKeyTaken() const { return code_ == kPrimaryKeyTaken; }
+
 private:
     int code_;
 };

@@ -10,6 +10,8 @@
 
 namespace data {
 
+static_assert(EngineError::kPrimaryKeyTaken == SQLITE_CONSTRAINT_PRIMARYKEY);
+
 namespace {
 
 // Reuses the memory of a text already there: the rows kept in memory are refilled in place.

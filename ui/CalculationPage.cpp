@@ -87,11 +87,7 @@ void Tfrmprincipal::btnCalcFClick() {
         CalcState.ResetCardTotals();
         CalcState.ResetDayValues();
         qryFicha.Insert();
-        qryControle.Close();
-        qryControle.Open();
-        qryFicha.FieldByName("CONTROLE")
-            .SetAsInteger(qryControle.FieldByName("MAX OF Controle").AsInteger() + 1);
-        qryControle.Close();
+        qryFicha.FieldByName("CONTROLE").SetAsInteger(nextCardNumber());
         qryFicha2.Last();
         ui->btnCancelC->setEnabled(true);
         ui->btnecalc->setEnabled(true);
@@ -287,7 +283,7 @@ void Tfrmprincipal::btnFinalCClick() {
         for (int d = 1; d <= 31; ++d) {
             qryFicha.FieldByName(dayColumn("DIA", d)).SetAsInteger(d);
         }
-        qryFicha.Post();
+        postFichaTakingFreeNumber();
         CalcState.ResetCardTotals();
         qryFicha.Close();
         qryFicha.Open();
@@ -314,7 +310,49 @@ void Tfrmprincipal::btnFinalCClick() {
     }
 }
 
-void Tfrmprincipal::qryFichaPostError(const data::EngineError&) {
+// The next card number: the highest stored, read afresh, plus 1 (1 in an empty table).
+std::int32_t Tfrmprincipal::nextCardNumber() {
+    qryControle.Close();
+    qryControle.Open();
+    const std::int32_t highest = qryControle.FieldByName("MAX OF Controle").AsInteger();
+    qryControle.Close();
+    return highest + 1;
+}
+
+// Posts the pending card. Another copy of the program on the same data folder may have stored
+// a card under this card's number since it was opened; the card then takes the next free
+// number and is posted again, or it could never be stored and its days would be lost.
+void Tfrmprincipal::postFichaTakingFreeNumber() {
+    // Each taken number means another card was stored meanwhile; the bound only keeps the
+    // handler from going round for ever.
+    constexpr int kAttempts = 100;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            qryFicha.Post();
+            return;
+        } catch (const data::EngineError& e) {
+            if (!e.IsPrimaryKeyTaken()) {
+                throw;
+            }
+            if (attempt == kAttempts) {
+                showPostErrorMessage();
+                throw;
+            }
+        }
+        qryFicha.FieldByName("CONTROLE").SetAsInteger(nextCardNumber());
+    }
+}
+
+void Tfrmprincipal::qryFichaPostError(const data::EngineError& error) {
+    // A card number taken meanwhile is no failure of the system: the finalize gives the card
+    // the next free number.
+    if (error.IsPrimaryKeyTaken()) {
+        return;
+    }
+    showPostErrorMessage();
+}
+
+void Tfrmprincipal::showPostErrorMessage() {
     platform_.dialogs.ShowMessage(
         QStringLiteral("Funcionário não gravado por problemas no sistema operacional"));
 }
