@@ -16,6 +16,7 @@
 #include "ui/Icons.h"
 #include "ui/InfoEditLink.h"
 #include "ui/Looks.h"
+#include "ui/PlainTextValidator.h"
 #include "ui_Uprincipal.h"
 
 Tfrmprincipal* frmprincipal = nullptr;
@@ -308,6 +309,11 @@ void Tfrmprincipal::setupConnections() {
     ui->ComboBox1->lineEdit()->setAcceptDrops(false);
     ui->Memo1->setContextMenuPolicy(Qt::NoContextMenu);
     ui->Memo1->setAcceptDrops(false);
+    // The name and month fields keep pasted control characters out of the tables.
+    auto* plainText = new PlainTextValidator(this);
+    ui->edtnomefunc->setValidator(plainText);
+    ui->cbxmes->setValidator(plainText);
+    ui->edtnomeemp->setValidator(plainText);
 }
 
 // The window's event filter sees every event of the application first (key preview); it hands

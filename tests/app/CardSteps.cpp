@@ -18,7 +18,7 @@ void click(QAbstractButton* button) {
 void typeText(QWidget* widget, const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c.unicode() < 0x80) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
             QTest::keyClick(widget, c.toLatin1());
             continue;
         }

@@ -26,7 +26,8 @@ struct Day {
 
 void click(QAbstractButton* button);
 // Focuses the field, selects its text and types over it, character by character (a character
-// outside ASCII, astral ones included, arrives as the typed text of one key).
+// outside printable ASCII, control and astral ones included, arrives as the typed text of one
+// key).
 void typeInto(QWidget* edit, const QString& text);
 void typeText(QWidget* widget, const QString& text);
 // Types the four digits of a time "hh:mm" over the field's old time.

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace std::string_literals;
+
 using testsupport::Box;
 
 // The bytes of a file, or nothing when there is no such file.
@@ -144,11 +146,11 @@ std::string bigFile() {
 INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedAliasFile,
     ::testing::Values(
-        Damage{"NotText", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0", 12), "not a text file"},
+        Damage{"NotText", "\x7F" "ELF\x02\x01\x01\0\0\0\0\0"s, "not a text file"},
         Damage{"NotUtf8", "[Horas]\nPATH=/op/Dados\xE9/\n", "not a text file"},
         Damage{"CutShortInALine", "[Horas]\nTYPE=STANDARD\nPA", "no '=' in the line"},
         Damage{"CutShortInASection", "[Hor", "unclosed section"},
-        Damage{"ZerosOfAHalfWrittenBlock", std::string("[Horas]\nPATH=/x/\0\0\0\0", 20),
+        Damage{"ZerosOfAHalfWrittenBlock", "[Horas]\nPATH=/x/\0\0\0\0"s,
                "not a text file"},
         Damage{"AValueOutsideAnyAlias", "PATH=/op/Dados/\n[Horas]\n", "outside any alias"},
         Damage{"TheAliasTwice", "[Horas]\nPATH=/a/\n[HORAS]\nPATH=/b/\n", "given twice"},
