@@ -1,6 +1,7 @@
 #include "tests/app/CardSteps.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -33,7 +34,12 @@ void typeText(QWidget* widget, const QString& text) {
 void typeInto(QWidget* edit, const QString& text) {
     edit->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    // Selected as a double click or a drag would: the day field takes no Ctrl+A.
+    if (auto* line = qobject_cast<QLineEdit*>(edit)) {
+        line->selectAll();
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(edit)) {
+        spin->selectAll();
+    }
     typeText(edit, text);
     QApplication::processEvents();
 }

@@ -25,7 +25,7 @@ struct Day {
 };
 
 void click(QAbstractButton* button);
-// Focuses the field, selects its text and types over it, character by character (a character
+// Focuses the field, selects its whole text and types over it, character by character (a character
 // outside printable ASCII, control and astral ones included, arrives as the typed text of one
 // key).
 void typeInto(QWidget* edit, const QString& text);

@@ -1,0 +1,143 @@
+// Drives the real main window, offscreen, in a process of its own: starts as the program does
+// (the alias pointed at Dados/ in the given program folder), then opens, fills and finalizes the
+// cards of cardplan::plan one after the other through the controls, with the operator's answers
+// faked. The tests kill it at chosen moments, or run two at once on one data folder.
+//
+//   dalvek-card-driver <program folder> <copy name> <cards> [--wait]
+//
+// It tells what it does on its standard output, one line each, written before the step:
+//   ready                              the window is shown (with --wait it then reads one line)
+//   finalizing <i> <number>            card i, pending under that number, is being finalized
+//   stored <i> <number> <pending>      card i is stored under <number> (pending under <pending>)
+//   box <text>                         a box the window showed (\r written as \\r)
+//   done                               every card is stored
+// and ends with 0 when every card was stored, 1 otherwise.
+#include <QApplication>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "app/StartUp.h"
+#include "app/Uprincipal.h"
+#include "tests/app/CardPlan.h"
+#include "tests/app/CardSteps.h"
+#include "ui_Uprincipal.h"
+
+namespace {
+
+void say(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// Reports every box shown since the last call but the confirmed short-day question.
+int reportBoxes(testsupport::FakeDialogs& dialogs) {
+    int reported = 0;
+    for (const testsupport::Box& box : dialogs.shown) {
+        if (box.kind == testsupport::Box::Question && box.title == QStringLiteral("Atenção..")) {
+            continue;
+        }
+        QString text = box.text;
+        text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+        say("box " + text.toStdString());
+        ++reported;
+    }
+    dialogs.Clear();
+    return reported;
+}
+
+// The number under which the card named `nome` is stored, as the card list shows it.
+std::int64_t storedNumber(Tfrmprincipal& window, const std::string& nome) {
+    data::Query& list = window.qryFicha2;
+    const int nomeField = list.FieldIndex("NOME");
+    const int controleField = list.FieldIndex("CONTROLE");
+    for (int row = list.RecordCount() - 1; row >= 0; --row) {
+        const data::Value v = list.ValueAt(row, nomeField);
+        if (const auto* s = std::get_if<std::string>(&v); s != nullptr && *s == nome) {
+            const data::Value c = list.ValueAt(row, controleField);
+            return std::get<std::int64_t>(c);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 4) {
+        std::fprintf(stderr, "uso: %s <pasta do programa> <cópia> <fichas> [--wait]\n", argv[0]);
+        return 2;
+    }
+    const std::string programFolder = argv[1];
+    const std::string copy = argv[2];
+    const int cards = std::atoi(argv[3]);
+    const bool wait = argc > 4 && std::string(argv[4]) == "--wait";
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    testsupport::FakePlatform fakes;
+    platform::Platform services = fakes.Get();
+    Tfrmprincipal* window = startup::createMainWindow(services, programFolder);
+    if (window == nullptr) {
+        reportBoxes(fakes.dialogs);
+        return 1;
+    }
+    window->show();
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window)) {
+        say("box the window never became active");
+        return 1;
+    }
+    QApplication::processEvents();
+    Ui::Tfrmprincipal& ui = *window->Form();
+    if (reportBoxes(fakes.dialogs) > 0) {
+        return 1;
+    }
+    say("ready");
+    if (wait) {
+        std::string go;
+        std::getline(std::cin, go);
+    }
+
+    cardsteps::click(ui.btnec);
+    int unstored = 0;
+    for (int i = 0; i < cards; ++i) {
+        const cardplan::Card card = cardplan::plan(copy, i);
+        cardsteps::openCard(*window, QString::fromStdString(card.nome), card.month);
+        bool first = true;
+        for (const cardplan::PlannedDay& day : card.days) {
+            const cardplan::DayKind& k = cardplan::kKinds[day.kind];
+            cardsteps::saveDay(*window, fakes.dialogs,
+                               {day.dia, k.diaria, k.e1p, k.s1p, k.e2p, k.s2p}, first);
+            first = false;
+        }
+        reportBoxes(fakes.dialogs);
+        const std::int64_t pending = window->qryFicha.FieldByName("CONTROLE").AsInteger();
+        say("finalizing " + std::to_string(i) + " " + std::to_string(pending));
+        cardsteps::click(ui.btnFinalC);
+        // A refused finalize keeps the card pending: the operator presses the button again.
+        for (int retry = 0; retry < 20 && window->qryFicha.State() == data::DataSetState::Insert;
+             ++retry) {
+            reportBoxes(fakes.dialogs);
+            cardsteps::click(ui.btnFinalC);
+        }
+        reportBoxes(fakes.dialogs);
+        if (window->qryFicha.State() == data::DataSetState::Insert) {
+            ++unstored;
+            cardsteps::click(ui.btnCancelC);
+            continue;
+        }
+        say("stored " + std::to_string(i) + " " + std::to_string(storedNumber(*window, card.nome)) +
+            " " + std::to_string(pending));
+    }
+    if (unstored == 0) {
+        say("done");
+    }
+    window->close();
+    delete window;
+    return unstored == 0 ? 0 : 1;
+}

@@ -1,0 +1,492 @@
+// The real window in processes of its own (the card driver): killed at random moments while it
+// finalizes cards, and two copies finalizing cards on one data folder at once. Afterwards the
+// database passes its integrity check and holds every card either whole, every column as the
+// driver meant it, or not at all; no card that a copy stored is lost or overwritten.
+//
+// DALVEK_KILL_RUNS and DALVEK_KILL_SEED set the number of runs and the random seed, for longer
+// runs by hand.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/app/CardPlan.h"
+#include "tests/support/RawDatabase.h"
+#include "tests/support/TempDataFolder.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+using testsupport::RawDatabase;
+using testsupport::TempDataFolder;
+
+// One card driver: its standard input and output through pipes, its errors into a file.
+class Driver {
+public:
+    Driver(const fs::path& programFolder, const std::string& copy, int cards, bool wait,
+           const fs::path& errors) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe2 failed");
+        }
+        const std::string count = std::to_string(cards);
+        std::vector<const char*> args{DALVEK_CARD_DRIVER, programFolder.c_str(), copy.c_str(),
+                                      count.c_str()};
+        if (wait) {
+            args.push_back("--wait");
+        }
+        args.push_back(nullptr);
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(err, 2);
+            ::execv(DALVEK_CARD_DRIVER, const_cast<char* const*>(args.data()));
+            ::_exit(127);
+        }
+        ::close(err);
+        ::close(in[0]);
+        ::close(out[1]);
+        stdin_ = in[1];
+        stdout_ = out[0];
+    }
+
+    ~Driver() {
+        if (pid_ > 0 && !exited_) {
+            Kill();
+        }
+        ::close(stdin_);
+        ::close(stdout_);
+    }
+
+    // The next line of output, waiting at most `timeout`; nothing at the end of the output or
+    // when the time is over.
+    std::optional<std::string> ReadLine(std::chrono::milliseconds timeout) {
+        const auto until = Clock::now() + timeout;
+        for (;;) {
+            if (const auto eol = buffer_.find('\n'); eol != std::string::npos) {
+                std::string line = buffer_.substr(0, eol);
+                buffer_.erase(0, eol + 1);
+                lines.push_back(line);
+                return line;
+            }
+            if (ended_) {
+                return std::nullopt;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            if (left.count() <= 0) {
+                return std::nullopt;
+            }
+            pollfd p{stdout_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+                continue;
+            }
+            char chunk[4096];
+            const ssize_t n = ::read(stdout_, chunk, sizeof chunk);
+            if (n <= 0) {
+                ended_ = true;
+            } else {
+                buffer_.append(chunk, static_cast<std::size_t>(n));
+            }
+        }
+    }
+
+    // Reads lines until one starts with `prefix`.
+    std::optional<std::string> ReadUntil(const std::string& prefix,
+                                         std::chrono::milliseconds timeout) {
+        const auto until = Clock::now() + timeout;
+        while (Clock::now() < until) {
+            const auto line = ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - Clock::now()));
+            if (!line) {
+                return std::nullopt;
+            }
+            if (line->starts_with(prefix)) {
+                return line;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void Send(const std::string& line) {
+        const std::string l = line + "\n";
+        if (::write(stdin_, l.data(), l.size()) != static_cast<ssize_t>(l.size())) {
+            throw std::runtime_error("cannot write to the driver");
+        }
+    }
+
+    void Kill() {
+        ::kill(pid_, SIGKILL);
+        Reap();
+    }
+
+    // Waits for the driver to end by itself (at most `timeout`) and returns its exit status,
+    // or nothing when it was still running (it is then killed).
+    std::optional<int> Wait(std::chrono::milliseconds timeout) {
+        const auto until = Clock::now() + timeout;
+        while (Clock::now() < until) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            ReadLine(std::chrono::milliseconds(20));
+        }
+        Kill();
+        return std::nullopt;
+    }
+
+    // Everything the driver wrote, to its end.
+    void Drain() {
+        while (ReadLine(std::chrono::seconds(10))) {
+        }
+    }
+
+    std::vector<std::string> lines;
+
+private:
+    void Reap() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        exited_ = true;
+    }
+
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    int stdout_ = -1;
+    std::string buffer_;
+    bool ended_ = false;
+    bool exited_ = false;
+};
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every stored card: its CONTROLE and every other column as cardplan compares them.
+struct StoredCard {
+    std::int64_t controle;
+    std::map<std::string, cardplan::Column> columns;
+};
+
+std::vector<StoredCard> storedCards(RawDatabase& db) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db.Handle(), "SELECT * FROM FICHA ORDER BY CONTROLE", -1, &s,
+                           nullptr) != SQLITE_OK) {
+        throw std::runtime_error(sqlite3_errmsg(db.Handle()));
+    }
+    std::vector<StoredCard> cards;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        StoredCard card{sqlite3_column_int64(s, 0), {}};
+        for (int c = 1; c < sqlite3_column_count(s); ++c) {
+            const std::string name = sqlite3_column_name(s, c);
+            switch (sqlite3_column_type(s, c)) {
+                case SQLITE_NULL:
+                    card.columns[name] = std::nullopt;
+                    break;
+                case SQLITE_INTEGER:
+                    card.columns[name] = "i:" + std::to_string(sqlite3_column_int64(s, c));
+                    break;
+                default:
+                    card.columns[name] =
+                        "t:" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                                           static_cast<std::size_t>(sqlite3_column_bytes(s, c)));
+            }
+        }
+        cards.push_back(std::move(card));
+    }
+    sqlite3_finalize(s);
+    return cards;
+}
+
+std::string describe(const std::map<std::string, cardplan::Column>& row) {
+    std::string text;
+    for (const auto& [name, value] : row) {
+        text += name + "=" + value.value_or("null") + " ";
+    }
+    return text;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;) {
+        w.push_back(s);
+    }
+    return w;
+}
+
+int envOr(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
+}
+
+// What the tests know of each planned card: stored for sure (the driver said so), perhaps
+// stored (killed while it was being finalized), or never finalized.
+enum class Known { Stored, Perhaps, Never };
+
+struct PlannedCard {
+    cardplan::Card card;
+    Known known;
+};
+
+// The database holds each card that was stored, whole, and no card that was never finalized;
+// a card being finalized when its driver died is there whole or not at all. Returns the names
+// of the cards that are there.
+std::set<std::string> checkDatabase(const fs::path& file,
+                                    const std::map<std::string, PlannedCard>& planned) {
+    RawDatabase db(file);
+    EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
+    std::set<std::string> present;
+    for (const StoredCard& stored : storedCards(db)) {
+        const auto nome = stored.columns.at("NOME");
+        const std::string name = nome ? nome->substr(2) : "(null)";
+        const auto it = planned.find(name);
+        if (it == planned.end()) {
+            ADD_FAILURE() << "card " << stored.controle << " was never planned: "
+                          << describe(stored.columns);
+            continue;
+        }
+        EXPECT_TRUE(present.insert(name).second) << name << " is stored twice";
+        EXPECT_NE(it->second.known, Known::Never) << name << " was stored unfinalized";
+        EXPECT_EQ(describe(stored.columns), describe(cardplan::expectedColumns(it->second.card)))
+            << "card " << stored.controle << " is not whole";
+    }
+    for (const auto& [name, p] : planned) {
+        if (p.known == Known::Stored) {
+            EXPECT_TRUE(present.count(name)) << name << " was stored and is lost";
+        }
+    }
+    return present;
+}
+
+class ProcessFaults : public ::testing::Test {
+protected:
+    TempDataFolder folder;
+    fs::path errors = folder.Root() / "driver-errors.txt";
+
+    // The driver's errors, when a check has failed.
+    void TearDown() override {
+        if (HasFailure()) {
+            std::cerr << "driver errors:\n" << fileText(errors) << "\n";
+        }
+    }
+};
+
+TEST_F(ProcessFaults, AKilledFinalizeLeavesEveryCardWholeOrAbsent) {
+    const int runs = envOr("DALVEK_KILL_RUNS", 60);
+    const unsigned seed = static_cast<unsigned>(envOr("DALVEK_KILL_SEED", std::random_device{}()));
+    std::mt19937 random(seed);
+    SCOPED_TRACE("DALVEK_KILL_SEED=" + std::to_string(seed));
+    RecordProperty("seed", std::to_string(seed));
+    constexpr int kCardsPerRun = 4;
+
+    std::map<std::string, PlannedCard> planned;
+    std::vector<double> finalizeMs;  // from "finalizing" to "stored", as seen here
+    std::vector<double> cardMs;      // from one "finalizing" to the next
+    int duringFinalize = 0, anyMoment = 0, caughtStored = 0, caughtAbsent = 0, storedCards = 0;
+    std::vector<long> delaysUs;
+
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string copy = "K" + std::to_string(run);
+        for (int i = 0; i < kCardsPerRun; ++i) {
+            planned[cardplan::plan(copy, i).nome] = {cardplan::plan(copy, i), Known::Never};
+        }
+        Driver driver(folder.ProgramFolder(), copy, kCardsPerRun, false, errors);
+        ASSERT_TRUE(driver.ReadUntil("ready", std::chrono::seconds(60))) << "the driver never started";
+        const auto ready = Clock::now();
+
+        // Three runs in four are killed while a chosen card is being finalized, the fourth at
+        // any moment of its work.
+        const bool whileFinalizing = run % 4 != 3;
+        if (whileFinalizing) {
+            ++duringFinalize;
+            const int target = std::uniform_int_distribution<int>(0, kCardsPerRun - 2)(random);
+            std::optional<Clock::time_point> finalizing;
+            for (;;) {
+                const auto line = driver.ReadLine(std::chrono::seconds(60));
+                ASSERT_TRUE(line) << "the driver stopped before card " << target;
+                const auto w = words(*line);
+                if (w[0] == "finalizing") {
+                    if (finalizing) {
+                        cardMs.push_back(
+                            std::chrono::duration<double, std::milli>(Clock::now() - *finalizing)
+                                .count());
+                    }
+                    finalizing = Clock::now();
+                    if (std::stoi(w[1]) == target) {
+                        break;
+                    }
+                } else if (w[0] == "stored" && finalizing) {
+                    finalizeMs.push_back(
+                        std::chrono::duration<double, std::milli>(Clock::now() - *finalizing)
+                            .count());
+                }
+            }
+            // A moment within the time a finalize takes, as measured so far, more often near
+            // its start, where the card is written (the rest reopens the lists).
+            std::vector<double> sorted = finalizeMs;
+            std::sort(sorted.begin(), sorted.end());
+            const double typical = sorted.empty() ? 20.0 : sorted[sorted.size() / 2];
+            const double u = std::uniform_real_distribution<double>(0.0, 1.0)(random);
+            const long delay = static_cast<long>(typical * 1200.0 * u * u);
+            delaysUs.push_back(delay);
+            std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        } else {
+            // Any moment of the driver's work on its cards, as long as it has taken so far.
+            ++anyMoment;
+            std::vector<double> sorted = cardMs;
+            std::sort(sorted.begin(), sorted.end());
+            const double perCard = sorted.empty() ? 100.0 : sorted[sorted.size() / 2];
+            const long delay = std::uniform_int_distribution<long>(
+                0, static_cast<long>(perCard * 1000 * kCardsPerRun))(random);
+            delaysUs.push_back(delay);
+            std::this_thread::sleep_until(ready + std::chrono::microseconds(delay));
+        }
+        driver.Kill();
+        driver.Drain();
+
+        std::optional<std::string> beingFinalized;
+        for (const std::string& line : driver.lines) {
+            const auto w = words(line);
+            ASSERT_FALSE(w.empty());
+            ASSERT_NE(w[0], "box") << line;
+            if (w[0] == "finalizing") {
+                beingFinalized = cardplan::plan(copy, std::stoi(w[1])).nome;
+                planned[*beingFinalized].known = Known::Perhaps;
+            } else if (w[0] == "stored") {
+                planned[cardplan::plan(copy, std::stoi(w[1])).nome].known = Known::Stored;
+                beingFinalized.reset();
+                ++storedCards;
+            }
+        }
+        const auto present = checkDatabase(folder.DatabaseFile(), planned);
+        if (beingFinalized) {
+            (present.count(*beingFinalized) ? caughtStored : caughtAbsent) += 1;
+        }
+        if (HasFailure()) {
+            return;
+        }
+    }
+
+    // After every kill the program still starts and stores cards.
+    {
+        Driver driver(folder.ProgramFolder(), "depois", 2, false, errors);
+        EXPECT_EQ(driver.Wait(std::chrono::seconds(60)), 0);
+        driver.Drain();
+        for (int i = 0; i < 2; ++i) {
+            planned[cardplan::plan("depois", i).nome] = {cardplan::plan("depois", i), Known::Stored};
+        }
+        EXPECT_NE(std::find(driver.lines.begin(), driver.lines.end(), "done"), driver.lines.end());
+    }
+    checkDatabase(folder.DatabaseFile(), planned);
+
+    std::sort(delaysUs.begin(), delaysUs.end());
+    std::sort(finalizeMs.begin(), finalizeMs.end());
+    std::sort(cardMs.begin(), cardMs.end());
+    std::ostringstream figures;
+    figures << runs << " runs (seed " << seed << "): " << duringFinalize
+            << " killed while a card was being finalized, " << anyMoment
+            << " at any moment; the card being finalized was found stored whole " << caughtStored
+            << " times and absent " << caughtAbsent << " times; " << storedCards
+            << " cards stored before the kills; kill delays " << delaysUs.front() << " to "
+            << delaysUs.back() << " us; a finalize took " << finalizeMs.front() << " to "
+            << finalizeMs.back() << " ms (median " << finalizeMs[finalizeMs.size() / 2]
+            << "), a whole card about " << cardMs[cardMs.size() / 2] << " ms";
+    RecordProperty("figures", figures.str());
+    std::cout << "[ figures  ] " << figures.str() << "\n";
+}
+
+TEST_F(ProcessFaults, TwoCopiesOnOneDataFolderLoseAndOverwriteNoCard) {
+    constexpr int kCards = 12;
+    std::vector<std::unique_ptr<Driver>> copies;
+    for (const char* copy : {"A", "B"}) {
+        copies.push_back(std::make_unique<Driver>(folder.ProgramFolder(), copy, kCards, true, errors));
+    }
+    for (auto& d : copies) {
+        ASSERT_TRUE(d->ReadUntil("ready", std::chrono::seconds(60))) << "a copy never started";
+    }
+    for (auto& d : copies) {
+        d->Send("go");  // both at once
+    }
+    for (auto& d : copies) {
+        EXPECT_EQ(d->Wait(std::chrono::seconds(120)), 0);
+        d->Drain();
+    }
+
+    std::map<std::string, PlannedCard> planned;
+    std::map<std::string, std::int64_t> numbers;
+    int renumbered = 0, boxes = 0;
+    for (std::size_t c = 0; c < copies.size(); ++c) {
+        const std::string copy = c == 0 ? "A" : "B";
+        int stored = 0;
+        for (const std::string& line : copies[c]->lines) {
+            const auto w = words(line);
+            if (w[0] == "box") {
+                // Only a lock that outlasted the wait may refuse a post; the copy then tries
+                // again. A taken number is never one.
+                ++boxes;
+                EXPECT_TRUE(line == "box Funcionário não gravado por problemas no sistema operacional" ||
+                            line == "box Código do Erro: CL006F\\rErro ao finalizar calculos.")
+                    << line;
+            } else if (w[0] == "stored") {
+                const cardplan::Card card = cardplan::plan(copy, std::stoi(w[1]));
+                planned[card.nome] = {card, Known::Stored};
+                numbers[card.nome] = std::stoll(w[2]);
+                renumbered += w[2] != w[3];
+                ++stored;
+            }
+        }
+        EXPECT_EQ(stored, kCards) << "copy " << copy;
+        EXPECT_EQ(copies[c]->lines.back(), "done") << "copy " << copy;
+    }
+    const auto present = checkDatabase(folder.DatabaseFile(), planned);
+    EXPECT_EQ(present.size(), 2u * kCards);
+    RawDatabase db(folder.DatabaseFile());
+    for (const auto& [nome, number] : numbers) {
+        EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA WHERE CONTROLE = " + std::to_string(number) +
+                         " AND NOME = '" + [&] {
+                             std::string q;
+                             for (char ch : nome) {
+                                 q += ch == '\'' ? std::string("''") : std::string(1, ch);
+                             }
+                             return q;
+                         }() + "'"),
+                  1)
+            << nome << " is not under the number its copy reported";
+    }
+    // The copies ran side by side: some card met a number the other copy had taken meanwhile.
+    EXPECT_GT(renumbered, 0) << "the two copies never met on a card number";
+    std::ostringstream figures;
+    figures << "2 copies x " << kCards << " cards: " << present.size() << " stored, "
+            << renumbered << " took the next free number, " << boxes << " boxes shown";
+    RecordProperty("figures", figures.str());
+    std::cout << "[ figures  ] " << figures.str() << "\n";
+}
+
+}  // namespace
