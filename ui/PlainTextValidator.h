@@ -11,7 +11,7 @@
 // too. Every other character, quotes and characters outside Windows-1252 included, stays as
 // it is.
 class PlainTextValidator : public QValidator {
-public:
+  public:
     using QValidator::QValidator;
 
     State validate(QString& input, int& pos) const override;

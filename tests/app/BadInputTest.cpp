@@ -13,6 +13,7 @@
 #include "tests/app/CardSteps.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/RawDatabase.h"
+#include "ui/PlainTextValidator.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ using testsupport::RawDatabase;
 
 constexpr cardsteps::Day kDay{1, "08:00", "08:00", "12:00", "13:00", "17:00"};
 
-QString u8(const std::string& s) { return QString::fromStdString(s); }
+QString u8(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 std::string repeat(const std::string& s, int n) {
     std::string out;
@@ -103,7 +106,7 @@ void expectPrintoutShape(const std::vector<std::string>& lines, std::size_t card
 }
 
 class BadInput : public testsupport::MainWindowTest {
-protected:
+  protected:
     bool StartsWindow() const override { return false; }
 
     void SetUp() override {
@@ -134,7 +137,9 @@ struct FieldCase {
     std::string kept;
 };
 
-void PrintTo(const FieldCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FieldCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TheFieldsKeep : public BadInput, public ::testing::WithParamInterface<FieldCase> {};
 
@@ -182,11 +187,37 @@ INSTANTIATE_TEST_SUITE_P(
                   "Ana Silva"},
         FieldCase{"APastedZeroEscapeAndC1Control", Entry::Pasted, "",
                   "\x1b[1mAna\0Silva\xc2\x85Jr\x7f"s, "[1mAna Silva Jr"},
-        FieldCase{"PastedQuotesAndSqlStayAsTheyAre", Entry::Pasted, "",
-                  "'); DROP TABLE FICHA;--", "'); DROP TABLE FICHA;--"},
+        FieldCase{"PastedQuotesAndSqlStayAsTheyAre", Entry::Pasted, "", "'); DROP TABLE FICHA;--",
+                  "'); DROP TABLE FICHA;--"},
         FieldCase{"PastedCharactersOutsideWindows1252Stay", Entry::Pasted, "",
                   "Ğülşen ❤️ 🇧🇷 中文", "Ğülşen ❤️ 🇧🇷 中文"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Pasted into the middle of a name: the cursor stays right after what was pasted.
+TEST(PlainTextValidator, KeepsTheCursorAfterThePastedText) {
+    struct Case {
+        std::string text;  // as the field holds it after the paste
+        int cursor;        // after the paste, in UTF-16 units
+        std::string kept;
+        int keptCursor;
+    };
+    const Case cases[] = {
+        {"Ana Maria\nJr", 10, "Ana Maria Jr", 10},    // "Maria\n" pasted before "Jr"
+        {"Ana \tMaria Jr", 10, "Ana  Maria Jr", 10},  // "\tMaria" pasted after "Ana "
+        {"Ana\r\n\r\n", 7, "Ana", 3},                 // line breaks pasted at the end
+        {"\x1b\x1b"
+         "Ana",
+         2, "Ana", 0},                  // controls pasted at the start
+        {"Ana\t|Jr", 4, "Ana |Jr", 4},  // a tab pasted before "|Jr"
+        {"Zé😀\nX", 5, "Zé😀 X", 5},      // after an astral character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int pos = c.cursor;
+        EXPECT_EQ(PlainTextValidator::Clean(u8(c.text), &pos).toStdString(), c.kept);
+        EXPECT_EQ(pos, c.keptCursor);
+    }
+}
 
 // The company name field holds 60 UTF-16 units, its limit from the form: a character cut in two
 // there is dropped whole rather than stored as a broken one.
@@ -206,8 +237,8 @@ TEST_F(BadInput, TheCompanyFieldNeverKeepsHalfACharacter) {
 struct CardText {
     const char* name;
     Entry how;
-    std::string nome;       // entered into the name field
-    std::string mes;        // entered into the month box
+    std::string nome;  // entered into the name field
+    std::string mes;   // entered into the month box
     std::string storedNome;
     std::string storedMes;
     std::string printedNome;  // Windows-1252 bytes
@@ -221,8 +252,8 @@ const CardText kCards[] = {
      "'); DROP TABLE FICHA;--", "' OR '1'='1", "'); DROP TABLE FICHA;--", "' OR '1'='1"},
     {"MoreSql", Entry::Pasted, "x\"); DELETE FROM Info; --", "%_\\'", "x\"); DELETE FROM Info; --",
      "%_\\'", "x\"); DELETE FROM Info; --", "%_\\'"},
-    {"PastedControlCharacters", Entry::Pasted, "Ana\tMaria\r\nSilva\x1b\0"s,
-     "Mai\no\r\n", "Ana Maria Silva", "Mai o", "Ana Maria Silva", "Mai o"},
+    {"PastedControlCharacters", Entry::Pasted, "Ana\tMaria\r\nSilva\x1b\0"s, "Mai\no\r\n",
+     "Ana Maria Silva", "Mai o", "Ana Maria Silva", "Mai o"},
     {"OutsideWindows1252", Entry::Typed, "Ğülşen Öztürk", "Şubat", "Ğülşen Öztürk", "Şubat",
      "?\xFCl?en \xD6zt\xFCrk", "?ubat"},
     {"InsideWindows1252AboveLatin1", Entry::Typed, "Œuvre ‘Zé’ — šŸ €", "€uro‰",
@@ -254,7 +285,8 @@ TEST_F(BadInput, CardTextsAreStoredExactlyShownBackAndPrintedWhole) {
         enter(ui().cbxmes->lineEdit(), u8(c.mes), c.how);
         cardsteps::saveDay(*window, fakes.dialogs, kDay, true);
         Click(ui().btnFinalC);
-        EXPECT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
+        EXPECT_TRUE(fakes.dialogs.shown.empty())
+            << fakes.dialogs.TakeTexts().join("|").toStdString();
     }
     std::int64_t controle = 0;
     for (const CardText& c : kCards) {
@@ -265,8 +297,10 @@ TEST_F(BadInput, CardTextsAreStoredExactlyShownBackAndPrintedWhole) {
         EXPECT_EQ(db.Text("SELECT MES" + where), c.storedMes);
         // The grid shows each as stored.
         const int row = static_cast<int>(controle - 1);
-        EXPECT_EQ(ui().DBGrid1->model()->index(row, 1).data().toString().toStdString(), c.storedNome);
-        EXPECT_EQ(ui().DBGrid1->model()->index(row, 2).data().toString().toStdString(), c.storedMes);
+        EXPECT_EQ(ui().DBGrid1->model()->index(row, 1).data().toString().toStdString(),
+                  c.storedNome);
+        EXPECT_EQ(ui().DBGrid1->model()->index(row, 2).data().toString().toStdString(),
+                  c.storedMes);
     }
     EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA"), std::size(kCards));
     EXPECT_EQ(db.Text("SELECT Nome_Empresa FROM Info"), "Empresa");
@@ -280,8 +314,9 @@ TEST_F(BadInput, CardTextsAreStoredExactlyShownBackAndPrintedWhole) {
         EXPECT_EQ(card[0], std::string(46, ' ') + "Empresa");
         EXPECT_EQ(card[1], "Nome: " + kCards[i].printedNome + std::string(18, ' ') +
                                "mes de apuracao: " + kCards[i].printedMes);
-        EXPECT_EQ(card[20], "Total de Horas Trabalhadas: 08:00:00         Total de Horas a Menor: "
-                            "00:00:00");
+        EXPECT_EQ(card[20],
+                  "Total de Horas Trabalhadas: 08:00:00         Total de Horas a Menor: "
+                  "00:00:00");
     }
 }
 
@@ -296,8 +331,12 @@ TEST_F(BadInput, ControlCharactersStoredElsewhereAreShownAndPrintedAsQuestionMar
     };
     const Stored cards[] = {
         {"Ana\r\nSilva\0Jr"s, "Mar\fço", "Ana??Silva?Jr", "Mar?\xE7o"},
-        {"\x1b" "E\x1b@Bold\x0e", "\x1b[2J", "?E?@Bold?", "?[2J"},
-        {"Del\x7f" "C1\xc2\x80\xc2\x9f", "\t", "Del?C1??", "?"},
+        {"\x1b"
+         "E\x1b@Bold\x0e",
+         "\x1b[2J", "?E?@Bold?", "?[2J"},
+        {"Del\x7f"
+         "C1\xc2\x80\xc2\x9f",
+         "\t", "Del?C1??", "?"},
     };
     RawDatabase db = Db();
     for (std::size_t i = 0; i < std::size(cards); ++i) {
@@ -343,7 +382,9 @@ struct CompanyText {
     std::string printed;
 };
 
-void PrintTo(const CompanyText& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CompanyText& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CompanyName : public BadInput, public ::testing::WithParamInterface<CompanyText> {};
 
@@ -369,17 +410,21 @@ TEST_P(CompanyName, IsStoredExactlyShownBackAndHeadsTheCard) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, CompanyName,
-    ::testing::Values(
-        CompanyText{"Quotes", Entry::Typed, "Padaria \"São João\" d'Oeste",
-                    "Padaria \"São João\" d'Oeste", "Padaria \"S\xE3o Jo\xE3o\" d'Oeste"},
-        CompanyText{"Sql", Entry::Typed, "x'); DELETE FROM FICHA; --",
-                    "x'); DELETE FROM FICHA; --", "x'); DELETE FROM FICHA; --"},
-        CompanyText{"PastedControlCharacters", Entry::Pasted,
-                    "\x1b" "ACME\tLtda.\r\n\0"s, "ACME Ltda.", "ACME Ltda."},
-        CompanyText{"OutsideWindows1252", Entry::Typed, "Çay Evi ğış 😀 山",
-                    "Çay Evi ğış 😀 山", "\xC7" "ay Evi ??? ? ?"},
-        CompanyText{"SixtyCharactersKept", Entry::Pasted, repeat("Ç", 65), repeat("Ç", 60),
-                    repeat("\xC7", 60)}),
+    ::testing::Values(CompanyText{"Quotes", Entry::Typed, "Padaria \"São João\" d'Oeste",
+                                  "Padaria \"São João\" d'Oeste",
+                                  "Padaria \"S\xE3o Jo\xE3o\" d'Oeste"},
+                      CompanyText{"Sql", Entry::Typed, "x'); DELETE FROM FICHA; --",
+                                  "x'); DELETE FROM FICHA; --", "x'); DELETE FROM FICHA; --"},
+                      CompanyText{"PastedControlCharacters", Entry::Pasted,
+                                  "\x1b"
+                                  "ACME\tLtda.\r\n\0"s,
+                                  "ACME Ltda.", "ACME Ltda."},
+                      CompanyText{"OutsideWindows1252", Entry::Typed, "Çay Evi ğış 😀 山",
+                                  "Çay Evi ğış 😀 山",
+                                  "\xC7"
+                                  "ay Evi ??? ? ?"},
+                      CompanyText{"SixtyCharactersKept", Entry::Pasted, repeat("Ç", 65),
+                                  repeat("Ç", 60), repeat("\xC7", 60)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -32,9 +32,9 @@ inline constexpr DayKind kKinds[] = {
     {"08:00", "08:00", "12:00", "13:00", "16:00", 7 * 60, 0, 0, 60},  // short: confirmed
 };
 
-inline const char* const kMonths[] = {"Janeiro", "Fevereiro", "Março",    "Abril",
-                                      "Maio",    "Junho",     "Julho",    "Agosto",
-                                      "Setembro", "Outubro",  "Novembro", "Dezembro"};
+inline const char* const kMonths[] = {"Janeiro",  "Fevereiro", "Março",    "Abril",
+                                      "Maio",     "Junho",     "Julho",    "Agosto",
+                                      "Setembro", "Outubro",   "Novembro", "Dezembro"};
 
 struct PlannedDay {
     int dia;

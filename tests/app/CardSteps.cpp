@@ -76,8 +76,7 @@ void openCard(Tfrmprincipal& window, const QString& name, int monthIndex, const 
     }
 }
 
-void saveDay(Tfrmprincipal& window, testsupport::FakeDialogs& dialogs, const Day& day,
-             bool first) {
+void saveDay(Tfrmprincipal& window, testsupport::FakeDialogs& dialogs, const Day& day, bool first) {
     Ui::Tfrmprincipal& ui = *window.Form();
     if (!first) {
         click(ui.btnCalcD);

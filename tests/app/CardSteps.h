@@ -36,7 +36,8 @@ void fillDay(Tfrmprincipal& window, const Day& day);
 
 // "&Incluir Funcionário", then the name typed and the month picked by its index (0 to 11) or,
 // when `month` is not empty, typed.
-void openCard(Tfrmprincipal& window, const QString& name, int monthIndex, const QString& month = {});
+void openCard(Tfrmprincipal& window, const QString& name, int monthIndex,
+              const QString& month = {});
 // Types the day, calculates it (a short day answered Yes) and saves it into the card; the next
 // day is started first unless it is the card's first.
 void saveDay(Tfrmprincipal& window, testsupport::FakeDialogs& dialogs, const Day& day, bool first);

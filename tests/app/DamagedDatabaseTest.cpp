@@ -57,15 +57,17 @@ struct Layout {
 struct Damage {
     const char* name;
     std::function<void(const fs::path&, const Layout&)> apply;
-    const char* why;    // in the engine's text
-    int showFailures;   // boxes of the show step: 2 when Info cannot be read, 1 for FICHA only
+    const char* why;   // in the engine's text
+    int showFailures;  // boxes of the show step: 2 when Info cannot be read, 1 for FICHA only
 };
 
-void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
+void PrintTo(const Damage& d, std::ostream* out) {
+    *out << d.name;
+}
 
 class DamagedDatabase : public testsupport::MainWindowTest,
                         public ::testing::WithParamInterface<Damage> {
-protected:
+  protected:
     bool StartsWindow() const override { return false; }
 
     void SetUp() override {

@@ -41,7 +41,7 @@ using testsupport::TempDataFolder;
 
 // One card driver: its standard input and output through pipes, its errors into a file.
 class Driver {
-public:
+  public:
     Driver(const fs::path& programFolder, const std::string& copy, int cards, bool wait,
            const fs::path& errors) {
         int in[2], out[2];
@@ -117,8 +117,8 @@ public:
                                          std::chrono::milliseconds timeout) {
         const auto until = Clock::now() + timeout;
         while (Clock::now() < until) {
-            const auto line = ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - Clock::now()));
+            const auto line = ReadLine(
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()));
             if (!line) {
                 return std::nullopt;
             }
@@ -165,7 +165,7 @@ public:
 
     std::vector<std::string> lines;
 
-private:
+  private:
     void Reap() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
@@ -195,8 +195,8 @@ struct StoredCard {
 
 std::vector<StoredCard> storedCards(RawDatabase& db) {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db.Handle(), "SELECT * FROM FICHA ORDER BY CONTROLE", -1, &s,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db.Handle(), "SELECT * FROM FICHA ORDER BY CONTROLE", -1, &s, nullptr) !=
+        SQLITE_OK) {
         throw std::runtime_error(sqlite3_errmsg(db.Handle()));
     }
     std::vector<StoredCard> cards;
@@ -267,8 +267,8 @@ std::set<std::string> checkDatabase(const fs::path& file,
         const std::string name = nome ? nome->substr(2) : "(null)";
         const auto it = planned.find(name);
         if (it == planned.end()) {
-            ADD_FAILURE() << "card " << stored.controle << " was never planned: "
-                          << describe(stored.columns);
+            ADD_FAILURE() << "card " << stored.controle
+                          << " was never planned: " << describe(stored.columns);
             continue;
         }
         EXPECT_TRUE(present.insert(name).second) << name << " is stored twice";
@@ -285,7 +285,7 @@ std::set<std::string> checkDatabase(const fs::path& file,
 }
 
 class ProcessFaults : public ::testing::Test {
-protected:
+  protected:
     TempDataFolder folder;
     fs::path errors = folder.Root() / "driver-errors.txt";
 
@@ -318,7 +318,8 @@ TEST_F(ProcessFaults, AKilledFinalizeLeavesEveryCardWholeOrAbsent) {
             planned[cardplan::plan(copy, i).nome] = {cardplan::plan(copy, i), Known::Never};
         }
         Driver driver(folder.ProgramFolder(), copy, kCardsPerRun, false, errors);
-        ASSERT_TRUE(driver.ReadUntil("ready", std::chrono::seconds(60))) << "the driver never started";
+        ASSERT_TRUE(driver.ReadUntil("ready", std::chrono::seconds(60)))
+            << "the driver never started";
         const auto ready = Clock::now();
 
         // Three runs in four are killed while a chosen card is being finalized, the fourth at
@@ -400,7 +401,8 @@ TEST_F(ProcessFaults, AKilledFinalizeLeavesEveryCardWholeOrAbsent) {
         EXPECT_EQ(driver.Wait(std::chrono::seconds(60)), 0);
         driver.Drain();
         for (int i = 0; i < 2; ++i) {
-            planned[cardplan::plan("depois", i).nome] = {cardplan::plan("depois", i), Known::Stored};
+            planned[cardplan::plan("depois", i).nome] = {cardplan::plan("depois", i),
+                                                         Known::Stored};
         }
         EXPECT_NE(std::find(driver.lines.begin(), driver.lines.end(), "done"), driver.lines.end());
     }
@@ -426,7 +428,8 @@ TEST_F(ProcessFaults, TwoCopiesOnOneDataFolderLoseAndOverwriteNoCard) {
     constexpr int kCards = 12;
     std::vector<std::unique_ptr<Driver>> copies;
     for (const char* copy : {"A", "B"}) {
-        copies.push_back(std::make_unique<Driver>(folder.ProgramFolder(), copy, kCards, true, errors));
+        copies.push_back(
+            std::make_unique<Driver>(folder.ProgramFolder(), copy, kCards, true, errors));
     }
     for (auto& d : copies) {
         ASSERT_TRUE(d->ReadUntil("ready", std::chrono::seconds(60))) << "a copy never started";
@@ -451,8 +454,9 @@ TEST_F(ProcessFaults, TwoCopiesOnOneDataFolderLoseAndOverwriteNoCard) {
                 // Only a lock that outlasted the wait may refuse a post; the copy then tries
                 // again. A taken number is never one.
                 ++boxes;
-                EXPECT_TRUE(line == "box Funcionário não gravado por problemas no sistema operacional" ||
-                            line == "box Código do Erro: CL006F\\rErro ao finalizar calculos.")
+                EXPECT_TRUE(
+                    line == "box Funcionário não gravado por problemas no sistema operacional" ||
+                    line == "box Código do Erro: CL006F\\rErro ao finalizar calculos.")
                     << line;
             } else if (w[0] == "stored") {
                 const cardplan::Card card = cardplan::plan(copy, std::stoi(w[1]));
@@ -468,23 +472,16 @@ TEST_F(ProcessFaults, TwoCopiesOnOneDataFolderLoseAndOverwriteNoCard) {
     const auto present = checkDatabase(folder.DatabaseFile(), planned);
     EXPECT_EQ(present.size(), 2u * kCards);
     RawDatabase db(folder.DatabaseFile());
-    for (const auto& [nome, number] : numbers) {
-        EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA WHERE CONTROLE = " + std::to_string(number) +
-                         " AND NOME = '" + [&] {
-                             std::string q;
-                             for (char ch : nome) {
-                                 q += ch == '\'' ? std::string("''") : std::string(1, ch);
-                             }
-                             return q;
-                         }() + "'"),
-                  1)
+    for (const StoredCard& card : storedCards(db)) {
+        const std::string nome = card.columns.at("NOME").value_or("t:").substr(2);
+        EXPECT_EQ(numbers[nome], card.controle)
             << nome << " is not under the number its copy reported";
     }
     // The copies ran side by side: some card met a number the other copy had taken meanwhile.
     EXPECT_GT(renumbered, 0) << "the two copies never met on a card number";
     std::ostringstream figures;
-    figures << "2 copies x " << kCards << " cards: " << present.size() << " stored, "
-            << renumbered << " took the next free number, " << boxes << " boxes shown";
+    figures << "2 copies x " << kCards << " cards: " << present.size() << " stored, " << renumbered
+            << " took the next free number, " << boxes << " boxes shown";
     RecordProperty("figures", figures.str());
     std::cout << "[ figures  ] " << figures.str() << "\n";
 }

@@ -50,7 +50,7 @@ bool aMainWindowExists() {
 }
 
 class StartUpFaults : public testsupport::MainWindowTest {
-protected:
+  protected:
     bool StartsWindow() const override { return false; }
 
     // Start-up from the temporary program folder, as the program does it.
@@ -93,7 +93,8 @@ protected:
     void ExpectStartOpens() {
         Tfrmprincipal* created = Start();
         ASSERT_NE(created, nullptr);
-        EXPECT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
+        EXPECT_TRUE(fakes.dialogs.shown.empty())
+            << fakes.dialogs.TakeTexts().join("|").toStdString();
         EXPECT_TRUE(window->qryFicha.Active());
         data::AliasConfig config;
         config.Load();
@@ -108,7 +109,9 @@ struct Damage {
     const char* why;  // part of the engine's text
 };
 
-void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
+void PrintTo(const Damage& d, std::ostream* out) {
+    *out << d.name;
+}
 
 class DamagedAliasFile : public StartUpFaults, public ::testing::WithParamInterface<Damage> {};
 
@@ -124,7 +127,8 @@ TEST_P(DamagedAliasFile, EndsTheStartWithItsTextAndIsLeftAsItWas) {
     EXPECT_EQ(bytesOf(folder->DatabaseFile()), database);
     // Nothing was written beside it either: no temporary file is left in its folder.
     int files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder->AliasFile().parent_path())) {
+    for ([[maybe_unused]] const auto& entry :
+         fs::directory_iterator(folder->AliasFile().parent_path())) {
         ++files;
     }
     EXPECT_EQ(files, 1);
@@ -146,12 +150,14 @@ std::string bigFile() {
 INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedAliasFile,
     ::testing::Values(
-        Damage{"NotText", "\x7F" "ELF\x02\x01\x01\0\0\0\0\0"s, "not a text file"},
+        Damage{"NotText",
+               "\x7F"
+               "ELF\x02\x01\x01\0\0\0\0\0"s,
+               "not a text file"},
         Damage{"NotUtf8", "[Horas]\nPATH=/op/Dados\xE9/\n", "not a text file"},
         Damage{"CutShortInALine", "[Horas]\nTYPE=STANDARD\nPA", "no '=' in the line"},
         Damage{"CutShortInASection", "[Hor", "unclosed section"},
-        Damage{"ZerosOfAHalfWrittenBlock", "[Horas]\nPATH=/x/\0\0\0\0"s,
-               "not a text file"},
+        Damage{"ZerosOfAHalfWrittenBlock", "[Horas]\nPATH=/x/\0\0\0\0"s, "not a text file"},
         Damage{"AValueOutsideAnyAlias", "PATH=/op/Dados/\n[Horas]\n", "outside any alias"},
         Damage{"TheAliasTwice", "[Horas]\nPATH=/a/\n[HORAS]\nPATH=/b/\n", "given twice"},
         Damage{"TooLarge", bigFile(), "too large"}),
@@ -172,12 +178,14 @@ TEST_F(StartUpFaults, AFolderWhereTheAliasFileShouldBeEndsTheStart) {
 // A cause that stops, or might stop, saving the alias file at start.
 struct SaveCause {
     const char* name;
-    bool refused;  // whether the save fails while the cause lasts
+    bool refused;     // whether the save fails while the cause lasts
     const char* why;  // part of the failure's text, when refused
     std::function<std::shared_ptr<void>(testsupport::TempDataFolder&)> make;
 };
 
-void PrintTo(const SaveCause& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SaveCause& c, std::ostream* out) {
+    *out << c.name;
+}
 
 std::shared_ptr<void> readOnly(std::vector<fs::path> paths) {
     return std::make_shared<testsupport::ReadOnlyFiles>(paths);
@@ -208,10 +216,9 @@ TEST_P(AliasSaveAtStart, FailsWithItsTextOrSavesWholeAndStartsOnceTheCauseIsGone
 INSTANTIATE_TEST_SUITE_P(
     Causes, AliasSaveAtStart,
     ::testing::Values(
-        SaveCause{"ReadOnlyAliasFolder", true, "cannot write the alias file",
-                  [](testsupport::TempDataFolder& f) {
-                      return readOnly({f.AliasFile().parent_path()});
-                  }},
+        SaveCause{
+            "ReadOnlyAliasFolder", true, "cannot write the alias file",
+            [](testsupport::TempDataFolder& f) { return readOnly({f.AliasFile().parent_path()}); }},
         SaveCause{"ReadOnlyDisk", true, "cannot write the alias file",
                   [](testsupport::TempDataFolder& f) {
                       return readOnly({f.ConfigHome(), f.AliasFile().parent_path(), f.AliasFile()});

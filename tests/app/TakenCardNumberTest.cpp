@@ -18,8 +18,8 @@ constexpr cardsteps::Day kDay{4, "08:00", "08:00", "12:00", "13:00", "18:30"};
 // Every column of a card, joined as one text, to compare a row before and after.
 std::string wholeCard(RawDatabase& db, std::int64_t controle) {
     std::string columns = "CONTROLE";
-    for (const char* c : {"NOME", "MES", "T_HDIURNA", "T_EXTRA", "T_HNOTURNA", "H_MENOR",
-                          "H_NOTURNA"}) {
+    for (const char* c :
+         {"NOME", "MES", "T_HDIURNA", "T_EXTRA", "T_HNOTURNA", "H_MENOR", "H_NOTURNA"}) {
         columns += std::string(" || '|' || ifnull(") + c + ", '-')";
     }
     for (const char* prefix : {"DIA", "H_DIRUNA", "H_NOTURNA", "H_EXTRA"}) {
@@ -27,8 +27,7 @@ std::string wholeCard(RawDatabase& db, std::int64_t controle) {
             columns += std::string(" || '|' || ifnull(") + prefix + std::to_string(d) + ", '-')";
         }
     }
-    return db.Text("SELECT " + columns + " FROM FICHA WHERE CONTROLE = " +
-                   std::to_string(controle))
+    return db.Text("SELECT " + columns + " FROM FICHA WHERE CONTROLE = " + std::to_string(controle))
         .value_or("(no card " + std::to_string(controle) + ")");
 }
 
@@ -38,11 +37,13 @@ struct Taken {
     std::int64_t expected;             // the number the pending card is stored under
 };
 
-void PrintTo(const Taken& t, std::ostream* out) { *out << t.name; }
+void PrintTo(const Taken& t, std::ostream* out) {
+    *out << t.name;
+}
 
 class TakenCardNumber : public testsupport::MainWindowTest,
                         public ::testing::WithParamInterface<Taken> {
-protected:
+  protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         other.InsertCard(1, "Primeira");
@@ -55,7 +56,8 @@ protected:
         cardsteps::openCard(*window, QStringLiteral("Pendente d'Ávila"), 2);
         ASSERT_EQ(window->qryFicha.FieldByName("CONTROLE").AsInteger(), 2);
         cardsteps::saveDay(*window, fakes.dialogs, kDay, true);
-        ASSERT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
+        ASSERT_TRUE(fakes.dialogs.shown.empty())
+            << fakes.dialogs.TakeTexts().join("|").toStdString();
         for (std::int64_t n : stored) {
             other.InsertCard(n, "Da outra cópia " + std::to_string(n), "Maio");
             other.Exec("UPDATE FICHA SET T_EXTRA = '01:00:00', DIA3 = 3 WHERE CONTROLE = " +
@@ -105,12 +107,11 @@ TEST_P(TakenCardNumber, TheCardTakesTheNextFreeNumberWithoutAMessage) {
     EXPECT_EQ(window->qryFicha.FieldByName("CONTROLE").AsInteger(), all.back() + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, TakenCardNumber,
-    ::testing::Values(Taken{"ItsOwnNumber", {2}, 3},
-                      Taken{"ItsOwnAndTheNextOnes", {2, 3, 4}, 5},
-                      Taken{"ItsOwnAndAHigherOne", {2, 9}, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Numbers, TakenCardNumber,
+                         ::testing::Values(Taken{"ItsOwnNumber", {2}, 3},
+                                           Taken{"ItsOwnAndTheNextOnes", {2, 3, 4}, 5},
+                                           Taken{"ItsOwnAndAHigherOne", {2, 9}, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A locked database is still a failure with its message and CL006F, the card pending; once the
 // database is free the retry meets the number taken meanwhile and mends it without a message.

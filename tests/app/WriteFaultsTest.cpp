@@ -28,7 +28,8 @@ QString coded(const char* code, const char* message) {
     return QStringLiteral("Código do Erro: ") + code + "\r" + QString::fromUtf8(message);
 }
 
-const QString kPostError = QStringLiteral("Funcionário não gravado por problemas no sistema operacional");
+const QString kPostError =
+    QStringLiteral("Funcionário não gravado por problemas no sistema operacional");
 
 class WriteFaults;
 
@@ -41,7 +42,7 @@ struct Cause {
 struct Write {
     const char* name;
     std::function<void(RawDatabase& other)> storeBefore;  // before the window starts
-    std::function<void(WriteFaults&)> prepare;             // the pending work, if any
+    std::function<void(WriteFaults&)> prepare;            // the pending work, if any
     std::function<void(WriteFaults&)> act;
     QStringList refused;  // the boxes of a refused write
     QStringList done;     // the boxes of a write that went through
@@ -49,12 +50,16 @@ struct Write {
     std::function<void(WriteFaults&)> expectDone;
 };
 
-void PrintTo(const Cause& c, std::ostream* out) { *out << c.name; }
-void PrintTo(const Write& w, std::ostream* out) { *out << w.name; }
+void PrintTo(const Cause& c, std::ostream* out) {
+    *out << c.name;
+}
+void PrintTo(const Write& w, std::ostream* out) {
+    *out << w.name;
+}
 
 class WriteFaults : public testsupport::MainWindowTest,
                     public ::testing::WithParamInterface<std::tuple<Cause, Write>> {
-public:
+  public:
     bool StartsWindow() const override { return false; }
 
     void SetUp() override {
@@ -63,12 +68,14 @@ public:
     }
 
     using MainWindowTest::Click;
+    using MainWindowTest::fakes;
     using MainWindowTest::Focus;
     using MainWindowTest::ui;
     using MainWindowTest::window;
-    using MainWindowTest::fakes;
 
-    std::vector<std::int64_t> Cards() { return other.Ints("SELECT CONTROLE FROM FICHA ORDER BY 1"); }
+    std::vector<std::int64_t> Cards() {
+        return other.Ints("SELECT CONTROLE FROM FICHA ORDER BY 1");
+    }
 
     // Another program with the database open for the whole test. (Within one process, a
     // connection closed while others hold the file could hand its descriptor to the next one,
@@ -166,7 +173,8 @@ const Write kCompanySave{
     },
 };
 
-const QString kAboutToDelete = QStringLiteral("Você está prestes a excluir o funcionário(a):\rDois");
+const QString kAboutToDelete =
+    QStringLiteral("Você está prestes a excluir o funcionário(a):\rDois");
 
 const Write kDelete{
     "DeletingACard",
@@ -261,12 +269,13 @@ TEST_P(WriteFaults, AreRefusedWithTheirMessagesKeepThePendingWorkAndSucceedOnceT
     EXPECT_EQ(other.Text("PRAGMA integrity_check"), "ok");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CausesAndWrites, WriteFaults,
-    ::testing::Combine(::testing::ValuesIn(kCauses),
-                       ::testing::Values(kFinalize, kCompanySave, kDelete, kClear)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(CausesAndWrites, WriteFaults,
+                         ::testing::Combine(::testing::ValuesIn(kCauses),
+                                            ::testing::Values(kFinalize, kCompanySave, kDelete,
+                                                              kClear)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 }  // namespace
