@@ -1,0 +1,38 @@
+# The window benchmarks: start-up, finalizing a card, showing the calculation page, other
+# operations with many cards, and peak memory, through the real main window on Qt's offscreen
+# platform, each against its floor in the same run. bench/run-all.sh runs them all.
+
+# The fixtures of the tests that the benchmarks reuse; made here when the tests are not built.
+if(NOT TARGET dalvek_testsupport_data)
+    include(${PROJECT_SOURCE_DIR}/tests/support/data.cmake)
+endif()
+if(NOT TARGET dalvek_testsupport_cups)
+    include(${PROJECT_SOURCE_DIR}/tests/support/cups.cmake)
+endif()
+if(NOT TARGET dalvek_testsupport_ui)
+    add_library(dalvek_testsupport_ui STATIC
+        ${PROJECT_SOURCE_DIR}/tests/support/FakePlatform.h
+        ${PROJECT_SOURCE_DIR}/tests/support/FakePlatform.cpp)
+    target_include_directories(dalvek_testsupport_ui PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(dalvek_testsupport_ui PUBLIC dalvek_platform Qt6::Widgets)
+endif()
+
+# Helpers of the benchmarks: running events until idle, filling the card table, the window
+# with fakes.
+add_library(dalvek_bench_support STATIC
+    support/UntilIdle.h support/UntilIdle.cpp
+    support/Cards.h support/Cards.cpp
+    support/BenchWindow.h support/BenchWindow.cpp
+)
+target_include_directories(dalvek_bench_support PUBLIC ${PROJECT_SOURCE_DIR})
+# The form header comes from the window's library.
+set_target_properties(dalvek_bench_support PROPERTIES AUTOUIC OFF)
+target_link_libraries(dalvek_bench_support PUBLIC
+    dalvek_window dalvek_testsupport_ui dalvek_testsupport_data SQLite::SQLite3)
+
+# In this process: start-up of the window, finalizing, the calculation page, other operations.
+add_executable(bench_window WindowBench.cpp)
+set_target_properties(bench_window PROPERTIES AUTOUIC OFF)
+target_link_libraries(bench_window PRIVATE dalvek_bench_support benchmark::benchmark)
+target_compile_definitions(bench_window PRIVATE
+    DALVEK_SOUNDS_DIR="${PROJECT_SOURCE_DIR}/resources/sounds")
