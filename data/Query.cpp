@@ -88,6 +88,12 @@ bool isStoredTimeForm(std::string_view t) {
            digit(7, '9');
 }
 
+// A time in the stored form, read without the general parser (the printout reads many).
+calc::TimeValue storedFormTime(std::string_view t) {
+    const auto two = [&](std::size_t i) { return (t[i] - '0') * 10 + (t[i + 1] - '0'); };
+    return calc::TimeValue::FromHMS(two(0), two(3), two(6));
+}
+
 // A text set into a column, in the form the column stores.
 Value valueFromText(const FieldDef& def, std::string_view text) {
     switch (def.kind) {
@@ -225,8 +231,15 @@ struct Query::Impl {
         }
     }
 
+    int controlsDisabled = 0;
+    bool changedWhileDisabled = false;
+
     template <typename F>
     void Notify(F f) {
+        if (controlsDisabled > 0) {
+            changedWhileDisabled = true;
+            return;
+        }
         const auto snapshot = listeners;
         for (QueryListener* l : snapshot) {
             if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) {
@@ -662,6 +675,9 @@ calc::TimeValue Field::AsTime() const {
         return calc::TimeValue();
     }
     if (const auto* text = std::get_if<std::string>(&v)) {
+        if (isStoredTimeForm(*text)) {
+            return storedFormTime(*text);
+        }
         if (const auto t = parseStoredTime(*text)) {
             return *t;
         }
@@ -1048,6 +1064,20 @@ void Query::AddListener(QueryListener* listener) {
 void Query::RemoveListener(QueryListener* listener) {
     auto& l = impl_->listeners;
     l.erase(std::remove(l.begin(), l.end(), listener), l.end());
+}
+
+void Query::DisableControls() {
+    ++impl_->controlsDisabled;
+}
+
+void Query::EnableControls() {
+    auto& impl = *impl_;
+    if (impl.controlsDisabled == 0 || --impl.controlsDisabled > 0 || !impl.changedWhileDisabled) {
+        return;
+    }
+    impl.changedWhileDisabled = false;
+    impl.Notify(&QueryListener::StateChanged);
+    impl.Notify(&QueryListener::DataSetChanged);
 }
 
 }  // namespace data

@@ -5,6 +5,20 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 
+namespace {
+
+// The indicator column at the left of the grid: a vertical header of a fixed width whose rows
+// are all one height. Its size hint is that fixed size: Qt's own header measures up to 200 of
+// its sections, texts and all, for its size hint after every change of the rows, only for the
+// grid to keep the fixed width anyway.
+class IndicatorHeader : public QHeaderView {
+public:
+    explicit IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+    QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
+};
+
+}  // namespace
+
 FichaGridModel::FichaGridModel(data::Query& query, QTableView* view)
     : QAbstractTableModel(view), query_(query), view_(view) {
     // Extras and Noturnas are shown through the mask "##:##:##", which for the stored
@@ -22,6 +36,7 @@ FichaGridModel::FichaGridModel(data::Query& query, QTableView* view)
     fieldIndex_.assign(columns_.size(), -1);
     query_.AddListener(this);
 
+    view_->setVerticalHeader(new IndicatorHeader(view_));
     view_->setModel(this);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -101,6 +116,7 @@ void FichaGridModel::SetFirstColumnBlack() {
 }
 
 void FichaGridModel::DataSetChanged() {
+    indicatorRow_ = -1;  // a reset paints every row anew
     beginResetModel();
     rows_ = query_.Active() ? query_.RecordCount() : 0;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
@@ -130,8 +146,15 @@ void FichaGridModel::followQuery() {
         view_->selectionModel()->clear();
     }
     following_ = false;
-    if (rows_ > 0) {
-        emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+    // The indicator leaves one row and marks another: only those two are painted again.
+    const int marked = row >= 0 && row < rows_ ? row : -1;
+    if (marked != indicatorRow_) {
+        for (int r : {indicatorRow_, marked}) {
+            if (r >= 0 && r < rows_) {
+                emit headerDataChanged(Qt::Vertical, r, r);
+            }
+        }
+        indicatorRow_ = marked;
     }
 }
 
