@@ -20,6 +20,17 @@ constexpr const char* kCacheSize = "PRAGMA cache_size = -32768";  // KiB
 
 }  // namespace
 
+std::shared_ptr<const std::vector<std::int64_t>> withRowidAt(const std::vector<std::int64_t>& rows,
+                                                            std::size_t at, std::int64_t rowid) {
+    auto copy = std::make_shared<std::vector<std::int64_t>>();
+    copy->reserve(rows.size() + 1);
+    const auto split = rows.begin() + static_cast<std::ptrdiff_t>(std::min(at, rows.size()));
+    copy->insert(copy->end(), rows.begin(), split);
+    copy->push_back(rowid);
+    copy->insert(copy->end(), split, rows.end());
+    return copy;
+}
+
 FieldSet::FieldSet(std::vector<FieldDef> fields) : defs(std::move(fields)) {
     for (std::size_t i = 0; i < defs.size(); ++i) {
         byName.emplace(lowerAscii(defs[i].name), static_cast<int>(i));
@@ -193,12 +204,11 @@ void Connection::Restamp(const std::string& table, bool inserted, std::int64_t r
             continue;
         }
         if (s.table == table && inserted) {
-            auto rows = std::make_shared<std::vector<std::int64_t>>(*s.rowids);
-            const auto at = std::lower_bound(rows->begin(), rows->end(), rowid);
-            if (at == rows->end() || *at != rowid) {
-                rows->insert(at, rowid);
+            const auto at = std::lower_bound(s.rowids->begin(), s.rowids->end(), rowid);
+            if (at == s.rowids->end() || *at != rowid) {
+                s.rowids = withRowidAt(*s.rowids, static_cast<std::size_t>(at - s.rowids->begin()),
+                                       rowid);
             }
-            s.rowids = std::move(rows);
         }
         s.totalChanges = changesNow;
         ++it;

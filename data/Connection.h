@@ -40,6 +40,10 @@ struct RowSnapshot {
     std::int64_t totalChanges = 0;
 };
 
+// A copy of a list of rowids with one more at position `at`, made in one pass.
+std::shared_ptr<const std::vector<std::int64_t>> withRowidAt(const std::vector<std::int64_t>& rows,
+                                                            std::size_t at, std::int64_t rowid);
+
 // An open SQLite database file, private to the engine. Opening never creates the file; the
 // connection waits a short, bounded time for a lock and writes with synchronous=FULL.
 class Connection {

@@ -558,15 +558,27 @@ struct Query::Impl {
 
     // ---- writing
 
-    std::int64_t WriteInsert(Connection& c) {
-        std::string sql = "INSERT INTO " + quoteIdentifier(table) + " (";
-        std::string values;
-        for (std::size_t i = 0; i < Defs().size(); ++i) {
-            sql += (i ? ", " : "") + quoteIdentifier(Defs()[i].name);
-            values += (i ? ", ?" : "?") + std::to_string(i + 1);
+    // The INSERT of a pending row, made once for the table's fields.
+    const std::string& InsertSql() {
+        if (insertSqlFields != fieldSet || insertSqlTable != table) {
+            std::string sql = "INSERT INTO " + quoteIdentifier(table) + " (";
+            std::string values;
+            for (std::size_t i = 0; i < Defs().size(); ++i) {
+                sql += (i ? ", " : "") + quoteIdentifier(Defs()[i].name);
+                values += (i ? ", ?" : "?") + std::to_string(i + 1);
+            }
+            insertSql = sql + ") VALUES (" + values + ")";
+            insertSqlFields = fieldSet;
+            insertSqlTable = table;
         }
-        sql += ") VALUES (" + values + ")";
-        Statement& insert = c.Cached(sql);
+        return insertSql;
+    }
+    std::string insertSql;
+    std::shared_ptr<const FieldSet> insertSqlFields;
+    std::string insertSqlTable;
+
+    std::int64_t WriteInsert(Connection& c) {
+        Statement& insert = c.Cached(InsertSql());
         const std::int64_t changesBefore = c.TotalChanges();
         Transaction transaction(c);
         std::int64_t rowid = 0;
@@ -890,15 +902,17 @@ void Query::Post() {
         impl.connection = std::move(connection);
         impl.fetchOne = impl.fetchRange = nullptr;
     }
-    auto list = std::make_shared<std::vector<std::int64_t>>(*impl.rowids);
     if (inserting) {
-        list->insert(list->begin() + impl.insertAt, rowid);
+        impl.rowids = withRowidAt(*impl.rowids, static_cast<std::size_t>(impl.insertAt), rowid);
         impl.current = impl.insertAt;
     } else {
-        (*list)[static_cast<std::size_t>(impl.current)] = rowid;
+        if (rowid != impl.editRowid) {
+            auto list = std::make_shared<std::vector<std::int64_t>>(*impl.rowids);
+            (*list)[static_cast<std::size_t>(impl.current)] = rowid;
+            impl.rowids = std::move(list);
+        }
         impl.Forget(impl.editRowid);
     }
-    impl.rowids = std::move(list);
     impl.Forget(rowid);
     impl.pending.clear();
     impl.modified.clear();
