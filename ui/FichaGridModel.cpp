@@ -1,6 +1,7 @@
 #include "ui/FichaGridModel.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -13,8 +14,40 @@ namespace {
 // grid to keep the fixed width anyway.
 class IndicatorHeader : public QHeaderView {
 public:
-    explicit IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+    explicit IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+        // As the header a table view makes for itself.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
     QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
+};
+
+// The title row of the grid. Its titles never change, so its size hint is measured once and
+// again only when its font or style changes; Qt's own header measures its titles anew after
+// every reset of the rows.
+class TitlesHeader : public QHeaderView {
+public:
+    explicit TitlesHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override {
+        if (!hint_.isValid() && count() > 0) {
+            hint_ = QHeaderView::sizeHint();
+        }
+        return hint_.isValid() ? hint_ : QHeaderView::sizeHint();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            hint_ = QSize();
+        }
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QSize hint_;
 };
 
 }  // namespace
@@ -36,6 +69,7 @@ FichaGridModel::FichaGridModel(data::Query& query, QTableView* view)
     fieldIndex_.assign(columns_.size(), -1);
     query_.AddListener(this);
 
+    view_->setHorizontalHeader(new TitlesHeader(view_));
     view_->setVerticalHeader(new IndicatorHeader(view_));
     view_->setModel(this);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
