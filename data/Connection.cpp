@@ -20,17 +20,6 @@ constexpr const char* kCacheSize = "PRAGMA cache_size = -32768";  // KiB
 
 }  // namespace
 
-std::shared_ptr<const std::vector<std::int64_t>> withRowidAt(const std::vector<std::int64_t>& rows,
-                                                            std::size_t at, std::int64_t rowid) {
-    auto copy = std::make_shared<std::vector<std::int64_t>>();
-    copy->reserve(rows.size() + 1);
-    const auto split = rows.begin() + static_cast<std::ptrdiff_t>(std::min(at, rows.size()));
-    copy->insert(copy->end(), rows.begin(), split);
-    copy->push_back(rowid);
-    copy->insert(copy->end(), split, rows.end());
-    return copy;
-}
-
 FieldSet::FieldSet(std::vector<FieldDef> fields) : defs(std::move(fields)) {
     for (std::size_t i = 0; i < defs.size(); ++i) {
         byName.emplace(lowerAscii(defs[i].name), static_cast<int>(i));
@@ -160,15 +149,14 @@ std::int64_t Connection::LastInsertRowid() const {
     return sqlite3_last_insert_rowid(db_);
 }
 
-std::shared_ptr<const std::vector<std::int64_t>> Connection::FindSnapshot(
-    const std::string& table) {
+std::optional<RowidList> Connection::FindSnapshot(const std::string& table) {
     const auto it = snapshots_.find(lowerAscii(table));
     if (it == snapshots_.end()) {
-        return nullptr;
+        return std::nullopt;
     }
     if (it->second.totalChanges != TotalChanges() || it->second.dataVersion != DataVersion()) {
         snapshots_.erase(it);
-        return nullptr;
+        return std::nullopt;
     }
     return it->second.rowids;
 }
@@ -204,10 +192,9 @@ void Connection::Restamp(const std::string& table, bool inserted, std::int64_t r
             continue;
         }
         if (s.table == table && inserted) {
-            const auto at = std::lower_bound(s.rowids->begin(), s.rowids->end(), rowid);
-            if (at == s.rowids->end() || *at != rowid) {
-                s.rowids = withRowidAt(*s.rowids, static_cast<std::size_t>(at - s.rowids->begin()),
-                                       rowid);
+            const std::size_t at = s.rowids.LowerBound(rowid);
+            if (at == s.rowids.Size() || s.rowids[at] != rowid) {
+                s.rowids = s.rowids.WithRowidAt(at, rowid);
             }
         }
         s.totalChanges = changesNow;

@@ -183,7 +183,7 @@ struct Query::Impl {
     bool byRowid = false;
     std::string table;  // as the schema spells it
     int rowidColumn = -1;
-    std::shared_ptr<const std::vector<std::int64_t>> rowids;
+    RowidList rowids;
     std::vector<CachedRow> cache;
     Statement* fetchOne = nullptr;  // both owned by `connection`
     Statement* fetchRange = nullptr;
@@ -206,8 +206,7 @@ struct Query::Impl {
     std::string Describe(const std::string& what) const { return what + " (" + name + ")"; }
 
     int Count() const {
-        return byRowid ? static_cast<int>(rowids ? rowids->size() : 0)
-                       : static_cast<int>(rows.size());
+        return byRowid ? static_cast<int>(rowids.Size()) : static_cast<int>(rows.size());
     }
 
     bool Pending() const { return state == DataSetState::Edit || state == DataSetState::Insert; }
@@ -299,9 +298,7 @@ struct Query::Impl {
         return slot.values;
     }
 
-    std::int64_t RowidAt(int position) const {
-        return (*rowids)[static_cast<std::size_t>(position)];
-    }
+    std::int64_t RowidAt(int position) const { return rowids[static_cast<std::size_t>(position)]; }
 
     CachedRow& SlotOf(int position) {
         return cache[static_cast<std::uint64_t>(RowidAt(position)) % kCachedRows];
@@ -399,6 +396,13 @@ struct Query::Impl {
         }
     }
 
+    // Empties the cache, keeping its memory for the rows read after the next opening.
+    void ForgetAll() {
+        for (CachedRow& slot : cache) {
+            slot.filled = false;
+        }
+    }
+
     void Forget(std::int64_t rowid) {
         if (!cache.empty()) {
             CachedRow& slot = cache[static_cast<std::uint64_t>(rowid) % kCachedRows];
@@ -437,7 +441,7 @@ struct Query::Impl {
         bool byRowid = false;
         std::string table;
         int rowidColumn = -1;
-        std::shared_ptr<const std::vector<std::int64_t>> rowids;
+        RowidList rowids;
         std::vector<Row> rows;
     };
 
@@ -453,7 +457,7 @@ struct Query::Impl {
 
     Opened OpenRowsOfTable(Connection& c, const SelectStar& select) const {
         const TableColumns* columns = c.KnownColumns(select.table);
-        std::shared_ptr<const std::vector<std::int64_t>> found;
+        std::optional<RowidList> found;
         if (columns && WholeTableInRowidOrder(*columns, select)) {
             found = c.FindSnapshot(columns->name);
         }
@@ -466,17 +470,17 @@ struct Query::Impl {
             Statement ids(c, idsSql);
             columns = &c.Columns(select.table);
             const bool whole = WholeTableInRowidOrder(*columns, select);
-            RowSnapshot snapshot{lowerAscii(columns->name), nullptr, whole ? c.DataVersion() : 0,
-                                 c.TotalChanges()};
+            RowSnapshot snapshot{lowerAscii(columns->name), RowidList(),
+                                 whole ? c.DataVersion() : 0, c.TotalChanges()};
             BindParams(ids);
             StatementReset reset(ids);
-            auto list = std::make_shared<std::vector<std::int64_t>>();
+            std::vector<std::int64_t> list;
             while (ids.Step()) {
-                list->push_back(ids.ColumnInt64(0));
+                list.push_back(ids.ColumnInt64(0));
             }
-            found = list;
+            found = RowidList(std::move(list));
             if (whole) {
-                snapshot.rowids = found;
+                snapshot.rowids = *found;
                 c.StoreSnapshot(std::move(snapshot));
             }
         }
@@ -485,7 +489,7 @@ struct Query::Impl {
         opened.byRowid = true;
         opened.table = columns->name;
         opened.rowidColumn = columns->rowidColumn;
-        opened.rowids = std::move(found);
+        opened.rowids = std::move(*found);
         return opened;
     }
 
@@ -809,7 +813,7 @@ void Query::Open() {
     impl.rowidColumn = opened.rowidColumn;
     impl.rowids = std::move(opened.rowids);
     impl.rows = std::move(opened.rows);
-    impl.cache.clear();
+    impl.ForgetAll();
     impl.fetchOne = impl.fetchRange = nullptr;
     impl.connection = std::move(connection);
     impl.active = true;
@@ -828,9 +832,9 @@ void Query::Close() {
     }
     impl.active = false;
     impl.state = DataSetState::Inactive;
-    impl.rowids.reset();
+    impl.rowids = RowidList();
     impl.rows.clear();
-    impl.cache.clear();
+    impl.ForgetAll();
     impl.fetchOne = impl.fetchRange = nullptr;
     impl.connection.reset();
     impl.pending.clear();
@@ -874,7 +878,7 @@ void Query::Edit() {
     }
     impl.pending = impl.RowAt(impl.current);
     impl.modified.assign(impl.Defs().size(), false);
-    impl.editRowid = (*impl.rowids)[static_cast<std::size_t>(impl.current)];
+    impl.editRowid = impl.rowids[static_cast<std::size_t>(impl.current)];
     impl.state = DataSetState::Edit;
     impl.Notify(&QueryListener::StateChanged);
 }
@@ -903,13 +907,12 @@ void Query::Post() {
         impl.fetchOne = impl.fetchRange = nullptr;
     }
     if (inserting) {
-        impl.rowids = withRowidAt(*impl.rowids, static_cast<std::size_t>(impl.insertAt), rowid);
+        impl.rowids = impl.rowids.WithRowidAt(static_cast<std::size_t>(impl.insertAt), rowid);
         impl.current = impl.insertAt;
     } else {
         if (rowid != impl.editRowid) {
-            auto list = std::make_shared<std::vector<std::int64_t>>(*impl.rowids);
-            (*list)[static_cast<std::size_t>(impl.current)] = rowid;
-            impl.rowids = std::move(list);
+            impl.rowids =
+                impl.rowids.WithRowidReplaced(static_cast<std::size_t>(impl.current), rowid);
         }
         impl.Forget(impl.editRowid);
     }
