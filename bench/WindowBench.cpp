@@ -6,7 +6,7 @@
 // - finalizing a 31-day card (the whole click on "&Finalizar Calculos": post, both reopens,
 //   the grid on the last row, events until idle) with 0, 1,000 and 10,000 cards stored, against
 //   one plain SQLite insert of the same row with the engine's settings into a table of the same
-//   size;
+//   size, measured in the same iterations;
 // - showing the calculation page from the information page (its show step, the card list moved
 //   to its last row, events until idle) with 10,000 cards, against the same over an empty table;
 // - other operations with 10,000 cards, each against the aim of 100 ms.
@@ -42,15 +42,12 @@ using benchsupport::processEventsUntilIdle;
 
 namespace {
 
-// Reports the two parts of each timed click, in microseconds per iteration: the handler (the
-// click's own run) and the events after it until idle (mostly painting).
-void setPartCounters(benchmark::State& state, long long handlerNs, long long repaintNs) {
-    const auto perIteration = [&](long long ns) {
-        return benchmark::Counter(static_cast<double>(ns) / 1000.0,
-                                  benchmark::Counter::kAvgIterations);
-    };
-    state.counters["handler_us"] = perIteration(handlerNs);
-    state.counters["repaint_us"] = perIteration(repaintNs);
+// Reports medians over the iterations, in microseconds: the handler of each timed click (its
+// own run), and the whole of it with the events after it until idle (mostly painting).
+void setMedianCounters(benchmark::State& state, const benchsupport::Samples& handler,
+                       const benchsupport::Samples& total) {
+    state.counters["handler_us"] = handler.MedianUs();
+    state.counters["total_us"] = total.MedianUs();
 }
 
 // ---- start-up ----------------------------------------------------------------------------
@@ -144,13 +141,18 @@ void BM_StartUpEmptyWindow(benchmark::State& state) {
 // window, and the events until idle (the grid painted on its new last row). The card is opened
 // and its days saved before the timed part; afterwards the card is deleted through the card
 // list, so every iteration stores into a table of the same size.
+//
+// The floor is measured in the same iterations, after each click: one plain insert of the same
+// row, prepared once, into a table of its own of the same size, with the engine's settings
+// (WAL, synchronous = FULL, one transaction per card), deleted again afterwards. Paired so,
+// both meet the same load of the machine and the same disk.
 void BM_FinalizeCard(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     BenchWindow w(cards);
+    benchsupport::PlainCardTable plain(cards);
     BenchWindow::Click(w.ui().btnec);
     processEventsUntilIdle();
-    long long handlerNs = 0;  // the click's handler, and the events after it until idle
-    long long repaintNs = 0;
+    benchsupport::Samples handler, total, floor;
     for (auto _ : state) {
         state.PauseTiming();
         w.fakes.dialogs.Clear();
@@ -163,10 +165,14 @@ void BM_FinalizeCard(benchmark::State& state) {
         const long long clicked = benchsupport::monotonicNs();
         processEventsUntilIdle();
         const long long idle = benchsupport::monotonicNs();
-        handlerNs += clicked - start;
-        repaintNs += idle - clicked;
+        handler.Add(clicked - start);
+        total.Add(idle - start);
 
         state.PauseTiming();
+        // The floor comes after as much work without a write (the painting) as the card had
+        // before its click (its days): a write that follows another at once waits less for
+        // the disk.
+        floor.Add(plain.InsertCard());
         const bool stored =
             w.fakes.dialogs.shown.empty() && w.GridRows() == cards + 1 &&
             w.Window().qryFicha2.RecNo() == cards &&
@@ -175,37 +181,15 @@ void BM_FinalizeCard(benchmark::State& state) {
         w.fakes.dialogs.AnswerNext(true);
         BenchWindow::Click(w.ui().btnexcluir);
         processEventsUntilIdle();
+        plain.DeleteCard();
         if (!stored || w.GridRows() != cards || !w.UnexpectedBox(1).empty()) {
             state.SkipWithError("the card was not stored and deleted as expected");
             break;
         }
         state.ResumeTiming();
     }
-    setPartCounters(state, handlerNs, repaintNs);
-}
-
-// The floor: one plain insert of the same row, prepared once, with the engine's settings (WAL,
-// synchronous = FULL, one transaction per card). The row is deleted again after each.
-void BM_PlainInsertCard(benchmark::State& state) {
-    const int cards = static_cast<int>(state.range(0));
-    testsupport::TempDataFolder folder;
-    benchsupport::fillCards(folder.DatabaseFile(), cards);
-    benchsupport::PlainConnection plain(folder.DatabaseFile());
-    sqlite3_stmt* insert = plain.Prepare(benchsupport::insertCardSql());
-    sqlite3_stmt* remove = plain.Prepare("DELETE FROM FICHA WHERE CONTROLE = ?1");
-    for (auto _ : state) {
-        benchsupport::bindFinalizedCard(insert, cards + 1);
-        plain.Step(insert);
-        sqlite3_reset(insert);
-
-        state.PauseTiming();
-        sqlite3_bind_int(remove, 1, cards + 1);
-        plain.Step(remove);
-        sqlite3_reset(remove);
-        state.ResumeTiming();
-    }
-    sqlite3_finalize(insert);
-    sqlite3_finalize(remove);
+    setMedianCounters(state, handler, total);
+    state.counters["floor_us"] = floor.MedianUs();
 }
 
 // ---- showing the calculation page -------------------------------------------------------
@@ -216,8 +200,7 @@ void BM_PlainInsertCard(benchmark::State& state) {
 void BM_ShowCalculationPage(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     BenchWindow w(cards);
-    long long handlerNs = 0;
-    long long repaintNs = 0;
+    benchsupport::Samples handler, total;
     for (auto _ : state) {
         state.PauseTiming();
         BenchWindow::Click(w.ui().btnminfo);
@@ -231,8 +214,8 @@ void BM_ShowCalculationPage(benchmark::State& state) {
         const long long clicked = benchsupport::monotonicNs();
         processEventsUntilIdle();
         const long long idle = benchsupport::monotonicNs();
-        handlerNs += clicked - start;
-        repaintNs += idle - clicked;
+        handler.Add(clicked - start);
+        total.Add(idle - start);
 
         state.PauseTiming();
         if (w.ui().pgctl->currentWidget() != w.ui().tbsCalculo || w.GridRows() != cards ||
@@ -242,7 +225,7 @@ void BM_ShowCalculationPage(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    setPartCounters(state, handlerNs, repaintNs);
+    setMedianCounters(state, handler, total);
 }
 
 // ---- other operations with many cards ---------------------------------------------------
@@ -323,12 +306,6 @@ void BM_PrintAllCards(benchmark::State& state) {
 
 BENCHMARK(BM_StartUpEmptyWindow)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_StartUpWindow)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_PlainInsertCard)
-    ->Arg(0)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Iterations(100)
-    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FinalizeCard)
     ->Arg(0)
     ->Arg(1000)

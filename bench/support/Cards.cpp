@@ -2,9 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <stdlib.h>
+
 #include <stdexcept>
 
+#include "bench/support/UntilIdle.h"
 #include "data/Connection.h"
+#include "data/Schema.h"
 
 namespace benchsupport {
 
@@ -119,6 +123,45 @@ void fillCards(const std::filesystem::path& file, int count) {
     }
     sqlite3_finalize(insert);
     plain.Exec("COMMIT");
+}
+
+}  // namespace benchsupport
+
+namespace benchsupport {
+
+PlainCardTable::PlainCardTable(int cards) : cards_(cards) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dalvek-plain-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed for " + pattern);
+    }
+    folder_ = pattern;
+    const std::filesystem::path file = data::createDatabase(folder_ / "Dados");
+    fillCards(file, cards);
+    plain_ = std::make_unique<PlainConnection>(file);
+    insert_ = plain_->Prepare(insertCardSql());
+    delete_ = plain_->Prepare("DELETE FROM FICHA WHERE CONTROLE = ?1");
+}
+
+PlainCardTable::~PlainCardTable() {
+    sqlite3_finalize(insert_);
+    sqlite3_finalize(delete_);
+    plain_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+}
+
+long long PlainCardTable::InsertCard() {
+    const long long start = monotonicNs();
+    bindFinalizedCard(insert_, cards_ + 1);
+    plain_->Step(insert_);
+    sqlite3_reset(insert_);
+    return monotonicNs() - start;
+}
+
+void PlainCardTable::DeleteCard() {
+    sqlite3_bind_int(delete_, 1, cards_ + 1);
+    plain_->Step(delete_);
+    sqlite3_reset(delete_);
 }
 
 }  // namespace benchsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 struct sqlite3;
@@ -43,5 +44,32 @@ inline constexpr const char* kFinalizedMonth = "Março";
 
 // Stores cards 1..count in one transaction (the table must be empty).
 void fillCards(const std::filesystem::path& file, int count);
+
+}  // namespace benchsupport
+
+namespace benchsupport {
+
+// A card table of its own, outside every alias, holding `cards` stored cards, with a plain
+// connection: the floor of storing a card. Removed with the object.
+class PlainCardTable {
+  public:
+    explicit PlainCardTable(int cards);
+    ~PlainCardTable();
+    PlainCardTable(const PlainCardTable&) = delete;
+    PlainCardTable& operator=(const PlainCardTable&) = delete;
+
+    // One plain insert of the finalized card (bindFinalizedCard) numbered after the stored
+    // ones, in a transaction of its own; returns how long it took, in nanoseconds.
+    long long InsertCard();
+    // Deletes that card again, so the table keeps its size.
+    void DeleteCard();
+
+  private:
+    int cards_;
+    std::filesystem::path folder_;
+    std::unique_ptr<PlainConnection> plain_;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* delete_ = nullptr;
+};
 
 }  // namespace benchsupport
