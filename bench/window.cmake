@@ -36,3 +36,33 @@ set_target_properties(bench_window PROPERTIES AUTOUIC OFF)
 target_link_libraries(bench_window PRIVATE dalvek_bench_support benchmark::benchmark)
 target_compile_definitions(bench_window PRIVATE
     DALVEK_SOUNDS_DIR="${PROJECT_SOURCE_DIR}/resources/sounds")
+
+# Whole processes: the program's start-up against an empty window's, and peak memory.
+# bench_startup_program is the program's own main with one addition linked in, a seam that ends
+# it once it is up and idle (support/QuitWhenIdle.cpp); bench_empty_window the same for an
+# empty main window; bench_memory_probe one measurement of peak memory per process.
+add_executable(bench_startup_program ${PROJECT_SOURCE_DIR}/app/main.cpp
+    support/QuitWhenIdle.cpp support/UntilIdle.cpp)
+target_include_directories(bench_startup_program PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(bench_startup_program PRIVATE dalvek_window)
+set_target_properties(bench_startup_program PROPERTIES AUTOUIC OFF)
+
+add_executable(bench_empty_window EmptyWindowMain.cpp support/QuitWhenIdle.cpp
+    support/UntilIdle.cpp)
+target_include_directories(bench_empty_window PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(bench_empty_window PRIVATE Qt6::Widgets)
+
+add_executable(bench_memory_probe MemoryProbeMain.cpp)
+target_link_libraries(bench_memory_probe PRIVATE dalvek_bench_support)
+set_target_properties(bench_memory_probe PROPERTIES AUTOUIC OFF)
+
+add_executable(bench_process ProcessBench.cpp)
+target_link_libraries(bench_process PRIVATE
+    dalvek_bench_support dalvek_testsupport_cups benchmark::benchmark)
+set_target_properties(bench_process PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+target_compile_definitions(bench_process PRIVATE
+    DALVEK_STARTUP_PROGRAM="$<TARGET_FILE:bench_startup_program>"
+    DALVEK_EMPTY_WINDOW="$<TARGET_FILE:bench_empty_window>"
+    DALVEK_MEMORY_PROBE="$<TARGET_FILE:bench_memory_probe>"
+    DALVEK_SOUNDS_DIR="${PROJECT_SOURCE_DIR}/resources/sounds")
+add_dependencies(bench_process bench_startup_program bench_empty_window bench_memory_probe)

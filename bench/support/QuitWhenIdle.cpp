@@ -1,8 +1,10 @@
 // Linked only into the benchmark's copies of the program and of the empty window: once the
 // event loop has started and then found nothing left to do (window shown, show step done,
 // every event handled), the process writes "idle <monotonic ns>" to its standard output and
-// quits. The program itself has no such seam: its main is compiled unchanged.
+// ends its event loop (without closing the windows first). The program itself has no such
+// seam: its main is compiled unchanged.
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 
@@ -10,15 +12,22 @@
 
 namespace {
 
+void whenIdle() {
+    if (QThread::currentThread()->loopLevel() == 0) {
+        // Events handled before the event loop runs (Qt shows the splash with a pass of its
+        // own): the start is not over yet. Posted again, it runs at the next pass.
+        QTimer::singleShot(0, whenIdle);
+        return;
+    }
+    benchsupport::processEventsUntilIdle();
+    std::printf("idle %lld\n", benchsupport::monotonicNs());
+    std::fflush(stdout);
+    QCoreApplication::exit(0);
+}
+
+// Queued when the application object is made.
 void quitWhenIdle() {
-    // Queued now, when the application object is made; runs in the first pass of the event
-    // loop, after everything main does before it.
-    QTimer::singleShot(0, [] {
-        benchsupport::processEventsUntilIdle();
-        std::printf("idle %lld\n", benchsupport::monotonicNs());
-        std::fflush(stdout);
-        QCoreApplication::quit();
-    });
+    QTimer::singleShot(0, whenIdle);
 }
 
 }  // namespace
