@@ -170,6 +170,12 @@ void BM_StartUpEmptyWindowProcess(benchmark::State& state) {
     measureStarts(state, DALVEK_EMPTY_WINDOW, folder, folder.NoScheduler());
 }
 
+// Not a floor: the empty window with every library the program links loaded, unused.
+void BM_StartUpEmptyWindowWithProgramLibraries(benchmark::State& state) {
+    ProgramFolder folder(0);
+    measureStarts(state, DALVEK_EMPTY_WINDOW_LINKED, folder, folder.NoScheduler());
+}
+
 void BM_StartUpProgramProcess(benchmark::State& state) {
     ProgramFolder folder(static_cast<int>(state.range(0)));
     measureStarts(state, (folder.Program() / "SistemaDalvek").string(), folder,
@@ -212,6 +218,10 @@ void BM_PeakMemoryProgram(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StartUpEmptyWindowProcess)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpEmptyWindowWithProgramLibraries)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);

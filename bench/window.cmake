@@ -52,6 +52,14 @@ add_executable(bench_empty_window EmptyWindowMain.cpp support/QuitWhenIdle.cpp
 target_include_directories(bench_empty_window PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_empty_window PRIVATE Qt6::Widgets)
 
+# The same empty window with the program's libraries linked (and so loaded at start), unused:
+# how much of the program's start-up is only loading them.
+add_executable(bench_empty_window_linked EmptyWindowMain.cpp support/QuitWhenIdle.cpp
+    support/UntilIdle.cpp)
+target_include_directories(bench_empty_window_linked PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(bench_empty_window_linked PRIVATE dalvek_window)
+target_link_options(bench_empty_window_linked PRIVATE -Wl,--no-as-needed)
+
 add_executable(bench_memory_probe MemoryProbeMain.cpp)
 target_link_libraries(bench_memory_probe PRIVATE dalvek_bench_support)
 set_target_properties(bench_memory_probe PROPERTIES AUTOUIC OFF)
@@ -63,6 +71,8 @@ set_target_properties(bench_process PROPERTIES AUTOMOC OFF AUTOUIC OFF)
 target_compile_definitions(bench_process PRIVATE
     DALVEK_STARTUP_PROGRAM="$<TARGET_FILE:bench_startup_program>"
     DALVEK_EMPTY_WINDOW="$<TARGET_FILE:bench_empty_window>"
+    DALVEK_EMPTY_WINDOW_LINKED="$<TARGET_FILE:bench_empty_window_linked>"
     DALVEK_MEMORY_PROBE="$<TARGET_FILE:bench_memory_probe>"
     DALVEK_SOUNDS_DIR="${PROJECT_SOURCE_DIR}/resources/sounds")
-add_dependencies(bench_process bench_startup_program bench_empty_window bench_memory_probe)
+add_dependencies(bench_process bench_startup_program bench_empty_window bench_empty_window_linked
+    bench_memory_probe)
