@@ -190,6 +190,9 @@ void BM_FinalizeCard(benchmark::State& state) {
     }
     setMedianCounters(state, handler, total);
     state.counters["floor_us"] = floor.MedianUs();
+    // The two medians of this repetition side by side: the load of the machine changes
+    // between repetitions far more than within one.
+    state.counters["ratio"] = floor.MedianUs() > 0 ? handler.MedianUs() / floor.MedianUs() : 0;
 }
 
 // ---- showing the calculation page -------------------------------------------------------

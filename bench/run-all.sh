@@ -41,12 +41,13 @@ run print "$build/bench/bench_print"
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # value <file> <benchmark> <median|cv> [counter]: the aggregate of the repetitions, times in ms
-# (a counter as it is).
+# (a counter as it is), the coefficient of variation in percent.
 value() {
     local file="$results/$1.json" name="$2" aggregate="$3" counter="${4:-}"
     jq -r --arg name "$name" --arg aggregate "$aggregate" --arg counter "$counter" '
         [.benchmarks[] | select(.run_name == $name and .aggregate_name == $aggregate)][0] as $b
         | if $b == null then "nan"
+          elif $counter != "" and $aggregate == "cv" then $b[$counter] * 100
           elif $counter != "" then $b[$counter]
           elif $aggregate == "cv" then $b.real_time * 100
           else $b.real_time * ({"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1000}[$b.time_unit])
@@ -96,16 +97,16 @@ for cards in 0 1000 10000; do
     floor="$(us_to_ms "$(value window "$name" median floor_us)")"
     row "Finalize a 31-day card, $cards stored: handler" ms \
         "$(us_to_ms "$(value window "$name" median handler_us)")" \
-        "plain insert, same iterations" "$floor" "<= 2x" "$(value window "$name" cv)"
+        "plain insert, same iterations" "$floor" "<= 2x" "$(value window "$name" cv handler_us)"
     row "Finalize a 31-day card, $cards stored: with repaint" ms \
         "$(us_to_ms "$(value window "$name" median total_us)")" \
-        "plain insert, same iterations" "$floor" "< 100 ms" "$(value window "$name" cv)"
+        "plain insert, same iterations" "$floor" "< 100 ms" "$(value window "$name" cv total_us)"
 done
 row "Show calculation page, list on last row, 10000 cards" ms \
     "$(us_to_ms "$(value window BM_ShowCalculationPage/10000/iterations:50 median total_us)")" \
     "the same over an empty table" \
     "$(us_to_ms "$(value window BM_ShowCalculationPage/0/iterations:50 median total_us)")" \
-    "< 100 ms" "$(value window BM_ShowCalculationPage/10000/iterations:50 cv)"
+    "< 100 ms" "$(value window BM_ShowCalculationPage/10000/iterations:50 cv total_us)"
 row "Open a card (Incluir Funcionario), 10000 cards" ms \
     "$(value window BM_OpenCard/10000/iterations:50 median)" "-" "" "< 100 ms" \
     "$(value window BM_OpenCard/10000/iterations:50 cv)"
@@ -136,5 +137,10 @@ row "Printout loop of 10000 cards to a file" ms \
     "$(value print BM_WriteSameBytesToFile median)" "-" "$(value print BM_PrintoutLoopToFile cv)"
 echo
 echo "Build: RelWithDebInfo; Qt platform: offscreen; $(nproc) cores; repetitions: $repetitions."
-echo "Load average before: $load_before; after: $load_after. CV: the operation's coefficient"
-echo "of variation over the repetitions."
+echo "Load average before: $load_before; after: $load_after. CV: the coefficient of variation"
+echo "of the operation's figure over the repetitions. Floor CV of finalizing (the paired insert):"
+for cards in 0 1000 10000; do
+    name="BM_FinalizeCard/$cards/iterations:100"
+    printf '  %s cards: %.0f%%; handler over floor within each repetition, median: %.2fx\n' \
+        "$cards" "$(value window "$name" cv floor_us)" "$(value window "$name" median ratio)"
+done
