@@ -345,16 +345,17 @@ struct Query::Impl {
     // there is no statement (the row is no longer in the table).
     void Fill(int position, const Statement* from, int offset) {
         CachedRow& slot = SlotOf(position);
+        const std::size_t fields = Defs().size();
         slot.rowid = RowidAt(position);
-        slot.values.resize(Defs().size());
+        slot.values.resize(fields);
         std::size_t i = 0;
         if (from != nullptr) {
             const auto n = static_cast<std::size_t>(std::max(from->ColumnCount() - offset, 0));
-            for (; i < std::min(n, Defs().size()); ++i) {
+            for (const std::size_t read = std::min(n, fields); i < read; ++i) {
                 from->ReadColumn(static_cast<int>(i) + offset, slot.values[i]);
             }
         }
-        for (; i < Defs().size(); ++i) {
+        for (; i < fields; ++i) {
             slot.values[i] = std::monostate{};
         }
         slot.filled = true;
