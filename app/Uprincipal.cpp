@@ -159,7 +159,7 @@ void Tfrmprincipal::setupLooks() {
         pal.setColor(QPalette::Base, palette().color(QPalette::ToolTipBase));
         ui->Memo1->setPalette(pal);
     }
-    ui->Image1->setPixmap(icons::aboutPicture(ui->Image1->size()));
+    icons::showAboutPictureIn(ui->Image1);
     ui->Label25->setText(QString::fromUtf8(settings::EmailContato));
     ui->Label25->adjustSize();
 }
