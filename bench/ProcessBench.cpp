@@ -184,9 +184,17 @@ void BM_StartUpProgramProcess(benchmark::State& state) {
 
 void BM_StartUpProgramProcessWithScheduler(benchmark::State& state) {
     ProgramFolder folder(static_cast<int>(state.range(0)));
-    testsupport::CupsScheduler cups;
-    cups.AddQueue("Matricial", "parallel:/dev/lp0");
-    measureStarts(state, (folder.Program() / "SistemaDalvek").string(), folder, cups.SocketPath());
+    std::unique_ptr<testsupport::CupsScheduler> cups;
+    try {
+        cups = std::make_unique<testsupport::CupsScheduler>();
+        cups->AddQueue("Matricial", "parallel:/dev/lp0");
+    } catch (const std::exception& e) {
+        state.SkipWithError((std::string("no scheduler: ") + e.what()).c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    measureStarts(state, (folder.Program() / "SistemaDalvek").string(), folder, cups->SocketPath());
 }
 
 // Peak memory: one probe per iteration; the iteration's time is the probe's whole run.

@@ -30,9 +30,12 @@ load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 run() {  # run <name> <binary>: repetitions interleaved at random, medians kept
     local name="$1" binary="$2"
     echo "Running $name ($repetitions repetitions)..." >&2
-    "$binary" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+    if ! "$binary" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
         --benchmark_enable_random_interleaving=true \
-        --benchmark_out="$results/$name.json" --benchmark_out_format=json >/dev/null 2>&1
+        --benchmark_out="$results/$name.json" --benchmark_out_format=json >/dev/null 2>&1; then
+        echo "warning: $name did not finish; its rows show what it measured" >&2
+    fi
+    [ -s "$results/$name.json" ] || echo '{"benchmarks": []}' >"$results/$name.json"
 }
 run window "$build/bench/bench_window"
 run process "$build/bench/bench_process"
