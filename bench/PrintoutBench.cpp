@@ -69,7 +69,7 @@ std::size_t totalSize(const std::vector<std::string>& chunks) {
 }
 
 class TempFile {
-public:
+  public:
     TempFile() {
         const char* dir = std::getenv("TMPDIR");
         path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/dalvek-bench-XXXXXX";
@@ -82,7 +82,7 @@ public:
     ~TempFile() { ::unlink(path_.c_str()); }
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -135,15 +135,15 @@ BENCHMARK(BM_WriteSameBytesToFile)->Unit(benchmark::kMillisecond);
 
 // The whole printout loop into a file, one open, write and close per card as for a printer.
 class FileOpener final : public platform::DestinationOpener {
-public:
+  public:
     explicit FileOpener(std::string path) : path_(std::move(path)) {}
     std::unique_ptr<platform::Destination> Open(const std::string&) override {
         return std::make_unique<File>(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     }
 
-private:
+  private:
     class File final : public platform::Destination {
-    public:
+      public:
         explicit File(int fd) : fd_(fd) {}
         ~File() override {
             if (fd_ >= 0) {
@@ -156,7 +156,7 @@ private:
             fd_ = -1;
         }
 
-    private:
+      private:
         int fd_;
     };
     std::string path_;

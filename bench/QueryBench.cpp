@@ -85,7 +85,7 @@ std::string insertSql() {
 
 // One data folder per table size, all reached through aliases of one alias file.
 class Tables {
-public:
+  public:
     static Tables& Get() {
         static Tables tables;
         return tables;
@@ -132,7 +132,7 @@ public:
         fs::remove_all(root_, ec);
     }
 
-private:
+  private:
     Tables() {
         std::string pattern = (fs::temp_directory_path() / "dalvek-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {

@@ -149,15 +149,14 @@ std::int64_t Connection::LastInsertRowid() const {
     return sqlite3_last_insert_rowid(db_);
 }
 
-std::shared_ptr<const std::vector<std::int64_t>> Connection::FindSnapshot(
-    const std::string& table) {
+std::optional<RowidList> Connection::FindSnapshot(const std::string& table) {
     const auto it = snapshots_.find(lowerAscii(table));
     if (it == snapshots_.end()) {
-        return nullptr;
+        return std::nullopt;
     }
     if (it->second.totalChanges != TotalChanges() || it->second.dataVersion != DataVersion()) {
         snapshots_.erase(it);
-        return nullptr;
+        return std::nullopt;
     }
     return it->second.rowids;
 }
@@ -193,12 +192,10 @@ void Connection::Restamp(const std::string& table, bool inserted, std::int64_t r
             continue;
         }
         if (s.table == table && inserted) {
-            auto rows = std::make_shared<std::vector<std::int64_t>>(*s.rowids);
-            const auto at = std::lower_bound(rows->begin(), rows->end(), rowid);
-            if (at == rows->end() || *at != rowid) {
-                rows->insert(at, rowid);
+            const std::size_t at = s.rowids.LowerBound(rowid);
+            if (at == s.rowids.Size() || s.rowids[at] != rowid) {
+                s.rowids = s.rowids.WithRowidAt(at, rowid);
             }
-            s.rowids = std::move(rows);
         }
         s.totalChanges = changesNow;
         ++it;

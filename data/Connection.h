@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "data/RowidList.h"
 #include "data/Value.h"
 
 struct sqlite3;
@@ -35,7 +37,7 @@ struct TableColumns {
 // Every rowid of a table, ascending, and the state of the database when they were taken.
 struct RowSnapshot {
     std::string table;  // lower case
-    std::shared_ptr<const std::vector<std::int64_t>> rowids;
+    RowidList rowids;
     std::int64_t dataVersion = 0;
     std::int64_t totalChanges = 0;
 };
@@ -43,7 +45,7 @@ struct RowSnapshot {
 // An open SQLite database file, private to the engine. Opening never creates the file; the
 // connection waits a short, bounded time for a lock and writes with synchronous=FULL.
 class Connection {
-public:
+  public:
     static constexpr int kBusyTimeoutMs = 1000;
 
     // Throws EngineError with SQLite's text and the path when the file cannot be opened.
@@ -82,9 +84,9 @@ public:
 
     // Every rowid of a table in ascending order, when they were taken while the database was
     // as it is now (no other connection has committed since, and this one changed nothing but
-    // what NoteInsert and NoteUpdate were told of); else nullptr. Reopening a query over the
+    // what NoteInsert and NoteUpdate were told of); else nothing. Reopening a query over the
     // whole table then costs no scan.
-    std::shared_ptr<const std::vector<std::int64_t>> FindSnapshot(const std::string& table);
+    std::optional<RowidList> FindSnapshot(const std::string& table);
     void StoreSnapshot(RowSnapshot snapshot);
     // After this connection inserted one row (and nothing else), before which `changesBefore`
     // rows had been changed: the table's snapshot takes the row, the others stay current.
@@ -99,7 +101,7 @@ public:
     // The text SQLite gives for the last failure, followed by the path.
     std::string Describe(const std::string& message) const;
 
-private:
+  private:
     Connection(sqlite3* db, std::filesystem::path file);
     void Restamp(const std::string& table, bool inserted, std::int64_t rowid,
                  std::int64_t changesBefore);

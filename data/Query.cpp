@@ -78,6 +78,12 @@ bool isStoredTimeForm(std::string_view t) {
            digit(7, '9');
 }
 
+// A time in the stored form, read without the general parser (the printout reads many).
+calc::TimeValue storedFormTime(std::string_view t) {
+    const auto two = [&](std::size_t i) { return (t[i] - '0') * 10 + (t[i + 1] - '0'); };
+    return calc::TimeValue::FromHMS(two(0), two(3), two(6));
+}
+
 // A text set into a column, in the form the column stores.
 Value valueFromText(const FieldDef& def, std::string_view text) {
     switch (def.kind) {
@@ -168,7 +174,7 @@ struct Query::Impl {
     bool byRowid = false;
     std::string table;  // as the schema spells it
     int rowidColumn = -1;
-    std::shared_ptr<const std::vector<std::int64_t>> rowids;
+    RowidList rowids;
     std::vector<CachedRow> cache;
     Statement* fetchOne = nullptr;  // both owned by `connection`
     Statement* fetchRange = nullptr;
@@ -191,8 +197,7 @@ struct Query::Impl {
     std::string Describe(const std::string& what) const { return what + " (" + name + ")"; }
 
     int Count() const {
-        return byRowid ? static_cast<int>(rowids ? rowids->size() : 0)
-                       : static_cast<int>(rows.size());
+        return byRowid ? static_cast<int>(rowids.Size()) : static_cast<int>(rows.size());
     }
 
     bool Pending() const { return state == DataSetState::Edit || state == DataSetState::Insert; }
@@ -216,8 +221,15 @@ struct Query::Impl {
         }
     }
 
+    int controlsDisabled = 0;
+    bool changedWhileDisabled = false;
+
     template <typename F>
     void Notify(F f) {
+        if (controlsDisabled > 0) {
+            changedWhileDisabled = true;
+            return;
+        }
         const auto snapshot = listeners;
         for (QueryListener* l : snapshot) {
             if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) {
@@ -277,9 +289,7 @@ struct Query::Impl {
         return slot.values;
     }
 
-    std::int64_t RowidAt(int position) const {
-        return (*rowids)[static_cast<std::size_t>(position)];
-    }
+    std::int64_t RowidAt(int position) const { return rowids[static_cast<std::size_t>(position)]; }
 
     CachedRow& SlotOf(int position) {
         return cache[static_cast<std::uint64_t>(RowidAt(position)) % kCachedRows];
@@ -326,16 +336,17 @@ struct Query::Impl {
     // there is no statement (the row is no longer in the table).
     void Fill(int position, const Statement* from, int offset) {
         CachedRow& slot = SlotOf(position);
+        const std::size_t fields = Defs().size();
         slot.rowid = RowidAt(position);
-        slot.values.resize(Defs().size());
+        slot.values.resize(fields);
         std::size_t i = 0;
         if (from != nullptr) {
             const auto n = static_cast<std::size_t>(std::max(from->ColumnCount() - offset, 0));
-            for (; i < std::min(n, Defs().size()); ++i) {
+            for (const std::size_t read = std::min(n, fields); i < read; ++i) {
                 from->ReadColumn(static_cast<int>(i) + offset, slot.values[i]);
             }
         }
-        for (; i < Defs().size(); ++i) {
+        for (; i < fields; ++i) {
             slot.values[i] = std::monostate{};
         }
         slot.filled = true;
@@ -377,6 +388,13 @@ struct Query::Impl {
         }
     }
 
+    // Empties the cache, keeping its memory for the rows read after the next opening.
+    void ForgetAll() {
+        for (CachedRow& slot : cache) {
+            slot.filled = false;
+        }
+    }
+
     void Forget(std::int64_t rowid) {
         if (!cache.empty()) {
             CachedRow& slot = cache[static_cast<std::uint64_t>(rowid) % kCachedRows];
@@ -415,7 +433,7 @@ struct Query::Impl {
         bool byRowid = false;
         std::string table;
         int rowidColumn = -1;
-        std::shared_ptr<const std::vector<std::int64_t>> rowids;
+        RowidList rowids;
         std::vector<Row> rows;
     };
 
@@ -431,7 +449,7 @@ struct Query::Impl {
 
     Opened OpenRowsOfTable(Connection& c, const SelectStar& select) const {
         const TableColumns* columns = c.KnownColumns(select.table);
-        std::shared_ptr<const std::vector<std::int64_t>> found;
+        std::optional<RowidList> found;
         if (columns && WholeTableInRowidOrder(*columns, select)) {
             found = c.FindSnapshot(columns->name);
         }
@@ -444,17 +462,17 @@ struct Query::Impl {
             Statement ids(c, idsSql);
             columns = &c.Columns(select.table);
             const bool whole = WholeTableInRowidOrder(*columns, select);
-            RowSnapshot snapshot{lowerAscii(columns->name), nullptr, whole ? c.DataVersion() : 0,
-                                 c.TotalChanges()};
+            RowSnapshot snapshot{lowerAscii(columns->name), RowidList(),
+                                 whole ? c.DataVersion() : 0, c.TotalChanges()};
             BindParams(ids);
             StatementReset reset(ids);
-            auto list = std::make_shared<std::vector<std::int64_t>>();
+            std::vector<std::int64_t> list;
             while (ids.Step()) {
-                list->push_back(ids.ColumnInt64(0));
+                list.push_back(ids.ColumnInt64(0));
             }
-            found = list;
+            found = RowidList(std::move(list));
             if (whole) {
-                snapshot.rowids = found;
+                snapshot.rowids = *found;
                 c.StoreSnapshot(std::move(snapshot));
             }
         }
@@ -463,7 +481,7 @@ struct Query::Impl {
         opened.byRowid = true;
         opened.table = columns->name;
         opened.rowidColumn = columns->rowidColumn;
-        opened.rowids = std::move(found);
+        opened.rowids = std::move(*found);
         return opened;
     }
 
@@ -536,15 +554,27 @@ struct Query::Impl {
 
     // ---- writing
 
-    std::int64_t WriteInsert(Connection& c) {
-        std::string sql = "INSERT INTO " + quoteIdentifier(table) + " (";
-        std::string values;
-        for (std::size_t i = 0; i < Defs().size(); ++i) {
-            sql += (i ? ", " : "") + quoteIdentifier(Defs()[i].name);
-            values += (i ? ", ?" : "?") + std::to_string(i + 1);
+    // The INSERT of a pending row, made once for the table's fields.
+    const std::string& InsertSql() {
+        if (insertSqlFields != fieldSet || insertSqlTable != table) {
+            std::string sql = "INSERT INTO " + quoteIdentifier(table) + " (";
+            std::string values;
+            for (std::size_t i = 0; i < Defs().size(); ++i) {
+                sql += (i ? ", " : "") + quoteIdentifier(Defs()[i].name);
+                values += (i ? ", ?" : "?") + std::to_string(i + 1);
+            }
+            insertSql = sql + ") VALUES (" + values + ")";
+            insertSqlFields = fieldSet;
+            insertSqlTable = table;
         }
-        sql += ") VALUES (" + values + ")";
-        Statement& insert = c.Cached(sql);
+        return insertSql;
+    }
+    std::string insertSql;
+    std::shared_ptr<const FieldSet> insertSqlFields;
+    std::string insertSqlTable;
+
+    std::int64_t WriteInsert(Connection& c) {
+        Statement& insert = c.Cached(InsertSql());
         const std::int64_t changesBefore = c.TotalChanges();
         Transaction transaction(c);
         std::int64_t rowid = 0;
@@ -653,6 +683,9 @@ calc::TimeValue Field::AsTime() const {
         return calc::TimeValue();
     }
     if (const auto* text = std::get_if<std::string>(&v)) {
+        if (isStoredTimeForm(*text)) {
+            return storedFormTime(*text);
+        }
         if (const auto t = parseStoredTime(*text)) {
             return *t;
         }
@@ -772,7 +805,7 @@ void Query::Open() {
     impl.rowidColumn = opened.rowidColumn;
     impl.rowids = std::move(opened.rowids);
     impl.rows = std::move(opened.rows);
-    impl.cache.clear();
+    impl.ForgetAll();
     impl.fetchOne = impl.fetchRange = nullptr;
     impl.connection = std::move(connection);
     impl.active = true;
@@ -791,9 +824,9 @@ void Query::Close() {
     }
     impl.active = false;
     impl.state = DataSetState::Inactive;
-    impl.rowids.reset();
+    impl.rowids = RowidList();
     impl.rows.clear();
-    impl.cache.clear();
+    impl.ForgetAll();
     impl.fetchOne = impl.fetchRange = nullptr;
     impl.connection.reset();
     impl.pending.clear();
@@ -837,7 +870,7 @@ void Query::Edit() {
     }
     impl.pending = impl.RowAt(impl.current);
     impl.modified.assign(impl.Defs().size(), false);
-    impl.editRowid = (*impl.rowids)[static_cast<std::size_t>(impl.current)];
+    impl.editRowid = impl.rowids[static_cast<std::size_t>(impl.current)];
     impl.state = DataSetState::Edit;
     impl.Notify(&QueryListener::StateChanged);
 }
@@ -865,15 +898,16 @@ void Query::Post() {
         impl.connection = std::move(connection);
         impl.fetchOne = impl.fetchRange = nullptr;
     }
-    auto list = std::make_shared<std::vector<std::int64_t>>(*impl.rowids);
     if (inserting) {
-        list->insert(list->begin() + impl.insertAt, rowid);
+        impl.rowids = impl.rowids.WithRowidAt(static_cast<std::size_t>(impl.insertAt), rowid);
         impl.current = impl.insertAt;
     } else {
-        (*list)[static_cast<std::size_t>(impl.current)] = rowid;
+        if (rowid != impl.editRowid) {
+            impl.rowids =
+                impl.rowids.WithRowidReplaced(static_cast<std::size_t>(impl.current), rowid);
+        }
         impl.Forget(impl.editRowid);
     }
-    impl.rowids = std::move(list);
     impl.Forget(rowid);
     impl.pending.clear();
     impl.modified.clear();
@@ -1039,6 +1073,20 @@ void Query::AddListener(QueryListener* listener) {
 void Query::RemoveListener(QueryListener* listener) {
     auto& l = impl_->listeners;
     l.erase(std::remove(l.begin(), l.end(), listener), l.end());
+}
+
+void Query::DisableControls() {
+    ++impl_->controlsDisabled;
+}
+
+void Query::EnableControls() {
+    auto& impl = *impl_;
+    if (impl.controlsDisabled == 0 || --impl.controlsDisabled > 0 || !impl.changedWhileDisabled) {
+        return;
+    }
+    impl.changedWhileDisabled = false;
+    impl.Notify(&QueryListener::StateChanged);
+    impl.Notify(&QueryListener::DataSetChanged);
 }
 
 }  // namespace data

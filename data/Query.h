@@ -170,6 +170,12 @@ public:
     void AddListener(QueryListener* listener);
     void RemoveListener(QueryListener* listener);
 
+    // While the controls are disabled the listeners are told nothing, so a loop over the rows
+    // does not move the grid along row by row. The calls nest; enabling the last one tells the
+    // listeners of any change meanwhile as one change of the data set.
+    void DisableControls();
+    void EnableControls();
+
 private:
     friend class Field;
     struct Impl;

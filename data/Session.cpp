@@ -11,11 +11,15 @@ namespace data {
 struct Session::Impl {
     std::optional<AliasConfig> config;  // set while the session is open
     std::map<std::string, std::shared_ptr<Connection>> connections;  // by database path
+    // What each alias asked for so far resolved to while the configuration is as it is: its
+    // database file, and that file's key in `connections`.
+    std::map<std::string, std::pair<std::filesystem::path, std::string>> resolved;
 
     void Connect() {
         AliasConfig fresh(AliasConfig::DefaultFile());
         fresh.Load();
         connections.clear();
+        resolved.clear();
         config = std::move(fresh);
     }
 };
@@ -30,6 +34,7 @@ Session::~Session() = default;
 
 void Session::Close() {
     impl_->connections.clear();
+    impl_->resolved.clear();
     impl_->config.reset();
 }
 
@@ -62,8 +67,15 @@ Connection& Session::ReadConnection(const std::string& alias) {
 }
 
 std::shared_ptr<Connection> Session::Connect(const std::string& alias, bool forWriting) {
-    const std::filesystem::path file = DatabaseFile(alias);
-    auto& slot = impl_->connections[file.lexically_normal().string()];
+    auto known = impl_->config ? impl_->resolved.find(alias) : impl_->resolved.end();
+    if (known == impl_->resolved.end()) {
+        std::filesystem::path file = DatabaseFile(alias);
+        std::string key = file.lexically_normal().string();
+        known =
+            impl_->resolved.emplace(alias, std::make_pair(std::move(file), std::move(key))).first;
+    }
+    const std::filesystem::path& file = known->second.first;
+    auto& slot = impl_->connections[known->second.second];
     if (slot && slot->StillNamesItsFile() &&
         (!forWriting || (!slot->IsReadOnly() && slot->FileWritableNow()))) {
         return slot;

@@ -116,13 +116,16 @@ Value Statement::ColumnValue(int index) const {
 }
 
 void Statement::ReadColumn(int index, Value& into) const {
-    switch (sqlite3_column_type(stmt_, index)) {
+    // One look-up of the column, then its value read directly: the connection is used by one
+    // thread at a time, so the value needs no protection.
+    sqlite3_value* value = sqlite3_column_value(stmt_, index);
+    switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
-            into = static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index));
+            into = static_cast<std::int64_t>(sqlite3_value_int64(value));
             return;
         case SQLITE_FLOAT: {
             // Not written by this engine; a whole number reads as an integer, any other as text.
-            const double d = sqlite3_column_double(stmt_, index);
+            const double d = sqlite3_value_double(value);
             if (std::trunc(d) == d && std::fabs(d) < 9.0e18) {
                 into = static_cast<std::int64_t>(d);
                 return;
@@ -133,12 +136,12 @@ void Statement::ReadColumn(int index, Value& into) const {
             return;
         }
         case SQLITE_TEXT:
-            AssignText(into, reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index)),
-                       sqlite3_column_bytes(stmt_, index));
+            AssignText(into, reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                       sqlite3_value_bytes(value));
             return;
         case SQLITE_BLOB:
-            AssignText(into, static_cast<const char*>(sqlite3_column_blob(stmt_, index)),
-                       sqlite3_column_bytes(stmt_, index));
+            AssignText(into, static_cast<const char*>(sqlite3_value_blob(value)),
+                       sqlite3_value_bytes(value));
             return;
         default:
             into = std::monostate{};

@@ -14,7 +14,7 @@ packages=(
     # printing: the CUPS library, and the scheduler the printing tests start
     libcups2-dev cups-daemon cups-client
     # tests and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev jq
     # fonts standing in for "MS Sans Serif" and "Garamond"
     fonts-liberation2 fonts-ebgaramond fonts-dejavu-core
     # a virtual display for running the program or taking screenshots on a machine without one

@@ -122,5 +122,5 @@ void Tfrmprincipal::setupAboutLooks() {
     // The text area is the memo's viewport, which has a cursor of its own.
     ui->Memo1->viewport()->setCursor(Qt::ForbiddenCursor);
 
-    ui->Image1->setPixmap(icons::aboutPicture(ui->Image1->size()));
+    icons::showAboutPictureIn(ui->Image1);
 }

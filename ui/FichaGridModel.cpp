@@ -1,9 +1,56 @@
 #include "ui/FichaGridModel.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
+
+namespace {
+
+// The indicator column at the left of the grid: a vertical header of a fixed width whose rows
+// are all one height. Its size hint is that fixed size: Qt's own header measures up to 200 of
+// its sections, texts and all, for its size hint after every change of the rows, only for the
+// grid to keep the fixed width anyway.
+class IndicatorHeader : public QHeaderView {
+public:
+    explicit IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+        // As the header a table view makes for itself.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
+};
+
+// The title row of the grid. Its titles never change, so its size hint is measured once and
+// again only when its font or style changes; Qt's own header measures its titles anew after
+// every reset of the rows.
+class TitlesHeader : public QHeaderView {
+public:
+    explicit TitlesHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override {
+        if (!hint_.isValid() && count() > 0) {
+            hint_ = QHeaderView::sizeHint();
+        }
+        return hint_.isValid() ? hint_ : QHeaderView::sizeHint();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            hint_ = QSize();
+        }
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QSize hint_;
+};
+
+}  // namespace
 
 FichaGridModel::FichaGridModel(data::Query& query, QTableView* view)
     : QAbstractTableModel(view), query_(query), view_(view) {
@@ -22,6 +69,8 @@ FichaGridModel::FichaGridModel(data::Query& query, QTableView* view)
     fieldIndex_.assign(columns_.size(), -1);
     query_.AddListener(this);
 
+    view_->setHorizontalHeader(new TitlesHeader(view_));
+    view_->setVerticalHeader(new IndicatorHeader(view_));
     view_->setModel(this);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -101,6 +150,7 @@ void FichaGridModel::SetFirstColumnBlack() {
 }
 
 void FichaGridModel::DataSetChanged() {
+    indicatorRow_ = -1;  // a reset paints every row anew
     beginResetModel();
     rows_ = query_.Active() ? query_.RecordCount() : 0;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
@@ -130,8 +180,15 @@ void FichaGridModel::followQuery() {
         view_->selectionModel()->clear();
     }
     following_ = false;
-    if (rows_ > 0) {
-        emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+    // The indicator leaves one row and marks another: only those two are painted again.
+    const int marked = row >= 0 && row < rows_ ? row : -1;
+    if (marked != indicatorRow_) {
+        for (int r : {indicatorRow_, marked}) {
+            if (r >= 0 && r < rows_) {
+                emit headerDataChanged(Qt::Vertical, r, r);
+            }
+        }
+        indicatorRow_ = marked;
     }
 }
 

@@ -43,6 +43,7 @@ private:
     std::vector<Column> columns_;
     std::vector<int> fieldIndex_;
     int rows_ = 0;
+    int indicatorRow_ = -1;  // the row whose indicator is painted, -1 for none
     bool firstColumnBlack_ = false;
     bool following_ = false;
 };

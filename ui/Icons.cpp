@@ -1,9 +1,17 @@
 #include "ui/Icons.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFont>
+#include <QIconEngine>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
+#include <algorithm>
 
 namespace icons {
 
@@ -27,7 +35,7 @@ void letterInDisc(QPainter& p, const QColor& disc, const QString& letter) {
     p.drawText(QRectF(1, 1, 14, 14), Qt::AlignCenter, letter);
 }
 
-void paint(QPainter& p, Kind kind) {
+void paintPicture(QPainter& p, Kind kind) {
     p.setRenderHint(QPainter::Antialiasing);
     switch (kind) {
         case Info:
@@ -145,21 +153,65 @@ void paint(QPainter& p, Kind kind) {
     }
 }
 
+// A button picture painted when it is first shown, at the size it is shown at, and kept: the
+// pictures of the pages not shown yet, and those for screens of other pixel ratios, cost nothing
+// at start. The other modes are made from the normal picture the way Qt makes them for a
+// picture it was given.
+class PaintedIconEngine : public QIconEngine {
+  public:
+    explicit PaintedIconEngine(Kind kind) : kind_(kind) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QString key = QStringLiteral("dalvek-icon-%1-%2x%3-%4-%5")
+                                .arg(kind_)
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(mode)
+                                .arg(QGuiApplication::palette().cacheKey());
+        QPixmap pm;
+        if (QPixmapCache::find(key, &pm)) {
+            return pm;
+        }
+        if (mode == QIcon::Normal) {
+            pm = QPixmap(size);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.scale(size.width() / 16.0, size.height() / 16.0);
+            paintPicture(p, kind_);
+        } else {
+            const QPixmap normal = pixmap(size, QIcon::Normal, state);
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            pm = QApplication::style()->generatedIconPixmap(mode, normal, &option);
+        }
+        QPixmapCache::insert(key, pm);
+        return pm;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio =
+            painter->device() != nullptr ? painter->device()->devicePixelRatioF() : qreal(1);
+        QPixmap pm = pixmap(rect.size() * ratio, mode, state);
+        pm.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, pm);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
+    }
+
+    QIconEngine* clone() const override { return new PaintedIconEngine(kind_); }
+
+  private:
+    Kind kind_;
+};
+
 }  // namespace
 
 QIcon icon(Kind kind) {
-    QIcon result;
-    for (int scale : {1, 2}) {
-        QPixmap pm(16 * scale, 16 * scale);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.scale(scale, scale);
-        paint(p, kind);
-        p.end();
-        pm.setDevicePixelRatio(scale);
-        result.addPixmap(pm);
-    }
-    return result;
+    return QIcon(new PaintedIconEngine(kind));
 }
 
 QIcon windowIcon() {
@@ -238,6 +290,35 @@ QPixmap aboutPicture(const QSize& size) {
                QStringLiteral("Cartão Ponto"));
     p.end();
     return pm;
+}
+
+namespace {
+
+// Paints the picture the first time the label is shown (the About page), not at start.
+class AboutPictureOnShow : public QObject {
+  public:
+    explicit AboutPictureOnShow(QLabel* label) : QObject(label), label_(label) {
+        label_->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ && event->type() == QEvent::Show) {
+            label_->removeEventFilter(this);
+            label_->setPixmap(aboutPicture(label_->size()));
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    QLabel* label_;
+};
+
+}  // namespace
+
+void showAboutPictureIn(QLabel* label) {
+    new AboutPictureOnShow(label);
 }
 
 }  // namespace icons

@@ -89,6 +89,18 @@ void dropDown(QComboBox* list) {
     empty->show();
 }
 
+// Keeps a query's listeners quiet for the object's life (see Query::DisableControls).
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(data::Query& query) : query_(query) { query_.DisableControls(); }
+    ~ControlsDisabled() { query_.EnableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    data::Query& query_;
+};
+
 }  // namespace
 
 void Tfrmprincipal::FillDestinationList() {
@@ -144,10 +156,15 @@ void Tfrmprincipal::btnimprimirClick() {
             company = f.AsString();
         }
     }
-    QueryCards cards(qryFicha2);
-    const print::PrintoutReport report =
-        print::printCards(cards, company, platform_.destinations, destination);
-    if (!report.Complete()) {
+    std::optional<print::PrintoutReport> report;
+    {
+        // The card list does not follow the printout card by card: the window paints nothing
+        // until the printout ends, and the list takes its current row once, afterwards.
+        ControlsDisabled listQuiet(qryFicha2);
+        QueryCards cards(qryFicha2);
+        report = print::printCards(cards, company, platform_.destinations, destination);
+    }
+    if (!report->Complete()) {
         cursor.Restore();
         platform_.dialogs.ShowMessage(
             codedMessage("CL045IM", QStringLiteral("Erro na impressora.")));

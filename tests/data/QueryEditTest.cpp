@@ -335,4 +335,39 @@ TEST_F(QueryEditTest, ListenersHearOfOpeningMovesValuesAndStates) {
     EXPECT_EQ(r.Take(), Heard{});
 }
 
+TEST_F(QueryEditTest, DisabledControlsHearOneChangeOfTheRowsWhenEnabledAgain) {
+    using Heard = std::vector<std::string>;
+    db.InsertCard(1, "Ana");
+    db.InsertCard(2, "Bruno");
+    db.InsertCard(3, "Carla");
+    Recorder r;
+    q.qryFicha2.AddListener(&r);
+    q.qryFicha2.Open();
+    r.Take();
+
+    // Nothing happened while disabled: nothing to hear afterwards.
+    q.qryFicha2.DisableControls();
+    q.qryFicha2.EnableControls();
+    EXPECT_EQ(r.Take(), Heard{});
+
+    // The calls nest: only the last enabling tells the listeners, once.
+    q.qryFicha2.DisableControls();
+    q.qryFicha2.DisableControls();
+    for (q.qryFicha2.First(); !q.qryFicha2.Eof(); q.qryFicha2.Next()) {
+    }
+    EXPECT_EQ(q.qryFicha2.FieldByName("NOME").AsString(), "Carla");
+    q.qryFicha2.EnableControls();
+    EXPECT_EQ(r.Take(), Heard{});
+    q.qryFicha2.EnableControls();
+    EXPECT_EQ(r.Take(), (Heard{"state", "rows"}));
+    EXPECT_EQ(q.qryFicha2.RecNo(), 2);
+
+    // Enabling more often than disabling changes nothing; listeners hear moves again.
+    q.qryFicha2.EnableControls();
+    EXPECT_EQ(r.Take(), Heard{});
+    q.qryFicha2.First();
+    EXPECT_EQ(r.Take(), Heard{"record"});
+    q.qryFicha2.RemoveListener(&r);
+}
+
 }  // namespace

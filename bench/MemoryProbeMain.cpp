@@ -1,0 +1,92 @@
+// One measurement of peak memory, in a process of its own: bench_process starts it and reads
+// its peak resident size when it ends (wait4's maxrss).
+//
+//   bench_memory_probe empty               an empty main window, shown and idle
+//   bench_memory_probe program <folder>    the real main window over <folder>/Dados (the alias
+//                                          file is in XDG_CONFIG_HOME): shown and idle, the
+//                                          calculation page shown, the card list scrolled page
+//                                          by page through every row, and every card printed
+//                                          to a destination that only counts the bytes
+//
+// Qt's offscreen platform unless another is asked for. Exit status 0 when every step did what
+// it should.
+#include <QApplication>
+#include <QMainWindow>
+#include <QScrollBar>
+#include <QTableView>
+#include <QWindow>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "app/Uprincipal.h"
+#include "bench/support/BenchWindow.h"
+#include "bench/support/UntilIdle.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/TempDataFolder.h"
+#include "ui/Looks.h"
+#include "ui_Uprincipal.h"
+
+using benchsupport::processEventsUntilIdle;
+
+namespace {
+
+int emptyWindow() {
+    QMainWindow window;
+    window.show();
+    processEventsUntilIdle();
+    return window.windowHandle() != nullptr && window.windowHandle()->isExposed() ? 0 : 2;
+}
+
+int program(const std::filesystem::path& folder) {
+    looks::installFontSubstitutes();
+    testsupport::registerHoras(folder);
+    testsupport::FakePlatform fakes;
+    benchsupport::CountingDestinations destinations;
+    fakes.printers.names = {"Epson em LPT1:"};
+    fakes.destinationsInUse = &destinations;
+    platform::Platform services = fakes.Get();
+    auto* window = new Tfrmprincipal(services);
+    Ui::Tfrmprincipal& ui = *window->Form();
+    window->show();
+    processEventsUntilIdle();
+
+    ui.btnec->click();
+    processEventsUntilIdle();
+    const int cards = ui.DBGrid1->model()->rowCount();
+
+    // Every row of the card list comes into view once.
+    QScrollBar* bar = ui.DBGrid1->verticalScrollBar();
+    for (int value = bar->minimum(); value < bar->maximum(); value += bar->pageStep()) {
+        bar->setValue(value);
+        processEventsUntilIdle();
+    }
+    bar->setValue(bar->maximum());
+    processEventsUntilIdle();
+
+    fakes.dialogs.AnswerNext(true);
+    ui.btnimprimir->click();
+    processEventsUntilIdle();
+    const bool ok = destinations.opened == cards && fakes.dialogs.shown.size() == 1 &&
+                    fakes.dialogs.shown[0].kind == testsupport::Box::Question;
+    std::printf("cards %d printed %d bytes %zu\n", cards, destinations.opened, destinations.bytes);
+    window->close();
+    delete window;
+    return ok ? 0 : 3;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    benchsupport::useOffscreenPlatform();
+    QApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "empty") == 0) {
+        return emptyWindow();
+    }
+    if (argc == 3 && std::strcmp(argv[1], "program") == 0) {
+        return program(argv[2]);
+    }
+    std::fprintf(stderr, "usage: %s empty | program <program folder>\n", argv[0]);
+    return 1;
+}

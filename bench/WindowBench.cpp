@@ -1,0 +1,347 @@
+// The operations an operator waits for, through the real main window in this process on Qt's
+// offscreen platform, each against its floor measured in the same run:
+//
+// - start-up of the window (splash, the alias steps, the window made, shown, its show step,
+//   events until idle) against an empty QMainWindow shown and made idle the same way;
+// - finalizing a 31-day card (the whole click on "&Finalizar Calculos": post, both reopens,
+//   the grid on the last row, events until idle) with 0, 1,000 and 10,000 cards stored, against
+//   one plain SQLite insert of the same row with the engine's settings into a table of the same
+//   size, measured in the same iterations;
+// - showing the calculation page from the information page (its show step, the card list moved
+//   to its last row, events until idle) with 10,000 cards, against the same over an empty table;
+// - other operations with 10,000 cards, each against the aim of 100 ms.
+//
+// Run: bench_window --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMainWindow>
+#include <QTableView>
+#include <QTranslator>
+#include <QWindow>
+#include <filesystem>
+
+#include "app/USplash.h"
+#include "bench/support/BenchWindow.h"
+#include "bench/support/Cards.h"
+#include "bench/support/UntilIdle.h"
+#include "platform/AppInfo.h"
+#include "platform/CupsDestinationOpener.h"
+#include "platform/CupsPrinters.h"
+#include "platform/QtDialogs.h"
+#include "platform/QtServices.h"
+#include "tests/support/TempDataFolder.h"
+#include "ui/Looks.h"
+
+namespace fs = std::filesystem;
+using benchsupport::BenchWindow;
+using benchsupport::processEventsUntilIdle;
+
+namespace {
+
+// Reports medians over the iterations, in microseconds: the handler of each timed click (its
+// own run), and the whole of it with the events after it until idle (mostly painting).
+void setMedianCounters(benchmark::State& state, const benchsupport::Samples& handler,
+                       const benchsupport::Samples& total) {
+    state.counters["handler_us"] = handler.MedianUs();
+    state.counters["total_us"] = total.MedianUs();
+}
+
+// ---- start-up ----------------------------------------------------------------------------
+
+// The program's folder as installed: Dados/ with the tables and the sounds, also the working
+// folder, as the desktop entry starts the program.
+class InstalledFolder {
+  public:
+    explicit InstalledFolder(int cards) {
+        benchsupport::fillCards(folder_.DatabaseFile(), cards);
+        for (const char* sound : {"Sinos.wav", "Tiro.wav", "Explosao.wav", "Palmas.wav"}) {
+            fs::copy_file(fs::path(DALVEK_SOUNDS_DIR) / sound, folder_.ProgramFolder() / sound);
+        }
+        previous_ = fs::current_path();
+        fs::current_path(folder_.ProgramFolder());
+    }
+    ~InstalledFolder() { fs::current_path(previous_); }
+    const testsupport::TempDataFolder& Folder() const { return folder_; }
+
+  private:
+    testsupport::TempDataFolder folder_;
+    fs::path previous_;
+};
+
+// What the program's main does from the splash on, with the real platform services: the
+// splash shown, the alias "Horas" pointed at the program folder again, the window made and
+// shown, and the event loop run until nothing is left to do. The process-wide set-up before the
+// splash (application name, font substitutes, translations) is done once by this benchmark's
+// main; bench_process measures whole starts of the real program.
+void BM_StartUpWindow(benchmark::State& state) {
+    InstalledFolder installed(static_cast<int>(state.range(0)));
+    platform::QtDialogs dialogs;
+    platform::QtSound sound;
+    platform::DesktopShell shell;
+    platform::SystemClock clock;
+    platform::StatvfsVolumes volumes;
+    platform::CupsPrinters printers;
+    platform::CupsDestinationOpener destinations;
+    platform::Platform services{dialogs, sound, shell, clock, volumes, printers, destinations};
+    processEventsUntilIdle();
+    for (auto _ : state) {
+        TfrmSplash* splash = showSplash();
+        testsupport::registerHoras(installed.Folder().ProgramFolder());
+        QPointer<Tfrmprincipal> window = new Tfrmprincipal(services);
+        dialogs.SetParent(window);
+        window->show();
+        processEventsUntilIdle();
+
+        state.PauseTiming();
+        const bool ok = window->windowHandle() != nullptr && window->windowHandle()->isExposed() &&
+                        window->qryFicha.Active() &&
+                        window->qryFicha.RecordCount() == state.range(0);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete window.data();
+        delete splash;
+        frmSplash = nullptr;
+        processEventsUntilIdle();
+        if (!ok) {
+            state.SkipWithError("the window did not come up with its tables open");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
+// The floor: an empty main window, shown, and the event loop run until nothing is left to do.
+void BM_StartUpEmptyWindow(benchmark::State& state) {
+    processEventsUntilIdle();
+    for (auto _ : state) {
+        QPointer<QMainWindow> window = new QMainWindow();
+        window->show();
+        processEventsUntilIdle();
+
+        state.PauseTiming();
+        const bool exposed =
+            window->windowHandle() != nullptr && window->windowHandle()->isExposed();
+        delete window.data();
+        processEventsUntilIdle();
+        if (!exposed) {
+            state.SkipWithError("the window was never exposed");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
+// ---- finalizing a card ------------------------------------------------------------------
+
+// The whole click on "&Finalizar Calculos" for a card of 31 saved days, through the real
+// window, and the events until idle (the grid painted on its new last row). The card is opened
+// and its days saved before the timed part; afterwards the card is deleted through the card
+// list, so every iteration stores into a table of the same size.
+//
+// The floor is measured in the same iterations, after each click: one plain insert of the same
+// row, prepared once, into a table of its own of the same size, with the engine's settings
+// (WAL, synchronous = FULL, one transaction per card), deleted again afterwards. Paired so,
+// both meet the same load of the machine and the same disk.
+void BM_FinalizeCard(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    BenchWindow w(cards);
+    benchsupport::PlainCardTable plain(cards);
+    BenchWindow::Click(w.ui().btnec);
+    processEventsUntilIdle();
+    benchsupport::Samples handler, total, floor;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.fakes.dialogs.Clear();
+        w.EnterCard(31);
+        processEventsUntilIdle();
+        state.ResumeTiming();
+
+        const long long start = benchsupport::monotonicNs();
+        BenchWindow::Click(w.ui().btnFinalC);
+        const long long clicked = benchsupport::monotonicNs();
+        processEventsUntilIdle();
+        const long long idle = benchsupport::monotonicNs();
+        handler.Add(clicked - start);
+        total.Add(idle - start);
+
+        state.PauseTiming();
+        // The floor comes after as much work without a write (the painting) as the card had
+        // before its click (its days): a write that follows another at once waits less for
+        // the disk.
+        floor.Add(plain.InsertCard());
+        const bool stored =
+            w.fakes.dialogs.shown.empty() && w.GridRows() == cards + 1 &&
+            w.Window().qryFicha2.RecNo() == cards &&
+            w.Window().qryFicha2.FieldByName("NOME").AsString() == benchsupport::kFinalizedName &&
+            w.Window().qryFicha2.FieldByName("T_EXTRA").AsString() == "170:30:00";
+        w.fakes.dialogs.AnswerNext(true);
+        BenchWindow::Click(w.ui().btnexcluir);
+        processEventsUntilIdle();
+        plain.DeleteCard();
+        if (!stored || w.GridRows() != cards || !w.UnexpectedBox(1).empty()) {
+            state.SkipWithError("the card was not stored and deleted as expected");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    setMedianCounters(state, handler, total);
+    state.counters["floor_us"] = floor.MedianUs();
+    // The two medians of this repetition side by side: the load of the machine changes
+    // between repetitions far more than within one.
+    state.counters["ratio"] = floor.MedianUs() > 0 ? handler.MedianUs() / floor.MedianUs() : 0;
+}
+
+// ---- showing the calculation page -------------------------------------------------------
+
+// From the information page to the calculation page as on its first showing (the card list's
+// query closed): the click on "&Efetuar calculos", the page's show step, the card list moved
+// to its last row, and the events until idle (the page and the grid painted).
+void BM_ShowCalculationPage(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    BenchWindow w(cards);
+    benchsupport::Samples handler, total;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchWindow::Click(w.ui().btnminfo);
+        w.Window().qryFicha2.Close();
+        processEventsUntilIdle();
+        state.ResumeTiming();
+
+        const long long start = benchsupport::monotonicNs();
+        BenchWindow::Click(w.ui().btnec);
+        w.Window().qryFicha2.Last();
+        const long long clicked = benchsupport::monotonicNs();
+        processEventsUntilIdle();
+        const long long idle = benchsupport::monotonicNs();
+        handler.Add(clicked - start);
+        total.Add(idle - start);
+
+        state.PauseTiming();
+        if (w.ui().pgctl->currentWidget() != w.ui().tbsCalculo || w.GridRows() != cards ||
+            w.Window().qryFicha2.RecNo() != cards - 1 || !w.fakes.dialogs.shown.empty()) {
+            state.SkipWithError("the calculation page did not come up on the last card");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    setMedianCounters(state, handler, total);
+}
+
+// ---- other operations with many cards ---------------------------------------------------
+
+// "&Incluir Funcionário": a new card numbered, the list on its last row. Cancelled afterwards.
+void BM_OpenCard(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    BenchWindow w(cards);
+    BenchWindow::Click(w.ui().btnec);
+    processEventsUntilIdle();
+    for (auto _ : state) {
+        BenchWindow::Click(w.ui().btnCalcF);
+        processEventsUntilIdle();
+
+        state.PauseTiming();
+        const bool opened = w.Window().qryFicha.State() == data::DataSetState::Insert &&
+                            w.Window().qryFicha.FieldByName("CONTROLE").AsInteger() == cards + 1;
+        BenchWindow::Click(w.ui().btnCancelC);
+        processEventsUntilIdle();
+        if (!opened || !w.fakes.dialogs.shown.empty()) {
+            state.SkipWithError("no card was opened");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
+// "&Excluir Funcionário" on the last card, answered Yes. A card is stored again afterwards.
+void BM_DeleteCard(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    BenchWindow w(cards);
+    BenchWindow::Click(w.ui().btnec);
+    processEventsUntilIdle();
+    w.Window().qryFicha2.Last();
+    processEventsUntilIdle();
+    for (auto _ : state) {
+        w.fakes.dialogs.AnswerNext(true);
+        BenchWindow::Click(w.ui().btnexcluir);
+        processEventsUntilIdle();
+
+        state.PauseTiming();
+        const bool deleted = w.GridRows() == cards - 1 && w.UnexpectedBox(1).empty();
+        w.fakes.dialogs.Clear();
+        w.EnterCard(31);
+        BenchWindow::Click(w.ui().btnFinalC);
+        processEventsUntilIdle();
+        if (!deleted || w.GridRows() != cards || !w.fakes.dialogs.shown.empty()) {
+            state.SkipWithError("the card was not deleted and stored again");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
+// "&Imprimir Fichas" of every card to a destination that only counts the bytes.
+void BM_PrintAllCards(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    BenchWindow w(cards);
+    BenchWindow::Click(w.ui().btnec);
+    processEventsUntilIdle();
+    for (auto _ : state) {
+        w.destinations.opened = 0;
+        w.fakes.dialogs.AnswerNext(true);
+        BenchWindow::Click(w.ui().btnimprimir);
+        processEventsUntilIdle();
+
+        state.PauseTiming();
+        if (w.destinations.opened != cards || !w.UnexpectedBox().empty()) {
+            state.SkipWithError("not every card was printed");
+            break;
+        }
+        w.fakes.dialogs.Clear();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_run"] =
+        static_cast<double>(w.destinations.bytes) / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(BM_StartUpEmptyWindow)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_StartUpWindow)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_FinalizeCard)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowCalculationPage)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCard)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteCard)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintAllCards)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchsupport::useOffscreenPlatform();
+    QApplication app(argc, argv);
+    // What the program's main sets up once for the process.
+    QApplication::setApplicationName(platform::kApplicationTitle);
+    looks::installFontSubstitutes();
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QStringLiteral("pt_BR")), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,167 @@
+#include "bench/support/Cards.h"
+
+#include <sqlite3.h>
+
+#include <stdlib.h>
+
+#include <stdexcept>
+
+#include "bench/support/UntilIdle.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+
+namespace benchsupport {
+
+PlainConnection::PlainConnection(const std::filesystem::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close_v2(db_);
+        throw std::runtime_error(message + ": " + file.string());
+    }
+    sqlite3_busy_timeout(db_, data::Connection::kBusyTimeoutMs);
+    Exec("PRAGMA synchronous = FULL");
+    Exec("PRAGMA cache_size = -32768");
+}
+
+PlainConnection::~PlainConnection() {
+    sqlite3_close_v2(db_);
+}
+
+void PlainConnection::Exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " in: " + sql);
+    }
+}
+
+sqlite3_stmt* PlainConnection::Prepare(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " in: " + sql);
+    }
+    return s;
+}
+
+void PlainConnection::Step(sqlite3_stmt* statement) {
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+}
+
+std::string insertCardSql() {
+    std::string columns = "CONTROLE, NOME, MES";
+    for (const char* prefix : {"DIA", "H_DIRUNA", "H_NOTURNA", "H_EXTRA"}) {
+        for (int d = 1; d <= 31; ++d) {
+            columns += std::string(", ") + prefix + std::to_string(d);
+        }
+    }
+    columns += ", T_HDIURNA, T_HNOTURNA, T_EXTRA, H_NOTURNA, H_MENOR";
+    std::string values = "?1";
+    for (int i = 2; i <= 132; ++i) {
+        values += ", ?" + std::to_string(i);
+    }
+    return "INSERT INTO FICHA (" + columns + ") VALUES (" + values + ")";
+}
+
+namespace {
+
+// Parameter numbers of the columns, in table order.
+constexpr int kDia = 4;       // DIA1 is ?4
+constexpr int kNoturna = 66;  // H_NOTURNA1
+constexpr int kExtra = 97;    // H_EXTRA1
+constexpr int kTotals = 128;  // T_HDIURNA, T_HNOTURNA, T_EXTRA, H_NOTURNA, H_MENOR
+
+void text(sqlite3_stmt* s, int index, const std::string& value) {
+    sqlite3_bind_text(s, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+void bindStoredCard(sqlite3_stmt* s, int controle) {
+    sqlite3_clear_bindings(s);
+    sqlite3_bind_int(s, 1, controle);
+    text(s, 2, "Funcionário número " + std::to_string(controle) + " da Silva");
+    text(s, 3, "Setembro");
+    for (int d = 1; d <= 31; ++d) {
+        sqlite3_bind_int(s, kDia + d - 1, d);
+        if (d <= 22) {
+            text(s, kNoturna + d - 1, "00:45:00");
+            text(s, kExtra + d - 1, "01:30:00");
+        }
+    }
+    text(s, kTotals, "176:00:00");
+    text(s, kTotals + 1, "16:30:00");
+    text(s, kTotals + 2, "33:00:00");
+    text(s, kTotals + 4, "00:00:00");
+}
+
+void bindFinalizedCard(sqlite3_stmt* s, int controle) {
+    sqlite3_clear_bindings(s);
+    sqlite3_bind_int(s, 1, controle);
+    text(s, 2, kFinalizedName);
+    text(s, 3, kFinalizedMonth);
+    for (int d = 1; d <= 31; ++d) {
+        sqlite3_bind_int(s, kDia + d - 1, d);
+        text(s, kNoturna + d - 1, "00:30:00");
+        text(s, kExtra + d - 1, "05:30:00");
+    }
+    text(s, kTotals, "418:30:00");
+    text(s, kTotals + 1, "15:30:00");
+    text(s, kTotals + 2, "170:30:00");
+    text(s, kTotals + 4, "00:00:00");
+}
+
+void fillCards(const std::filesystem::path& file, int count) {
+    PlainConnection plain(file);
+    plain.Exec("BEGIN");
+    sqlite3_stmt* insert = plain.Prepare(insertCardSql());
+    for (int c = 1; c <= count; ++c) {
+        bindStoredCard(insert, c);
+        plain.Step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    plain.Exec("COMMIT");
+}
+
+}  // namespace benchsupport
+
+namespace benchsupport {
+
+PlainCardTable::PlainCardTable(int cards) : cards_(cards) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dalvek-plain-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed for " + pattern);
+    }
+    folder_ = pattern;
+    const std::filesystem::path file = data::createDatabase(folder_ / "Dados");
+    fillCards(file, cards);
+    plain_ = std::make_unique<PlainConnection>(file);
+    insert_ = plain_->Prepare(insertCardSql());
+    delete_ = plain_->Prepare("DELETE FROM FICHA WHERE CONTROLE = ?1");
+}
+
+PlainCardTable::~PlainCardTable() {
+    sqlite3_finalize(insert_);
+    sqlite3_finalize(delete_);
+    plain_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+}
+
+long long PlainCardTable::InsertCard() {
+    const long long start = monotonicNs();
+    bindFinalizedCard(insert_, cards_ + 1);
+    plain_->Step(insert_);
+    sqlite3_reset(insert_);
+    return monotonicNs() - start;
+}
+
+void PlainCardTable::DeleteCard() {
+    sqlite3_bind_int(delete_, 1, cards_ + 1);
+    plain_->Step(delete_);
+    sqlite3_reset(delete_);
+}
+
+}  // namespace benchsupport

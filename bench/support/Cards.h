@@ -1,0 +1,75 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace benchsupport {
+
+// A plain SQLite connection with the engine's settings (synchronous = FULL, the same page cache
+// and lock wait; the file's journal mode, WAL, is the database's own). Throws
+// std::runtime_error.
+class PlainConnection {
+  public:
+    explicit PlainConnection(const std::filesystem::path& file);
+    ~PlainConnection();
+    PlainConnection(const PlainConnection&) = delete;
+    PlainConnection& operator=(const PlainConnection&) = delete;
+
+    sqlite3* db() const { return db_; }
+    void Exec(const char* sql);
+    sqlite3_stmt* Prepare(const std::string& sql);
+    void Step(sqlite3_stmt* statement);  // throws on anything but a row or done
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+// "INSERT INTO FICHA (<every column>) VALUES (?1, ..., ?132)", the columns in table order.
+std::string insertCardSql();
+
+// Binds a stored card of a month with 22 worked days (name, month, the 31 day numbers, extra
+// and night hours of the worked days, the four totals) to an insertCardSql() statement.
+void bindStoredCard(sqlite3_stmt* insert, int controle);
+
+// Binds the card that the window benchmarks finalize: every one of the 31 days worked 08:00 to
+// 12:00 and 13:00 to 22:30 on 8 daily hours, so 05:30 extra and 00:30 night hours a day, as
+// the window stores it.
+void bindFinalizedCard(sqlite3_stmt* insert, int controle);
+inline constexpr const char* kFinalizedName = "José da Conceição Araújo";
+inline constexpr const char* kFinalizedMonth = "Março";
+
+// Stores cards 1..count in one transaction (the table must be empty).
+void fillCards(const std::filesystem::path& file, int count);
+
+}  // namespace benchsupport
+
+namespace benchsupport {
+
+// A card table of its own, outside every alias, holding `cards` stored cards, with a plain
+// connection: the floor of storing a card. Removed with the object.
+class PlainCardTable {
+  public:
+    explicit PlainCardTable(int cards);
+    ~PlainCardTable();
+    PlainCardTable(const PlainCardTable&) = delete;
+    PlainCardTable& operator=(const PlainCardTable&) = delete;
+
+    // One plain insert of the finalized card (bindFinalizedCard) numbered after the stored
+    // ones, in a transaction of its own; returns how long it took, in nanoseconds.
+    long long InsertCard();
+    // Deletes that card again, so the table keeps its size.
+    void DeleteCard();
+
+  private:
+    int cards_;
+    std::filesystem::path folder_;
+    std::unique_ptr<PlainConnection> plain_;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* delete_ = nullptr;
+};
+
+}  // namespace benchsupport

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vector>
+
+namespace benchsupport {
+
+// Runs passes of the event loop until one finds nothing to do: every posted event, window
+// system event (expose), due timer and paint has been handled. Returns the number of passes
+// that did something. Stops after `maxPasses`, so a window that keeps itself busy cannot hang a
+// benchmark.
+int processEventsUntilIdle(int maxPasses = 10000);
+
+// The monotonic clock in nanoseconds: the same clock in every process of the machine.
+long long monotonicNs();
+
+// Durations of the iterations of a benchmark, in nanoseconds.
+class Samples {
+  public:
+    void Add(long long ns) { ns_.push_back(ns); }
+    // The median in microseconds (0 without samples).
+    double MedianUs() const;
+
+  private:
+    std::vector<long long> ns_;
+};
+
+}  // namespace benchsupport
