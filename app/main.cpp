@@ -5,14 +5,11 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "app/RealServices.h"
 #include "app/StartUp.h"
 #include "app/USplash.h"
 #include "app/Uprincipal.h"
 #include "platform/AppInfo.h"
-#include "platform/CupsDestinationOpener.h"
-#include "platform/CupsPrinters.h"
-#include "platform/QtDialogs.h"
-#include "platform/QtServices.h"
 #include "ui/Looks.h"
 
 int main(int argc, char* argv[]) {
@@ -28,14 +25,8 @@ int main(int argc, char* argv[]) {
 
     showSplash();
 
-    platform::QtDialogs dialogs;
-    platform::QtSound sound;
-    platform::DesktopShell shell;
-    platform::SystemClock clock;
-    platform::StatvfsVolumes volumes;
-    platform::CupsPrinters printers;
-    platform::CupsDestinationOpener destinations;
-    platform::Platform services{dialogs, sound, shell, clock, volumes, printers, destinations};
+    RealServices real;
+    platform::Platform services = real.Get();
 
     // The alias "Horas" is pointed at Dados/ beside the executable, replacing what an earlier
     // start registered, so a moved installation finds its own tables; a failure there ends the
@@ -45,7 +36,7 @@ int main(int argc, char* argv[]) {
     if (window == nullptr) {
         return 1;
     }
-    dialogs.SetParent(window);
+    real.dialogs.SetParent(window);
     window->show();
     // The splash stays open behind the main window; some desktops keep splash windows above
     // the others unless told.

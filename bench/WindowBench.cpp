@@ -24,15 +24,12 @@
 #include <QWindow>
 #include <filesystem>
 
+#include "app/RealServices.h"
 #include "app/USplash.h"
 #include "bench/support/BenchWindow.h"
 #include "bench/support/Cards.h"
 #include "bench/support/UntilIdle.h"
 #include "platform/AppInfo.h"
-#include "platform/CupsDestinationOpener.h"
-#include "platform/CupsPrinters.h"
-#include "platform/QtDialogs.h"
-#include "platform/QtServices.h"
 #include "tests/support/TempDataFolder.h"
 #include "ui/Looks.h"
 
@@ -79,20 +76,14 @@ class InstalledFolder {
 // main; bench_process measures whole starts of the real program.
 void BM_StartUpWindow(benchmark::State& state) {
     InstalledFolder installed(static_cast<int>(state.range(0)));
-    platform::QtDialogs dialogs;
-    platform::QtSound sound;
-    platform::DesktopShell shell;
-    platform::SystemClock clock;
-    platform::StatvfsVolumes volumes;
-    platform::CupsPrinters printers;
-    platform::CupsDestinationOpener destinations;
-    platform::Platform services{dialogs, sound, shell, clock, volumes, printers, destinations};
+    RealServices real;
+    platform::Platform services = real.Get();
     processEventsUntilIdle();
     for (auto _ : state) {
         TfrmSplash* splash = showSplash();
         testsupport::registerHoras(installed.Folder().ProgramFolder());
         QPointer<Tfrmprincipal> window = new Tfrmprincipal(services);
-        dialogs.SetParent(window);
+        real.dialogs.SetParent(window);
         window->show();
         processEventsUntilIdle();
 

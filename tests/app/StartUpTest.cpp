@@ -35,16 +35,21 @@ QString aliasFileText(const fs::path& configHome) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// Starts the program in its folder and waits until its window has opened the tables (the
-// database's shared-memory file appears), then ends it.
-void startAndStop(const fs::path& folder, const fs::path& configHome) {
-    QProcess program;
+// Starts the copy of the program in its folder, with its own configuration folder, offscreen.
+void start(QProcess& program, const fs::path& folder, const fs::path& configHome) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(configHome.string()));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(QString::fromStdString(folder.string()));
     program.start(QString::fromStdString((folder / "SistemaDalvek").string()), {});
+}
+
+// Starts the program in its folder and waits until its window has opened the tables (the
+// database's shared-memory file appears), then ends it.
+void startAndStop(const fs::path& folder, const fs::path& configHome) {
+    QProcess program;
+    start(program, folder, configHome);
     ASSERT_TRUE(program.waitForStarted(10000));
     const fs::path shm = folder / "Dados" / "dalvek.db-shm";
     const bool opened = QTest::qWaitFor([&] { return fs::exists(shm); }, 20000);
@@ -104,12 +109,7 @@ TEST(StartUp, ADamagedAliasFileEndsTheStartWithItsTextAndStaysAsItWas) {
     ASSERT_FALSE(text.empty());
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(configHome.string()));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(QString::fromStdString(folder.string()));
-    program.start(QString::fromStdString((folder / "SistemaDalvek").string()), {});
+    start(program, folder, configHome);
     ASSERT_TRUE(program.waitForStarted(10000));
     QByteArray errors;
     const bool reported = QTest::qWaitFor(
