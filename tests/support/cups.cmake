@@ -3,6 +3,6 @@ add_library(dalvek_testsupport_cups STATIC
     ${CMAKE_CURRENT_LIST_DIR}/cupsd/CupsScheduler.h
     ${CMAKE_CURRENT_LIST_DIR}/cupsd/CupsScheduler.cpp
 )
-target_include_directories(dalvek_testsupport_cups PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(dalvek_testsupport_cups PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR})
 target_link_libraries(dalvek_testsupport_cups PUBLIC Cups::Cups)
 set_target_properties(dalvek_testsupport_cups PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)

@@ -23,6 +23,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/CupsHandles.h"
+
 namespace fs = std::filesystem;
 
 namespace testsupport {
@@ -33,15 +35,8 @@ constexpr const char* kCupsExec = "/usr/lib/cups/daemon/cups-exec";
 constexpr auto kStartTimeout = std::chrono::seconds(30);
 constexpr auto kPoll = std::chrono::milliseconds(20);
 
-struct HttpCloser {
-    void operator()(http_t* http) const { httpClose(http); }
-};
-using HttpPtr = std::unique_ptr<http_t, HttpCloser>;
-
-struct IppDeleter {
-    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
-};
-using IppPtr = std::unique_ptr<ipp_t, IppDeleter>;
+using platform::cups::HttpPtr;
+using platform::cups::IppPtr;
 
 std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
