@@ -7,23 +7,19 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <system_error>
 
+#include "base/SystemError.h"
+#include "base/Utf8.h"
 #include "data/EngineError.h"
 #include "data/SqlText.h"
-#include "data/Utf8.h"
 
 namespace data {
 
 namespace {
 
 constexpr std::size_t kMaxFileSize = 1 << 20;  // far more than any real configuration
-
-std::string systemError(const std::string& what, const std::filesystem::path& path, int err) {
-    return what + " " + path.string() + ": " + std::strerror(err);
-}
 
 // A name or value goes into the file as it is, so it must come back out the same.
 void checkWritable(const std::string& what, const std::string& text, bool isName) {
@@ -33,7 +29,7 @@ void checkWritable(const std::string& what, const std::string& text, bool isName
         control = control || c < 0x20 || c == 0x7F;
     }
     const bool brackets = isName && text.find_first_of("[]") != std::string::npos;
-    if ((isName && text.empty()) || blankEnds || control || brackets || !isValidUtf8(text)) {
+    if ((isName && text.empty()) || blankEnds || control || brackets || !base::isValidUtf8(text)) {
         throw EngineError("invalid alias " + what + ": \"" + text + "\"");
     }
 }
@@ -100,7 +96,7 @@ void AliasConfig::Load() {
             aliases_.clear();
             return;
         }
-        throw EngineError(systemError("cannot read the alias file", file_, errno));
+        throw EngineError(base::systemError("cannot read the alias file", file_, errno));
     }
     std::string text;
     char buffer[8192];
@@ -110,7 +106,7 @@ void AliasConfig::Load() {
             continue;
         }
         if (n < 0) {
-            throw EngineError(systemError("cannot read the alias file", file_, errno));
+            throw EngineError(base::systemError("cannot read the alias file", file_, errno));
         }
         if (n == 0) {
             break;
@@ -125,7 +121,7 @@ void AliasConfig::Load() {
         return EngineError("the alias file is damaged (line " + std::to_string(line) + ", " + why +
                            "): " + file_.string());
     };
-    if (text.find('\0') != std::string::npos || !isValidUtf8(text)) {
+    if (text.find('\0') != std::string::npos || !base::isValidUtf8(text)) {
         throw damaged(1, "not a text file");
     }
 
@@ -229,7 +225,7 @@ void AliasConfig::Save() const {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        throw EngineError(systemError("cannot create the folder", folder, ec.value()));
+        throw EngineError(base::systemError("cannot create the folder", folder, ec.value()));
     }
 
     // Written beside the file and renamed over it: a reader, or a crash, sees the old file
@@ -237,11 +233,11 @@ void AliasConfig::Save() const {
     std::string temp = (folder / (file_.filename().string() + ".XXXXXX")).string();
     FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.Get() < 0) {
-        throw EngineError(systemError("cannot write the alias file", file_, errno));
+        throw EngineError(base::systemError("cannot write the alias file", file_, errno));
     }
     const auto fail = [&](int err) {
         ::unlink(temp.c_str());
-        return EngineError(systemError("cannot write the alias file", file_, err));
+        return EngineError(base::systemError("cannot write the alias file", file_, err));
     };
     struct stat old {};
     const mode_t mode = ::stat(file_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
@@ -253,7 +249,7 @@ void AliasConfig::Save() const {
     }
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() < 0 || ::fsync(dir.Get()) != 0) {
-        throw EngineError(systemError("cannot write the alias file", file_, errno));
+        throw EngineError(base::systemError("cannot write the alias file", file_, errno));
     }
 }
 

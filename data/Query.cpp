@@ -6,13 +6,13 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/Utf8.h"
 #include "calc/TimeText.h"
 #include "data/Connection.h"
 #include "data/Session.h"
 #include "data/SqlText.h"
 #include "data/Statement.h"
 #include "data/Transaction.h"
-#include "data/Utf8.h"
 
 namespace data {
 
@@ -88,10 +88,10 @@ calc::TimeValue storedFormTime(std::string_view t) {
 Value valueFromText(const FieldDef& def, std::string_view text) {
     switch (def.kind) {
         case FieldKind::Text: {
-            if (!isValidUtf8(text)) {
+            if (!base::isValidUtf8(text)) {
                 throw EngineError("the text for the field " + def.name + " is not valid UTF-8");
             }
-            return std::string(def.size > 0 ? utf8Prefix(text, static_cast<std::size_t>(def.size))
+            return std::string(def.size > 0 ? base::utf8Prefix(text, static_cast<std::size_t>(def.size))
                                             : text);
         }
         case FieldKind::SmallInt:

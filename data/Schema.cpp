@@ -6,21 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
 
+#include "base/SystemError.h"
 #include "data/EngineError.h"
 #include "data/Session.h"
 
 namespace data {
 
 namespace {
-
-std::string systemError(const std::string& what, const std::filesystem::path& path, int err) {
-    return what + " " + path.string() + ": " + std::strerror(err);
-}
 
 // Removes the temporary database and whatever SQLite left beside it, unless released.
 class TemporaryDatabase {
@@ -61,7 +57,7 @@ void syncPath(const std::filesystem::path& path, int flags) {
         if (fd >= 0) {
             ::close(fd);
         }
-        throw EngineError(systemError("cannot write", path, err));
+        throw EngineError(base::systemError("cannot write", path, err));
     }
     ::close(fd);
 }
@@ -82,13 +78,13 @@ std::filesystem::path createDatabase(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        throw EngineError(systemError("cannot create the folder", folder, ec.value()));
+        throw EngineError(base::systemError("cannot create the folder", folder, ec.value()));
     }
 
     std::string name = (folder / ".dalvek.db.XXXXXX").string();
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        throw EngineError(systemError("cannot create a database in", folder, errno));
+        throw EngineError(base::systemError("cannot create a database in", folder, errno));
     }
     // mkostemp makes the file private; give it the mode a newly created file would have.
     const mode_t mask = ::umask(0);
@@ -98,7 +94,7 @@ std::filesystem::path createDatabase(const std::filesystem::path& folder) {
     ::close(fd);
     TemporaryDatabase temp(name);
     if (!moded) {
-        throw EngineError(systemError("cannot create a database in", folder, modeError));
+        throw EngineError(base::systemError("cannot create a database in", folder, modeError));
     }
     {
         // The empty file exists already: SQLite opens it as a new database, without creating.
@@ -128,7 +124,7 @@ std::filesystem::path createDatabase(const std::filesystem::path& folder) {
             throw EngineError("a database already exists: " + target.string() +
                               " (nothing was changed)");
         }
-        throw EngineError(systemError("cannot create", target, err));
+        throw EngineError(base::systemError("cannot create", target, err));
     }
     syncPath(folder, O_RDONLY | O_DIRECTORY);
     return target;

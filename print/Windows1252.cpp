@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/Utf8.h"
+
 namespace print {
 namespace {
 
@@ -50,53 +52,6 @@ Converter& converter() {
     return instance;
 }
 
-bool isContinuation(unsigned char b) {
-    return (b & 0xC0) == 0x80;
-}
-
-// Length of the well-formed UTF-8 character at the start of text and its code point, or 0
-// when the bytes there are not one (overlong forms, surrogates and values past U+10FFFF
-// included).
-std::size_t decodeOne(std::string_view text, char32_t& codePoint) {
-    const auto b0 = static_cast<unsigned char>(text[0]);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t least = 0;
-    if (b0 < 0x80) {
-        codePoint = b0;
-        return 1;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-        cp = b0 & 0x1F;
-        least = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        cp = b0 & 0x0F;
-        least = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        cp = b0 & 0x07;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (!isContinuation(b)) {
-            return 0;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0;
-    }
-    codePoint = cp;
-    return length;
-}
-
 bool isControl(char32_t cp) {
     return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
 }
@@ -122,7 +77,7 @@ void appendWindows1252(std::string& out, std::string_view utf8) {
         }
 
         char32_t cp = 0;
-        const std::size_t length = decodeOne(utf8.substr(i), cp);
+        const std::size_t length = base::decodeUtf8(utf8.substr(i), cp);
         if (length == 0) {
             out += '?';
             ++i;

@@ -5,7 +5,7 @@
 
 #include "data/EngineError.h"
 #include "data/StandardQueries.h"
-#include "data/Utf8.h"
+#include "base/Utf8.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -224,7 +224,7 @@ TEST_F(QueryEditTest, TextColumnsKeepTheirLeadingCharacters) {
         const auto stored = db.Text(std::string("SELECT ") + c.field +
                                     " FROM FICHA WHERE CONTROLE = " + std::to_string(controle));
         EXPECT_EQ(stored.value_or(""), c.kept);
-        EXPECT_TRUE(data::isValidUtf8(stored.value_or("")));
+        EXPECT_TRUE(base::isValidUtf8(stored.value_or("")));
     }
     q.qryFicha.Insert();
     EXPECT_THROW(ficha("NOME").SetAsString("\xC3("), EngineError);  // not UTF-8
