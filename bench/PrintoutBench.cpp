@@ -12,7 +12,7 @@
 
 #include "calc/TimeValue.h"
 #include "print/CardLayout.h"
-#include "print/Printout.h"
+#include "print/PrintCards.h"
 
 namespace {
 
@@ -134,15 +134,15 @@ void BM_WriteSameBytesToFile(benchmark::State& state) {
 BENCHMARK(BM_WriteSameBytesToFile)->Unit(benchmark::kMillisecond);
 
 // The whole printout loop into a file, one open, write and close per card as for a printer.
-class FileOpener final : public platform::DestinationOpener {
+class FileOpener final : public print::DestinationOpener {
   public:
     explicit FileOpener(std::string path) : path_(std::move(path)) {}
-    std::unique_ptr<platform::Destination> Open(const std::string&) override {
+    std::unique_ptr<print::Destination> Open(const std::string&) override {
         return std::make_unique<File>(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     }
 
   private:
-    class File final : public platform::Destination {
+    class File final : public print::Destination {
       public:
         explicit File(int fd) : fd_(fd) {}
         ~File() override {

@@ -56,7 +56,7 @@ std::optional<NetworkPath> parseNetworkPath(std::string_view name) {
 CupsDestinationOpener::CupsDestinationOpener(std::string parallelDevice)
     : parallelDevice_(std::move(parallelDevice)) {}
 
-std::unique_ptr<Destination> CupsDestinationOpener::Open(const std::string& name) {
+std::unique_ptr<print::Destination> CupsDestinationOpener::Open(const std::string& name) {
     if (name == "LPT1") {
         for (const auto& queue : cupsQueues()) {
             if (parallelPortNumber(queue.deviceUri)) {

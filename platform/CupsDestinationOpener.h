@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Printers.h"
+#include "print/Destination.h"
 
 namespace platform {
 
@@ -12,14 +12,14 @@ namespace platform {
 // - "\\host\queue": the queue on the CUPS server host. "localhost", this machine's name and the
 //   default server's own name stand for the default server (cupsServer(), which honours
 //   CUPS_SERVER); any other host is reached on the IPP port (ippPort()).
-class CupsDestinationOpener final : public DestinationOpener {
+class CupsDestinationOpener final : public print::DestinationOpener {
 public:
     explicit CupsDestinationOpener(std::string parallelDevice = "/dev/lp0");
 
     // Throws std::runtime_error when the destination text names neither form, or when CUPS
     // (with its own text) or the device refuses it: an unknown queue, a queue that does not
     // accept jobs, a server that cannot be reached.
-    std::unique_ptr<Destination> Open(const std::string& name) override;
+    std::unique_ptr<print::Destination> Open(const std::string& name) override;
 
 private:
     std::string parallelDevice_;

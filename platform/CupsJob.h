@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/CupsHandles.h"
-#include "platform/Printers.h"
+#include "print/Destination.h"
 
 namespace platform {
 
@@ -21,7 +21,7 @@ struct CupsServerAddress {
 
 // One raw CUPS job (CUPS_FORMAT_RAW, no filters) with one document, sent as it is written.
 // The job has a connection of its own, so a job that breaks off never disturbs the next.
-class CupsJob final : public Destination {
+class CupsJob final : public print::Destination {
 public:
     // Creates the job on queue of server and starts its document; label names the destination
     // in failure texts.

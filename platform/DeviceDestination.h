@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Printers.h"
+#include "print/Destination.h"
 
 namespace platform {
 
 // A printer device (such as /dev/lp0) opened for writing.
-class DeviceDestination final : public Destination {
+class DeviceDestination final : public print::Destination {
 public:
     // Opens an existing device for writing; never creates a file.
     // Throws std::runtime_error with the system's text when it cannot be opened.

@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Printers.h"
 #include "platform/Services.h"
+#include "print/Destination.h"
 
 namespace platform {
 
@@ -15,7 +16,7 @@ struct Platform {
     Clock& clock;
     Volumes& volumes;
     Printers& printers;
-    DestinationOpener& destinations;
+    print::DestinationOpener& destinations;
 };
 
 }  // namespace platform

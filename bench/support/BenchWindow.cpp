@@ -11,7 +11,7 @@ namespace benchsupport {
 
 namespace {
 
-class CountingDestination : public platform::Destination {
+class CountingDestination : public print::Destination {
   public:
     explicit CountingDestination(std::size_t& bytes) : bytes_(bytes) {}
     void Write(std::string_view bytes) override { bytes_ += bytes.size(); }
@@ -23,7 +23,7 @@ class CountingDestination : public platform::Destination {
 
 }  // namespace
 
-std::unique_ptr<platform::Destination> CountingDestinations::Open(const std::string&) {
+std::unique_ptr<print::Destination> CountingDestinations::Open(const std::string&) {
     ++opened;
     return std::make_unique<CountingDestination>(bytes);
 }

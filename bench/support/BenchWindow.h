@@ -17,9 +17,9 @@ namespace benchsupport {
 
 // Printout destinations that only count the bytes they get, so a printout of many cards costs
 // no memory of its own.
-class CountingDestinations : public platform::DestinationOpener {
+class CountingDestinations : public print::DestinationOpener {
   public:
-    std::unique_ptr<platform::Destination> Open(const std::string& name) override;
+    std::unique_ptr<print::Destination> Open(const std::string& name) override;
     std::size_t bytes = 0;
     int opened = 0;
 };

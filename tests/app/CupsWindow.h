@@ -16,7 +16,7 @@ protected:
 
     // Starts the window with the real printers, and destinations opened through `opener`
     // (the real CUPS opener when none is given).
-    void StartWithCups(platform::DestinationOpener* opener = nullptr) {
+    void StartWithCups(print::DestinationOpener* opener = nullptr) {
         fakes.printersInUse = &printers;
         fakes.destinationsInUse = opener != nullptr ? opener : &cupsOpener;
         StartWindow();

@@ -102,9 +102,9 @@ void storeCompany(RawDatabase& db, const std::string& name) {
 
 // A destination of the real opener; the failures of its writing and closing are noted on
 // their way out.
-class WatchedDestination final : public platform::Destination {
+class WatchedDestination final : public print::Destination {
 public:
-    WatchedDestination(std::unique_ptr<platform::Destination> real,
+    WatchedDestination(std::unique_ptr<print::Destination> real,
                        std::vector<std::string>& failures)
         : real_(std::move(real)), failures_(failures) {}
 
@@ -125,17 +125,17 @@ private:
         }
     }
 
-    std::unique_ptr<platform::Destination> real_;
+    std::unique_ptr<print::Destination> real_;
     std::vector<std::string>& failures_;
 };
 
 // Stands between the window and the real CUPS opener: runs the test's steps before and after
 // open n (from 1), and hands every destination on, watched.
-class WatchingOpener final : public platform::DestinationOpener {
+class WatchingOpener final : public print::DestinationOpener {
 public:
-    explicit WatchingOpener(platform::DestinationOpener& real) : real_(real) {}
+    explicit WatchingOpener(print::DestinationOpener& real) : real_(real) {}
 
-    std::unique_ptr<platform::Destination> Open(const std::string& name) override {
+    std::unique_ptr<print::Destination> Open(const std::string& name) override {
         const int n = ++opens_;
         if (beforeOpen) {
             beforeOpen(n);
@@ -152,7 +152,7 @@ public:
     std::vector<std::string> failures;
 
 private:
-    platform::DestinationOpener& real_;
+    print::DestinationOpener& real_;
     int opens_ = 0;
 };
 

@@ -14,7 +14,7 @@
 #include "TestCards.h"
 #include "cupsd/CupsScheduler.h"
 #include "print/CardLayout.h"
-#include "print/Printout.h"
+#include "print/PrintCards.h"
 
 namespace {
 
@@ -26,12 +26,12 @@ std::string cardStream(const print::CardRow& row, int k) {
 }
 
 // Hands every open on to the real opener, after running a step of the test before open k.
-class SteppedOpener final : public platform::DestinationOpener {
+class SteppedOpener final : public print::DestinationOpener {
 public:
-    SteppedOpener(platform::DestinationOpener& real, int atOpen, std::function<void()> step)
+    SteppedOpener(print::DestinationOpener& real, int atOpen, std::function<void()> step)
         : real_(real), atOpen_(atOpen), step_(std::move(step)) {}
 
-    std::unique_ptr<platform::Destination> Open(const std::string& name) override {
+    std::unique_ptr<print::Destination> Open(const std::string& name) override {
         if (++opens_ == atOpen_) {
             step_();
         }
@@ -39,7 +39,7 @@ public:
     }
 
 private:
-    platform::DestinationOpener& real_;
+    print::DestinationOpener& real_;
     int atOpen_;
     std::function<void()> step_;
     int opens_ = 0;
@@ -71,7 +71,7 @@ protected:
     void SetUp() override { cups.AddQueue("rede", "capture:/rede"); }
 
     print::PrintoutReport Print(const std::vector<print::CardRow>& rows,
-                                platform::DestinationOpener& opener,
+                                print::DestinationOpener& opener,
                                 const std::string& destination) {
         print::CardList cards(rows);
         return print::printCards(cards, testcards::kEmpresa, opener, destination);
@@ -211,11 +211,11 @@ TEST_F(CupsDestinationOpenerTest, JobReleasedWithoutCloseIsCancelled) {
 // The scheduler goes away while a card is being sent: the failing write or close leaves the
 // printout through its exception, after the earlier card printed in full.
 TEST_F(CupsDestinationOpenerTest, SchedulerGoneWhileSendingFailsTheWriteOrClose) {
-    class OpenThenStop final : public platform::DestinationOpener {
+    class OpenThenStop final : public print::DestinationOpener {
     public:
-        OpenThenStop(platform::DestinationOpener& real, testsupport::CupsScheduler& cups)
+        OpenThenStop(print::DestinationOpener& real, testsupport::CupsScheduler& cups)
             : real_(real), cups_(cups) {}
-        std::unique_ptr<platform::Destination> Open(const std::string& name) override {
+        std::unique_ptr<print::Destination> Open(const std::string& name) override {
             if (++opens_ == 2) {
                 cups_.WaitUntilIdle();
                 auto destination = real_.Open(name);
@@ -226,7 +226,7 @@ TEST_F(CupsDestinationOpenerTest, SchedulerGoneWhileSendingFailsTheWriteOrClose)
         }
 
     private:
-        platform::DestinationOpener& real_;
+        print::DestinationOpener& real_;
         testsupport::CupsScheduler& cups_;
         int opens_ = 0;
     };

@@ -61,7 +61,7 @@ QStringList FakeDialogs::TakeTexts() {
 
 namespace {
 
-class KeptDestination : public platform::Destination {
+class KeptDestination : public print::Destination {
 public:
     explicit KeptDestination(std::string& sink) : sink_(sink) {}
     void Write(std::string_view bytes) override { sink_.append(bytes); }
@@ -73,7 +73,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<platform::Destination> FakeDestinations::Open(const std::string& name) {
+std::unique_ptr<print::Destination> FakeDestinations::Open(const std::string& name) {
     opened.push_back(name);
     if (failAt > 0 && static_cast<int>(opened.size()) == failAt) {
         throw std::runtime_error("printer refused the job");

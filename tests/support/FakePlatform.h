@@ -88,9 +88,9 @@ public:
 };
 
 // Destinations that keep what was written; `failAt` makes the n-th open (1-based) fail.
-class FakeDestinations : public platform::DestinationOpener {
+class FakeDestinations : public print::DestinationOpener {
 public:
-    std::unique_ptr<platform::Destination> Open(const std::string& name) override;
+    std::unique_ptr<print::Destination> Open(const std::string& name) override;
     std::vector<std::string> opened;
     std::string written;
     int failAt = 0;
@@ -107,7 +107,7 @@ struct FakePlatform {
     FakeDestinations destinations;
 
     platform::Printers* printersInUse = &printers;
-    platform::DestinationOpener* destinationsInUse = &destinations;
+    print::DestinationOpener* destinationsInUse = &destinations;
 
     platform::Platform Get() {
         return platform::Platform{dialogs, sound, shell, clock, volumes, *printersInUse,

@@ -1,4 +1,4 @@
-#include "print/Printout.h"
+#include "print/PrintCards.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 const std::string kEmptyLines = "\r\n\r\n\r\n";
 
 // A destination opener that records what each open received, and fails where told to.
-class RecordingOpener final : public platform::DestinationOpener {
+class RecordingOpener final : public print::DestinationOpener {
 public:
     struct Stream {
         std::string name;
@@ -32,7 +32,7 @@ public:
     std::vector<std::string> events;
     std::vector<std::shared_ptr<Stream>> streams;
 
-    std::unique_ptr<platform::Destination> Open(const std::string& name) override {
+    std::unique_ptr<print::Destination> Open(const std::string& name) override {
         ++opens_;
         events.push_back("open " + std::to_string(opens_));
         if (opens_ == failOpenAt) {
@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    class Recorded final : public platform::Destination {
+    class Recorded final : public print::Destination {
     public:
         Recorded(RecordingOpener& owner, std::shared_ptr<Stream> stream, int number)
             : owner_(owner), stream_(std::move(stream)), number_(number) {}

@@ -1,4 +1,4 @@
-#include "print/Printout.h"
+#include "print/PrintCards.h"
 
 #include <exception>
 #include <memory>
@@ -8,7 +8,7 @@
 namespace print {
 
 PrintoutReport printCards(CardSource& cards, const std::optional<std::string>& nomeEmpresa,
-                          platform::DestinationOpener& opener, const std::string& destination) {
+                          DestinationOpener& opener, const std::string& destination) {
     PrintoutReport report;
     // A 64-bit count: the group of three never slips, however many cards there are.
     std::uint64_t counter = 0;
@@ -16,7 +16,7 @@ PrintoutReport printCards(CardSource& cards, const std::optional<std::string>& n
     while (!cards.AtEnd()) {
         ++counter;
 
-        std::unique_ptr<platform::Destination> stream;
+        std::unique_ptr<Destination> stream;
         try {
             stream = opener.Open(destination);
         } catch (const std::exception& e) {

@@ -5,7 +5,7 @@
 
 #include "app/Uprincipal.h"
 #include "print/DestinationRule.h"
-#include "print/Printout.h"
+#include "print/PrintCards.h"
 #include "ui/BusyCursor.h"
 #include "ui_Uprincipal.h"
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "platform/Printers.h"
 #include "print/CardRow.h"
+#include "print/Destination.h"
 
 namespace print {
 
@@ -59,6 +59,6 @@ struct PrintoutReport {
 // been written in full. A failing write or close, and a failure of cards, is not caught and
 // leaves through the exception; the destination is then released without being closed.
 PrintoutReport printCards(CardSource& cards, const std::optional<std::string>& nomeEmpresa,
-                          platform::DestinationOpener& opener, const std::string& destination);
+                          DestinationOpener& opener, const std::string& destination);
 
 }  // namespace print

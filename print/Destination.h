@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace print {
+
+// One open destination: a new, empty byte stream to a printer.
+class Destination {
+public:
+    virtual ~Destination() = default;
+    // Throw std::runtime_error with a readable text when the printer refuses the bytes.
+    virtual void Write(std::string_view bytes) = 0;
+    virtual void Close() = 0;
+};
+
+// Opens a destination named by its text: "LPT1" or a network printer path "\\host\queue".
+// The platform implements it (printers and jobs through CUPS); tests count or keep the bytes.
+class DestinationOpener {
+public:
+    virtual ~DestinationOpener() = default;
+    // Throws std::runtime_error when the destination cannot be opened.
+    virtual std::unique_ptr<Destination> Open(const std::string& name) = 0;
+};
+
+}  // namespace print
