@@ -20,12 +20,6 @@ constexpr const char* kCacheSize = "PRAGMA cache_size = -32768";  // KiB
 
 }  // namespace
 
-FieldSet::FieldSet(std::vector<FieldDef> fields) : defs(std::move(fields)) {
-    for (std::size_t i = 0; i < defs.size(); ++i) {
-        byName.emplace(lowerAscii(defs[i].name), static_cast<int>(i));
-    }
-}
-
 std::shared_ptr<Connection> Connection::Open(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
     // Never SQLITE_OPEN_CREATE: a missing file is an error, and nothing is created. A

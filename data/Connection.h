@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "data/RowidList.h"
+#include "data/Rows.h"
 #include "data/Value.h"
 
 struct sqlite3;
@@ -18,14 +18,6 @@ struct sqlite3;
 namespace data {
 
 class Statement;
-
-// The fields of a result with an index by lower-case name; shared by the queries that read
-// the same table, and never changed once made.
-struct FieldSet {
-    explicit FieldSet(std::vector<FieldDef> fields);
-    std::vector<FieldDef> defs;
-    std::unordered_map<std::string, int> byName;
-};
 
 // The columns of a table as declared, with the column that is the table's rowid, if any.
 struct TableColumns {

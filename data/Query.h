@@ -9,6 +9,8 @@
 
 #include "calc/TimeValue.h"
 #include "data/EngineError.h"
+#include "data/Param.h"
+#include "data/Session.h"
 #include "data/Value.h"
 
 namespace data {
@@ -53,23 +55,6 @@ private:
     int index_;
 };
 
-// A parameter of a statement, written ":name" in the SQL text.
-class Param {
-public:
-    const std::string& Name() const { return name_; }
-    FieldKind Kind() const { return kind_; }
-    const Value& GetValue() const { return value_; }
-    std::int32_t AsInteger() const;
-    void SetAsInteger(std::int32_t value);
-    void SetAsString(std::string_view text);
-
-private:
-    friend class Query;
-    std::string name_;
-    FieldKind kind_ = FieldKind::Integer;
-    Value value_;
-};
-
 // Told when a query changes, so that data links (the grid, the data-aware edits) follow it.
 class QueryListener {
 public:
@@ -82,7 +67,9 @@ public:
     virtual void StateChanged() {}
 };
 
-// A query over the tables of an alias's database, in the engine's vocabulary.
+// A query over the tables of an alias's database, in the engine's vocabulary: the dataset
+// layer, which keeps the state, the current row, the pending row and the listeners, over the
+// rows its engine reads and writes (Database, Rows).
 //
 // Opening fixes which rows the query sees: rows written elsewhere are seen only after the
 // query is closed and opened again. A query of the form SELECT * FROM <table> [WHERE ...]
@@ -95,8 +82,10 @@ public:
 // SQL as a bound parameter.
 class Query {
 public:
-    // `sql` is the query's text; lines may be joined with "\n".
-    Query(std::string name, std::string alias, std::string sql, bool requestLive = false);
+    // `sql` is the query's text; lines may be joined with "\n". The query runs in `session`,
+    // which must outlive it.
+    Query(std::string name, std::string alias, std::string sql, bool requestLive = false,
+          Session& session = Session::Default());
     ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
@@ -115,6 +104,8 @@ public:
     void Close();
     bool Active() const;
     DataSetState State() const;
+    // Editing or inserting: the query has a pending row.
+    bool Pending() const;
 
     // Starts a new pending row (blank, all null) after the current row. Throws EngineError when
     // the query is closed or read-only, or already has a pending row.

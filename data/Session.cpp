@@ -1,24 +1,27 @@
 #include "data/Session.h"
 
 #include <map>
-#include <optional>
 
-#include "data/Connection.h"
 #include "data/EngineError.h"
+#include "data/SqliteDatabase.h"
 
 namespace data {
 
 struct Session::Impl {
-    std::optional<AliasConfig> config;  // set while the session is open
-    std::map<std::string, std::shared_ptr<Connection>> connections;  // by database path
+    std::optional<std::filesystem::path> aliasFile;  // none: the program's, looked up anew
+    std::optional<AliasConfig> config;               // set while the session is open
+    // Every alias stands for an SQLite file; another engine would be chosen here, by the alias.
+    std::map<std::string, std::shared_ptr<SqliteDatabase>> databases;  // by database path
     // What each alias asked for so far resolved to while the configuration is as it is: its
-    // database file, and that file's key in `connections`.
+    // database file, and that file's key in `databases`.
     std::map<std::string, std::pair<std::filesystem::path, std::string>> resolved;
 
+    std::filesystem::path File() const { return aliasFile ? *aliasFile : AliasConfig::DefaultFile(); }
+
     void Connect() {
-        AliasConfig fresh(AliasConfig::DefaultFile());
+        AliasConfig fresh(File());
         fresh.Load();
-        connections.clear();
+        databases.clear();
         resolved.clear();
         config = std::move(fresh);
     }
@@ -30,10 +33,19 @@ Session& Session::Default() {
 }
 
 Session::Session() : impl_(std::make_unique<Impl>()) {}
+
+Session::Session(std::filesystem::path aliasFile) : impl_(std::make_unique<Impl>()) {
+    impl_->aliasFile = std::move(aliasFile);
+}
+
 Session::~Session() = default;
 
+std::filesystem::path Session::AliasFile() const {
+    return impl_->File();
+}
+
 void Session::Close() {
-    impl_->connections.clear();
+    impl_->databases.clear();
     impl_->resolved.clear();
     impl_->config.reset();
 }
@@ -62,11 +74,7 @@ std::filesystem::path Session::DatabaseFile(const std::string& alias) const {
     return std::filesystem::path(found->path) / kDatabaseFileName;
 }
 
-Connection& Session::ReadConnection(const std::string& alias) {
-    return *Connect(alias, false);
-}
-
-std::shared_ptr<Connection> Session::Connect(const std::string& alias, bool forWriting) {
+std::shared_ptr<Database> Session::Connect(const std::string& alias) {
     auto known = impl_->config ? impl_->resolved.find(alias) : impl_->resolved.end();
     if (known == impl_->resolved.end()) {
         std::filesystem::path file = DatabaseFile(alias);
@@ -74,15 +82,11 @@ std::shared_ptr<Connection> Session::Connect(const std::string& alias, bool forW
         known =
             impl_->resolved.emplace(alias, std::make_pair(std::move(file), std::move(key))).first;
     }
-    const std::filesystem::path& file = known->second.first;
-    auto& slot = impl_->connections[known->second.second];
-    if (slot && slot->StillNamesItsFile() &&
-        (!forWriting || (!slot->IsReadOnly() && slot->FileWritableNow()))) {
-        return slot;
+    auto& database = impl_->databases[known->second.second];
+    if (!database) {
+        database = std::make_shared<SqliteDatabase>(known->second.first);
     }
-    slot.reset();
-    slot = Connection::Open(file);
-    return slot;
+    return database;
 }
 
 }  // namespace data

@@ -2,51 +2,53 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/Alias.h"
 
 namespace data {
 
-class Connection;  // an open SQLite database, private to the engine
+class Database;
 
-// The engine's default connection: it resolves an alias through the alias configuration to a
-// data folder, and the data folder to its database file, which holds both tables.
+// A connection of the engine to its databases: it resolves an alias through an alias
+// configuration to a data folder, and the data folder to its database file, which holds both
+// tables. The queries are given the session they run in; the program's own is Default().
 class Session {
 public:
     // The file name of the database inside a data folder.
     static constexpr const char* kDatabaseFileName = "dalvek.db";
 
+    // The program's session: its alias configuration is AliasConfig::DefaultFile(), looked up
+    // anew whenever it connects, so it follows the environment.
     static Session& Default();
 
-    // Disconnects: every connection is closed. Queries should be closed before; one left open
-    // keeps reading through its own connection until it is closed.
+    // A session of the program's alias configuration, as Default().
+    Session();
+    // A session of the given alias configuration file.
+    explicit Session(std::filesystem::path aliasFile);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The alias configuration file the session reads when it connects. Never throws.
+    std::filesystem::path AliasFile() const;
+
+    // Disconnects: every database is let go. Queries should be closed before; one left open
+    // keeps reading through its own database until it is closed.
     void Close();
-    // Connects again: the alias configuration (AliasConfig::DefaultFile()) is read anew.
-    // Throws EngineError when the configuration file is damaged. A closed session connects by
-    // itself when it is first used.
+    // Connects again: the alias configuration is read anew. Throws EngineError when the
+    // configuration file is damaged. A closed session connects by itself when it is first used.
     void Open();
     bool IsOpen() const;
 
     // The database file that an alias stands for. Throws EngineError for an unknown alias.
     std::filesystem::path DatabaseFile(const std::string& alias) const;
 
-    // The shared reading connection to an alias's database, opened on first use without ever
-    // creating the file. Throws EngineError with SQLite's text when it cannot be opened.
-    Connection& ReadConnection(const std::string& alias);
-
-    // The shared connection to an alias's database, for reading or for writing. One connection
-    // serves both, so a query's pages stay cached across the writes of the program. It is
-    // opened again when the path no longer names the file it has open, and, for writing, when
-    // the file may not be written now (read-only, removed) or it could only be opened for
-    // reading: the write then fails, or succeeds, by what the file allows at this moment.
-    // Throws EngineError with SQLite's text and the path when it cannot be opened.
-    std::shared_ptr<Connection> Connect(const std::string& alias, bool forWriting);
-
-    Session();
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    // The database an alias stands for, shared by every query of the session that reaches the
+    // same file. Its file is opened when first read or written, never created. Throws
+    // EngineError for an unknown alias or a damaged configuration.
+    std::shared_ptr<Database> Connect(const std::string& alias);
 
 private:
     struct Impl;

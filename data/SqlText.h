@@ -10,6 +10,9 @@ namespace data {
 
 std::string lowerAscii(std::string_view text);
 
+// A name written as an SQL identifier: in double quotes, a quote inside doubled.
+std::string quoteIdentifier(std::string_view name);
+
 // The text without its leading and trailing blanks and tabs.
 std::string_view trimBlanks(std::string_view text);
 std::string upperAscii(std::string_view text);

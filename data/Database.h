@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/Param.h"
+#include "data/Rows.h"
+
+namespace data {
+
+// What a query hands its engine: its name (for the failure texts), its SQL text and its
+// declared parameters.
+struct QueryText {
+    const std::string& name;
+    const std::string& sql;
+    const std::vector<Param>& params;
+
+    // "<what> (<name>)", the text of a failure of this query.
+    std::string Describe(const std::string& what) const { return what + " (" + name + ")"; }
+};
+
+// One database as an alias reaches it: the engine behind the queries. The dataset layer
+// (Query) talks to its engine only through this and Rows; the SQLite file is one engine.
+class Database {
+public:
+    virtual ~Database() = default;
+
+    // The rows of a query that returns rows, read with its parameters bound. The rows of a
+    // live query are those of one table, which Rows::Insert and Rows::Update write (any other
+    // text is an EngineError). `reuse`, the rows this query held before and released (or
+    // nullptr), may lend their memory. Throws EngineError (a missing database or table, an SQL
+    // error, a statement that changes the tables, a parameter that was not declared).
+    virtual std::unique_ptr<Rows> Open(const QueryText& query, bool live, Rows* reuse) = 0;
+
+    // Runs a statement that returns no rows, with its parameters bound, in a transaction of its
+    // own; returns the number of rows it changed. Throws EngineError (a statement that returns
+    // rows, more than one statement, a locked or read-only database, ...).
+    virtual int Execute(const QueryText& query) = 0;
+};
+
+}  // namespace data

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "data/Value.h"
+
+namespace data {
+
+// The values of one row, one for each field.
+using Row = std::vector<Value>;
+
+// The fields of a result with an index by lower-case name; shared by the queries that read
+// the same table, and never changed once made.
+struct FieldSet {
+    explicit FieldSet(std::vector<FieldDef> fields);
+    std::vector<FieldDef> defs;
+    std::unordered_map<std::string, int> byName;
+};
+
+// The rows that one opening of a query sees, in the query's order: what an engine hands the
+// dataset layer (Query), which keeps the current row, the pending row and the listeners.
+class Rows {
+public:
+    virtual ~Rows() = default;
+
+    virtual const std::shared_ptr<const FieldSet>& Fields() const = 0;
+    virtual int Count() const = 0;
+    // The row at `position` (0 to Count() - 1), valid until the next call on these rows. A row
+    // removed elsewhere since the rows were taken reads as null. Throws EngineError when the
+    // database cannot be read.
+    virtual const Row& At(int position) = 0;
+
+    // Writes `values` as a new row and places it at `position` (0 to Count()). Throws
+    // EngineError (rows that cannot be written, a refusal of the database); the rows are then
+    // as they were.
+    virtual void Insert(int position, const Row& values) = 0;
+    // Writes the values marked in `changed` into the row at `position`, which stays there.
+    // Throws EngineError as Insert does.
+    virtual void Update(int position, const Row& values, const std::vector<bool>& changed) = 0;
+
+    // Lets go of the database and of the rows; what memory may serve the next opening of the
+    // same query stays (Database::Open). Nothing else may be called afterwards. Never throws.
+    virtual void Release() noexcept = 0;
+};
+
+}  // namespace data

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "data/Database.h"
+
+namespace data {
+
+class Connection;
+class Statement;
+class TableWriter;
+struct TableColumns;
+
+// The SQLite engine's database: one file, reached through one shared connection, so a query's
+// pages stay cached across the writes of the program. Reading keeps the connection while the
+// path still names the file it has open; writing also opens the file again when it may not be
+// written now (read-only, removed) or it could only be opened for reading, so a write fails,
+// or succeeds, by what the file allows at this moment. Opening never creates the file.
+class SqliteDatabase final : public Database,
+                             public std::enable_shared_from_this<SqliteDatabase> {
+public:
+    explicit SqliteDatabase(std::filesystem::path file);
+    ~SqliteDatabase() override;
+
+    // A query of the form SELECT * FROM <table> [WHERE ...] [ORDER BY ...] reads its rows
+    // through their rowids (RowidRows); any other reads its whole result (ResultRows).
+    std::unique_ptr<Rows> Open(const QueryText& query, bool live, Rows* reuse) override;
+    int Execute(const QueryText& query) override;
+
+    // The connection to read through, or to write through. Throws EngineError with SQLite's
+    // text and the path when the file cannot be opened.
+    std::shared_ptr<Connection> ForReading();
+    std::shared_ptr<Connection> ForWriting();
+
+    // The writer of a table's rows, made once for the table's columns as a connection read them.
+    std::shared_ptr<TableWriter> WriterFor(const TableColumns& columns);
+
+private:
+    std::shared_ptr<Connection> connect(bool forWriting);
+
+    std::filesystem::path file_;
+    std::shared_ptr<Connection> connection_;
+    std::map<std::string, std::shared_ptr<TableWriter>> writers_;  // by lower-case table name
+};
+
+// Binds every ":name" of the statement to the query's parameter of that name. Throws
+// EngineError (naming the query) for a parameter without a name or without a declared value.
+void bindParams(Statement& statement, const QueryText& query);
+
+}  // namespace data

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/Rows.h"
+
+namespace data {
+
+class Connection;
+
+// Writes the rows of one SQLite table: a new row with one bound INSERT of every column (its text
+// made once), a changed row with a bound UPDATE ... WHERE rowid = ? of the changed columns,
+// each inside a transaction of its own. The connection's snapshots of the table are told of
+// what was written.
+class TableWriter {
+public:
+    // `table` as the schema spells it; `rowidColumn` the INTEGER PRIMARY KEY column, or -1.
+    TableWriter(std::string table, std::shared_ptr<const FieldSet> fields, int rowidColumn);
+
+    const std::shared_ptr<const FieldSet>& Fields() const { return fields_; }
+
+    // Writes `values` as a new row; returns its rowid. Throws EngineError with SQLite's text
+    // (a locked or read-only database, a key already taken); nothing is written then.
+    std::int64_t Insert(Connection& c, const Row& values);
+    // Writes the values marked in `changed` into the row `rowid`; returns the row's rowid
+    // afterwards (a changed INTEGER PRIMARY KEY is its new rowid). Nothing changed writes
+    // nothing. Throws EngineError as Insert does, and when the row is no longer in the table.
+    std::int64_t Update(Connection& c, std::int64_t rowid, const Row& values,
+                        const std::vector<bool>& changed);
+
+private:
+    std::string table_;
+    std::shared_ptr<const FieldSet> fields_;
+    int rowidColumn_;
+    std::string insertSql_;
+};
+
+}  // namespace data
