@@ -4,31 +4,14 @@
 #include <exception>
 
 #include "app/Uprincipal.h"
-#include "data/Alias.h"
 #include "data/Session.h"
 #include "data/StandardQueries.h"
 
 namespace startup {
 
-void registerAlias(const std::string& programFolder) {
-    data::Session& session = data::Session::Default();
-    session.Close();
-    data::AliasConfig config;
-    config.Load();
-    config.DeleteAlias(data::kAliasHoras);
-    std::string path = programFolder;
-    if (path.empty() || path.back() != '/') {
-        path += '/';
-    }
-    path += "Dados/";
-    config.AddStandardAlias(data::kAliasHoras, path, "PARADOX");
-    config.Save();
-    session.Open();
-}
-
 Tfrmprincipal* createMainWindow(platform::Platform& services, const std::string& programFolder) {
     try {
-        registerAlias(programFolder);
+        data::registerHoras(data::Session::Default(), programFolder);
     } catch (const std::exception& e) {
         // Nothing can run without the tables: the failure ends the program. Its text also goes
         // to the standard error stream, for a start from a terminal or the desktop's log.

@@ -31,14 +31,10 @@ QString codedMessage(const char* code, const QString& message) {
     return QStringLiteral("Código do Erro: ") + QLatin1String(code) + QLatin1Char('\r') + message;
 }
 
-Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, QWidget* parent)
+Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& session,
+                             QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      qryFicha("qryFicha", "Horas", "Select * from FICHA\norder by Controle", true),
-      qryFicha2("qryFicha2", "Horas", "Select * from Ficha\norder by Controle", false),
-      qryInfo("qryInfo", "Horas", "Select * from Info", true),
-      qryControle("qryControle", "Horas", "Select Max(Controle) from Ficha"),
-      qryZerar("qryZerar", "Horas", "Delete from Ficha"),
-      qryExcluir("qryExcluir", "Horas", "delete from Ficha\nwhere CONTROLE =:controle"),
+      queries_(session),
       ui(new Ui::Tfrmprincipal),
       platform_(platform) {
     ui->setupUi(this);
@@ -47,7 +43,6 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, QWidget* parent)
     setFixedSize(789, 412);
     statusBar()->setFixedHeight(19);
 
-    qryExcluir.DefineParam("controle", data::FieldKind::Integer);
     qryFicha.OnPostError = [this](const data::EngineError& e) { qryFichaPostError(e); };
     qryInfo.AfterPost = [this] { qryInfoAfterPost(); };
 
@@ -219,10 +214,7 @@ void Tfrmprincipal::BitBtn3Click() {
 }
 
 bool Tfrmprincipal::somethingPending() const {
-    auto pending = [](const data::Query& q) {
-        return q.State() == data::DataSetState::Edit || q.State() == data::DataSetState::Insert;
-    };
-    return pending(qryFicha) || pending(qryInfo);
+    return qryFicha.Pending() || qryInfo.Pending();
 }
 
 void Tfrmprincipal::btnsairClick() {

@@ -8,6 +8,7 @@
 
 #include "calc/CalcState.h"
 #include "data/Query.h"
+#include "data/StandardQueries.h"
 #include "platform/Platform.h"
 
 namespace Ui {
@@ -25,16 +26,23 @@ class QLabel;
 class Tfrmprincipal : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Tfrmprincipal(platform::Platform& platform, QWidget* parent = nullptr);
+    // The queries run in `session`, which must outlive the window.
+    explicit Tfrmprincipal(platform::Platform& platform,
+                           data::Session& session = data::Session::Default(),
+                           QWidget* parent = nullptr);
     ~Tfrmprincipal() override;
 
-    // The queries over the tables, owned for the window's whole life.
-    data::Query qryFicha;
-    data::Query qryFicha2;
-    data::Query qryInfo;
-    data::Query qryControle;
-    data::Query qryZerar;
-    data::Query qryExcluir;
+private:
+    data::StandardQueries queries_;  // owned for the window's whole life
+
+public:
+    // The queries over the tables, as the handlers name them.
+    data::Query& qryFicha = queries_.qryFicha;
+    data::Query& qryFicha2 = queries_.qryFicha2;
+    data::Query& qryInfo = queries_.qryInfo;
+    data::Query& qryControle = queries_.qryControle;
+    data::Query& qryZerar = queries_.qryZerar;
+    data::Query& qryExcluir = queries_.qryExcluir;
 
     const calc::CalcState& State() const { return CalcState; }
     Ui::Tfrmprincipal* Form() const { return ui.get(); }

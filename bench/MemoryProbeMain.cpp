@@ -23,6 +23,7 @@
 #include "app/Uprincipal.h"
 #include "bench/support/BenchWindow.h"
 #include "bench/support/UntilIdle.h"
+#include "data/StandardQueries.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/TempDataFolder.h"
 #include "ui/Looks.h"
@@ -41,7 +42,7 @@ int emptyWindow() {
 
 int program(const std::filesystem::path& folder) {
     looks::installFontSubstitutes();
-    testsupport::registerHoras(folder);
+    data::registerHoras(data::Session::Default(), folder);
     testsupport::FakePlatform fakes;
     benchsupport::CountingDestinations destinations;
     fakes.printers.names = {"Epson em LPT1:"};

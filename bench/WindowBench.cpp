@@ -29,6 +29,7 @@
 #include "bench/support/BenchWindow.h"
 #include "bench/support/Cards.h"
 #include "bench/support/UntilIdle.h"
+#include "data/StandardQueries.h"
 #include "platform/AppInfo.h"
 #include "tests/support/TempDataFolder.h"
 #include "ui/Looks.h"
@@ -81,7 +82,7 @@ void BM_StartUpWindow(benchmark::State& state) {
     processEventsUntilIdle();
     for (auto _ : state) {
         TfrmSplash* splash = showSplash();
-        testsupport::registerHoras(installed.Folder().ProgramFolder());
+        data::registerHoras(data::Session::Default(), installed.Folder().ProgramFolder());
         QPointer<Tfrmprincipal> window = new Tfrmprincipal(services);
         real.dialogs.SetParent(window);
         window->show();

@@ -16,10 +16,6 @@
 
 namespace {
 
-bool pending(const data::Query& q) {
-    return q.State() == data::DataSetState::Insert || q.State() == data::DataSetState::Edit;
-}
-
 std::string dayColumn(const char* prefix, int day) { return prefix + std::to_string(day); }
 
 }  // namespace
@@ -28,7 +24,7 @@ void Tfrmprincipal::tbsCalculoShow() {
     try {
         ui->ComboBox1->setCurrentIndex(0);
         applyTopButtons(true, false, true);
-        if (pending(qryFicha)) {
+        if (qryFicha.Pending()) {
             // Back on the page with a card pending: the card goes on where it was left, with
             // the same controls usable and the same day values.
             qryFicha.Open();

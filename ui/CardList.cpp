@@ -32,8 +32,7 @@ void Tfrmprincipal::btnzerarClick() {
         return;
     }
     BusyCursor cursor;
-    if (qryFicha.State() == data::DataSetState::Insert ||
-        qryFicha.State() == data::DataSetState::Edit) {
+    if (qryFicha.Pending()) {
         cursor.Restore();
         platform_.dialogs.ShowMessage(QStringLiteral("Finalize os calculos primeiro."));
         // A disabled button cannot take the focus; the focus then stays where it is.

@@ -50,8 +50,7 @@ void InfoEditLink::show(Binding& b) {
 }
 
 void InfoEditLink::refresh() {
-    const bool pending = query_.State() == data::DataSetState::Edit ||
-                         query_.State() == data::DataSetState::Insert;
+    const bool pending = query_.Pending();
     for (Binding& b : bindings_) {
         // While the row is being edited, text the operator has typed and not yet handed over
         // stays in its edit.

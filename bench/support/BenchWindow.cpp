@@ -42,8 +42,7 @@ BenchWindow::BenchWindow(int cards) : folder_(std::make_unique<testsupport::Temp
 BenchWindow::~BenchWindow() {
     if (window_) {
         for (data::Query* q : {&window_->qryFicha, &window_->qryInfo}) {
-            if (q->State() == data::DataSetState::Edit ||
-                q->State() == data::DataSetState::Insert) {
+            if (q->Pending()) {
                 q->Cancel();
             }
         }

@@ -125,7 +125,7 @@ TEST_P(DamagedDatabase, IsReportedWithTheEnginesTextAndNeverWritten) {
     Click(ui().btnCancelar);
 
     CloseWindow();
-    data::Session::Default().Close();
+    folder->Session().Close();
     EXPECT_EQ(bytesOf(folder->DatabaseFile()), damaged);
     EXPECT_FALSE(fs::exists(path + "-journal"));
 }

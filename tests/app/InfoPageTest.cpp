@@ -97,10 +97,7 @@ class InfoPage : public testsupport::MainWindowTest {
         EXPECT_TRUE(ui().btnCancelar->isEnabled());
     }
 
-    bool Pending() const {
-        return window->qryInfo.State() == data::DataSetState::Edit ||
-               window->qryInfo.State() == data::DataSetState::Insert;
-    }
+    bool Pending() const { return window->qryInfo.Pending(); }
 };
 
 TEST_F(InfoPage, MatchesItsLayout) {

@@ -11,6 +11,7 @@
 #include "data/Alias.h"
 #include "data/EngineError.h"
 #include "data/Session.h"
+#include "data/StandardQueries.h"
 #include "tests/support/TempDataFolder.h"
 
 namespace fs = std::filesystem;
@@ -57,12 +58,12 @@ TEST_F(AliasConfigTest, FirstStartWithoutAFileRegistersHoras) {
     fs::remove_all(folder.ConfigHome());
     ASSERT_FALSE(fs::exists(folder.AliasFile()));
 
-    testsupport::registerHoras(folder.ProgramFolder());
+    data::registerHoras(folder.Session(), folder.ProgramFolder());
 
     EXPECT_EQ(contentsOf(folder.AliasFile()),
               "[Horas]\nTYPE=STANDARD\nPATH=" + folder.ProgramFolder().string() +
                   "/Dados/\nDEFAULT DRIVER=PARADOX\n\n");
-    EXPECT_EQ(data::Session::Default().DatabaseFile("Horas"), folder.DatabaseFile());
+    EXPECT_EQ(folder.Session().DatabaseFile("Horas"), folder.DatabaseFile());
 }
 
 TEST_F(AliasConfigTest, AMovedProgramFolderRePointsTheAliasAndKeepsTheOthers) {
@@ -73,13 +74,13 @@ TEST_F(AliasConfigTest, AMovedProgramFolderRePointsTheAliasAndKeepsTheOthers) {
 
     const fs::path moved = folder.Root() / "movido";
     fs::rename(folder.ProgramFolder(), moved);
-    testsupport::registerHoras(moved);
+    data::registerHoras(folder.Session(), moved);
 
     AliasConfig reread;
     reread.Load();
     EXPECT_EQ(reread.Find("Horas")->path, moved.string() + "/Dados/");
     EXPECT_EQ(reread.Find("Outro")->path, "/srv/outro/");
-    EXPECT_EQ(data::Session::Default().DatabaseFile("horas"), moved / "Dados" / "dalvek.db");
+    EXPECT_EQ(folder.Session().DatabaseFile("horas"), moved / "Dados" / "dalvek.db");
 }
 
 TEST_F(AliasConfigTest, NamesAreMatchedWithoutRegardToCase) {

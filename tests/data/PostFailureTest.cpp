@@ -79,7 +79,7 @@ class PostFailureTest : public ::testing::TestWithParam<Cause> {
 protected:
     TempDataFolder folder;
     RawDatabase db{folder.DatabaseFile()};
-    data::StandardQueries q;
+    data::StandardQueries q{folder.Session()};
 };
 
 TEST_P(PostFailureTest, TheHookHearsTheFailureTheRowStaysAndARetrySucceeds) {

@@ -22,7 +22,7 @@ class QueryEditTest : public ::testing::Test {
 protected:
     TempDataFolder folder;
     RawDatabase db{folder.DatabaseFile()};
-    data::StandardQueries q;
+    data::StandardQueries q{folder.Session()};
 
     data::Field ficha(const std::string& name) { return q.qryFicha.FieldByName(name); }
 };
@@ -178,7 +178,7 @@ TEST_F(QueryEditTest, OnlyAPendingRowTakesValuesAndOnlyOneAtATime) {
     EXPECT_EQ(ficha("NOME").AsString(), "Pendente");
     q.qryFicha2.Open();
     EXPECT_THROW(q.qryFicha2.Edit(), EngineError);
-    Query closed("qry", "Horas", "Select * from FICHA", true);
+    Query closed("qry", "Horas", "Select * from FICHA", true, folder.Session());
     EXPECT_THROW(closed.Insert(), EngineError);
 }
 

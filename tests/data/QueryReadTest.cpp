@@ -22,7 +22,7 @@ class QueryReadTest : public ::testing::Test {
 protected:
     TempDataFolder folder;
     RawDatabase db{folder.DatabaseFile()};
-    data::StandardQueries q;
+    data::StandardQueries q{folder.Session()};
 
     // CONTROLE of every row, read by moving from the first row to the end.
     static std::vector<std::int64_t> numbersOf(Query& query) {
@@ -95,13 +95,15 @@ TEST_F(QueryReadTest, ExcluirDeletesOnlyTheCardOfItsParameter) {
 TEST_F(QueryReadTest, ValuesReachTheStatementOnlyAsBoundParameters) {
     db.InsertCard(1, "Ana");
     db.InsertCard(2, "x' OR '1'='1");
-    Query byName("qryNome", "Horas", "delete from Ficha where NOME = :nome");
+    Query byName("qryNome", "Horas", "delete from Ficha where NOME = :nome", false,
+                 folder.Session());
     byName.DefineParam("nome", FieldKind::Text);
     byName.ParamByName("nome").SetAsString("x' OR '1'='1");
     EXPECT_EQ(byName.ExecSQL(), 1);
     EXPECT_EQ(db.Ints("SELECT CONTROLE FROM FICHA"), (std::vector<std::int64_t>{1}));
 
-    Query undefined("qryNome", "Horas", "delete from Ficha where NOME = :nome");
+    Query undefined("qryNome", "Horas", "delete from Ficha where NOME = :nome", false,
+                    folder.Session());
     EXPECT_THROW(undefined.ExecSQL(), EngineError);  // a parameter nobody declared
     EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA"), 1);
 }
@@ -376,7 +378,7 @@ TEST_F(QueryReadTest, ARowDeletedElsewhereWhileOpenReadsAsNullNeverAsAnother) {
 }
 
 TEST_F(QueryReadTest, ALiveQueryMustReadTheRowsOfOneTable) {
-    Query live("qryMax", "Horas", "Select Max(Controle) from Ficha", true);
+    Query live("qryMax", "Horas", "Select Max(Controle) from Ficha", true, folder.Session());
     EXPECT_THROW(live.Open(), EngineError);
     EXPECT_FALSE(live.Active());
     q.qryControle.Open();
@@ -395,11 +397,11 @@ TEST_F(QueryReadTest, OpenNeverRunsAStatementThatChangesTheTables) {
 
 TEST_F(QueryReadTest, StatementsRunOneAtATime) {
     db.InsertCard(1, "Ana");
-    Query two("qryDois", "Horas", "delete from Ficha; drop table Info");
+    Query two("qryDois", "Horas", "delete from Ficha; drop table Info", false, folder.Session());
     EXPECT_THROW(two.ExecSQL(), EngineError);
     EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA"), 1);
     EXPECT_EQ(db.Int("SELECT count(*) FROM sqlite_schema WHERE name = 'Info'"), 1);
-    Query select("qrySelect", "Horas", "select * from Ficha");
+    Query select("qrySelect", "Horas", "select * from Ficha", false, folder.Session());
     EXPECT_THROW(select.ExecSQL(), EngineError);
 }
 

@@ -42,7 +42,7 @@ std::vector<std::string> filesIn(const fs::path& folder) {
 
 TEST(Session, ResolvesTheAliasToTheDatabaseOfItsFolder) {
     TempDataFolder folder;
-    auto& session = data::Session::Default();
+    auto& session = folder.Session();
     EXPECT_TRUE(session.IsOpen());
     EXPECT_EQ(session.DatabaseFile("Horas"), folder.DatabaseFile());
     EXPECT_EQ(session.DatabaseFile("HORAS"), folder.DatabaseFile());
@@ -52,8 +52,8 @@ TEST(Session, ResolvesTheAliasToTheDatabaseOfItsFolder) {
 
 TEST(Session, ReconnectingReadsTheAliasFileAnew) {
     TempDataFolder folder;
-    auto& session = data::Session::Default();
-    data::AliasConfig config;
+    auto& session = folder.Session();
+    data::AliasConfig config(folder.AliasFile());
     config.Load();
     config.DeleteAlias("Horas");
     config.AddStandardAlias("Horas", "/em/outro/lugar/", "PARADOX");
@@ -69,10 +69,31 @@ TEST(Session, ReconnectingReadsTheAliasFileAnew) {
 TEST(Session, ADamagedAliasFileFailsTheReconnection) {
     TempDataFolder folder;
     std::ofstream(folder.AliasFile()) << "nonsense\n";
-    auto& session = data::Session::Default();
+    auto& session = folder.Session();
     session.Close();
     EXPECT_THROW(session.Open(), EngineError);
     EXPECT_FALSE(session.IsOpen());
+}
+
+// A query reaches the tables of the session it is given, wherever the environment points the
+// program's own session.
+TEST(Session, QueriesRunInTheSessionTheyAreGiven) {
+    TempDataFolder folder;
+    RawDatabase(folder.DatabaseFile()).InsertCard(7, "Ana");
+    TempDataFolder elsewhere;  // the program's configuration now names this folder
+    EXPECT_EQ(folder.Session().AliasFile(), folder.AliasFile());
+    EXPECT_EQ(data::Session::Default().AliasFile(), elsewhere.AliasFile());
+
+    data::StandardQueries given{folder.Session()};
+    data::StandardQueries program;
+    given.qryFicha.Open();
+    program.qryFicha.Open();
+    EXPECT_EQ(given.qryFicha.RecordCount(), 1);
+    EXPECT_EQ(given.qryFicha.FieldByName("NOME").AsString(), "Ana");
+    EXPECT_EQ(program.qryFicha.RecordCount(), 0);
+    given.qryExcluir.ParamByName("controle").SetAsInteger(7);
+    EXPECT_EQ(given.qryExcluir.ExecSQL(), 1);
+    EXPECT_EQ(RawDatabase(folder.DatabaseFile()).Int("SELECT count(*) FROM FICHA"), 0);
 }
 
 // Each way the tables can be missing, tried with every query that reads or writes them.
@@ -99,7 +120,7 @@ TEST(Session, MissingFolderFileOrTableFailsWithTheEnginesTextAndCreatesNothing) 
         }
         const auto before = fs::exists(folder.DataFolder()) ? filesIn(folder.DataFolder())
                                                             : std::vector<std::string>{};
-        data::StandardQueries q;
+        data::StandardQueries q{folder.Session()};
         for (Query* query : {&q.qryFicha, &q.qryFicha2, &q.qryInfo, &q.qryControle}) {
             SCOPED_TRACE(query->Name());
             const std::string error = errorOf([&] { query->Open(); });
@@ -134,7 +155,7 @@ TEST(Session, AFileThatIsNoDatabaseFailsWithTheEnginesText) {
     TempDataFolder folder(TempDataFolder::Tables::None);
     std::ofstream(folder.DatabaseFile())
         << "this is a text file, not a database, whatever its name says";
-    data::StandardQueries q;
+    data::StandardQueries q{folder.Session()};
     const std::string error = errorOf([&] { q.qryFicha.Open(); });
     EXPECT_NE(error.find("file is not a database"), std::string::npos) << error;
 }

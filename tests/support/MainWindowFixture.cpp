@@ -15,7 +15,7 @@ void MainWindowTest::TearDown() { CloseWindow(); }
 
 void MainWindowTest::StartWindow() {
     services.emplace(fakes.Get());
-    window = new Tfrmprincipal(*services);
+    window = new Tfrmprincipal(*services, folder->Session());
     window->show();
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -27,7 +27,7 @@ void MainWindowTest::CloseWindow() {
         return;
     }
     for (data::Query* q : {&window->qryFicha, &window->qryInfo}) {
-        if (q->State() == data::DataSetState::Edit || q->State() == data::DataSetState::Insert) {
+        if (q->Pending()) {
             q->Cancel();
         }
     }

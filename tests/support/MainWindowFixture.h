@@ -15,7 +15,8 @@
 
 namespace testsupport {
 
-// The real main window over a temporary data folder, with the platform's fakes.
+// The real main window over a temporary data folder (in the folder's session), with the
+// platform's fakes.
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -3,9 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "data/Alias.h"
 #include "data/Schema.h"
-#include "data/Session.h"
 #include "data/StandardQueries.h"
 
 namespace testsupport {
@@ -24,10 +22,13 @@ TempDataFolder::TempDataFolder(Tables tables) {
     if (tables == Tables::Created) {
         data::createDatabase(DataFolder());
     }
-    registerHoras(ProgramFolder());
+    session_ = std::make_unique<data::Session>(AliasFile());
+    data::registerHoras(*session_, ProgramFolder());
+    data::Session::Default().Close();
 }
 
 TempDataFolder::~TempDataFolder() {
+    session_->Close();
     data::Session::Default().Close();
     if (savedConfigHome_) {
         ::setenv("XDG_CONFIG_HOME", savedConfigHome_->c_str(), 1);
@@ -40,21 +41,6 @@ TempDataFolder::~TempDataFolder() {
 
 std::filesystem::path TempDataFolder::DatabaseFile() const {
     return DataFolder() / data::Session::kDatabaseFileName;
-}
-
-void registerHoras(const std::filesystem::path& programFolder) {
-    auto& session = data::Session::Default();
-    session.Close();
-    data::AliasConfig config;
-    config.Load();
-    config.DeleteAlias(data::kAliasHoras);
-    std::string path = programFolder.string();
-    if (path.empty() || path.back() != '/') {
-        path += '/';
-    }
-    config.AddStandardAlias(data::kAliasHoras, path + "Dados/", "PARADOX");
-    config.Save();
-    session.Open();
 }
 
 }  // namespace testsupport

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "data/Session.h"
 
 namespace testsupport {
 
@@ -12,8 +15,10 @@ namespace testsupport {
 //   <root>/config/                    XDG_CONFIG_HOME for the object's life
 //   <root>/config/dalvek/aliases.conf "Horas" pointing at programa/Dados/
 //
-// The default session is reconnected to it. At the end the session is disconnected, the
-// environment restored and the folder removed.
+// The folder has a session of its own, over its alias file, for the queries of a test; the
+// program's session (data::Session::Default(), which follows XDG_CONFIG_HOME) is disconnected,
+// so that it reads this alias file when next used. At the end both sessions are disconnected,
+// the environment restored and the folder removed.
 class TempDataFolder {
 public:
     enum class Tables { Created, None };
@@ -30,14 +35,13 @@ public:
     std::filesystem::path DataFolder() const { return ProgramFolder() / "Dados"; }
     std::filesystem::path DatabaseFile() const;
 
+    // The session of the folder's alias file.
+    data::Session& Session() const { return *session_; }
+
 private:
     std::filesystem::path root_;
     std::optional<std::string> savedConfigHome_;
+    std::unique_ptr<data::Session> session_;
 };
-
-// What start-up does with the alias at every start: disconnect the default session, delete
-// "Horas" from the alias file (a missing one is no error), add it pointing at the folder
-// "Dados/" inside `programFolder`, save the file and reconnect.
-void registerHoras(const std::filesystem::path& programFolder);
 
 }  // namespace testsupport
