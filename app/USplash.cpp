@@ -4,8 +4,8 @@
 #include <QScreen>
 
 #include "Settings.h"
-#include "ui/Looks.h"
 #include "ui_USplash.h"
+#include "widgets/Looks.h"
 
 TfrmSplash* frmSplash = nullptr;
 

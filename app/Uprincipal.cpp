@@ -4,22 +4,26 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QLocale>
 #include <QScreen>
 #include <QShortcutEvent>
 #include <QStatusBar>
 #include <QTabBar>
 
-#include "ui/FichaGridModel.h"
-#include "ui/Icons.h"
-#include "ui/InfoEditLink.h"
-#include "ui/Looks.h"
-#include "ui/PlainTextValidator.h"
+#include "ui/QueryEditLink.h"
+#include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
+#include "widgets/EventHook.h"
+#include "widgets/Icons.h"
+#include "widgets/Looks.h"
 
-Tfrmprincipal* frmprincipal = nullptr;
+namespace {
+
+const QString kExitRefused = QStringLiteral(
+    "Erro ao finalizar o sistema: \r1 - Finalize os calculos ;\r2 - Finalize a atualização das "
+    "informações básicas.");
+
+}  // namespace
 
 void enableControls(std::initializer_list<QWidget*> controls, bool enabled) {
     for (QWidget* w : controls) {
@@ -31,39 +35,22 @@ QString codedMessage(const char* code, const QString& message) {
     return QStringLiteral("Código do Erro: ") + QLatin1String(code) + QLatin1Char('\r') + message;
 }
 
-Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& session,
-                             QWidget* parent)
+Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& session, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       queries_(session),
       ui(new Ui::Tfrmprincipal),
       platform_(platform) {
     ui->setupUi(this);
-    frmprincipal = this;
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(789, 412);
     statusBar()->setFixedHeight(19);
 
-    qryFicha.OnPostError = [this](const data::EngineError& e) { qryFichaPostError(e); };
-    qryInfo.AfterPost = [this] { qryInfoAfterPost(); };
-
-    dsFicha2 = std::make_unique<FichaGridModel>(qryFicha2, ui->DBGrid1);
-    dsinfo = std::make_unique<InfoEditLink>(qryInfo);
-    dsinfo->Bind(ui->edtnomeemp, "Nome_Empresa");
-    dsinfo->Bind(ui->edtpn1, "P_Noturno1");
-    dsinfo->Bind(ui->edtpn2, "P_Noturno2");
-    dsinfo->OnFailure = [this](const QString& text) { platform_.dialogs.ShowFailure(text); };
-
-    setupLooks();
-    setupConnections();
-
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now != nullptr && ui->tbsCalculo->isAncestorOf(now)) {
-            calcFocus_ = now;
-        }
-    });
-
-    // Key preview: the window sees every key before the focused control does.
-    qApp->installEventFilter(this);
+    setupFrame();
+    setupInfoPage();
+    setupCalculationPage();
+    setupCardList();
+    setupPrinting();
+    setupAboutPage();
 
     Timer1.setParent(this);
     Timer1.setObjectName(QStringLiteral("Timer1"));
@@ -75,9 +62,6 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& sessio
 
 Tfrmprincipal::~Tfrmprincipal() {
     qApp->removeEventFilter(this);
-    if (frmprincipal == this) {
-        frmprincipal = nullptr;
-    }
 }
 
 void Tfrmprincipal::Guarded(const std::function<void()>& handler) {
@@ -90,44 +74,58 @@ void Tfrmprincipal::Guarded(const std::function<void()>& handler) {
     }
 }
 
-void Tfrmprincipal::setupLooks() {
-    const QString sans = QStringLiteral("MS Sans Serif");
+void Tfrmprincipal::click(QAbstractButton* button, void (Tfrmprincipal::*handler)()) {
+    connect(button, &QAbstractButton::clicked, &wiring_,
+            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+}
+
+void Tfrmprincipal::filter(QObject* watched, std::initializer_list<QEvent::Type> types,
+                           std::function<bool(QEvent*)> handler) {
+    onEvents(&wiring_, watched, types, [this, handler = std::move(handler)](QEvent* event) {
+        bool handled = false;
+        Guarded([&] { handled = handler(event); });
+        return handled;
+    });
+}
+
+// ---- frame ----------------------------------------------------------------------------
+
+void Tfrmprincipal::setupFrame() {
     const QString garamond = QStringLiteral("Garamond");
+    const QString sans = QStringLiteral("MS Sans Serif");
     setFont(looks::pixelFont(sans, 11));
     setWindowIcon(icons::windowIcon());
 
-    struct ButtonLook {
+    struct TopButton {
         QPushButton* button;
         icons::Kind icon;
+        void (Tfrmprincipal::*handler)();
     };
-    for (auto [b, icon] : {ButtonLook{ui->btnminfo, icons::Info}, {ui->btnec, icons::Calculator},
-                           {ui->BitBtn3, icons::About}, {ui->BitBtn1, icons::Help},
-                           {ui->btnsair, icons::Exit}}) {
+    for (auto [b, icon, handler] :
+         {TopButton{ui->btnminfo, icons::Info, &Tfrmprincipal::btnminfoClick},
+          {ui->btnec, icons::Calculator, &Tfrmprincipal::btnecClick},
+          {ui->BitBtn3, icons::About, &Tfrmprincipal::BitBtn3Click},
+          {ui->BitBtn1, icons::Help, &Tfrmprincipal::BitBtn1Click},
+          {ui->btnsair, icons::Exit, &Tfrmprincipal::btnsairClick}}) {
         looks::setLook(b, garamond, 13, looks::Plain, colors::Navy);
         b->setIcon(icons::icon(icon));
+        click(b, handler);
     }
 
-    setupInfoLooks();
-    // The clock on the information page.
+    // The clock, which the frame runs, on the information page.
     looks::setLook(ui->Label23, sans, 11, looks::Bold | looks::Italic, colors::Maroon);
     looks::setLook(ui->Label21, sans, 11, looks::Bold, colors::Maroon);
     looks::setLook(ui->Label22, sans, 11, looks::Bold, colors::Maroon);
     looks::setLook(ui->Label19, sans, 11, looks::Bold, colors::Navy);
     looks::setLook(ui->Label20, sans, 11, looks::Bold, colors::Navy);
 
-    // Calculation page.
-    looks::setLook(ui->btnecalc, sans, 11, looks::Bold, colors::Maroon);
-    ui->btnecalc->setIcon(icons::icon(icons::Calculator));
-    for (auto [b, icon] :
-         {ButtonLook{ui->btnCalcF, icons::AddPerson}, {ui->btnSalvC, icons::Save},
-          {ui->btnCalcD, icons::NewDay}, {ui->btnFinalC, icons::Finish},
-          {ui->btnCancelC, icons::Cancel}, {ui->btnzerar, icons::Zero},
-          {ui->btnexcluir, icons::Delete}, {ui->btnimprimir, icons::Print}}) {
-        b->setIcon(icons::icon(icon));
-    }
-    looks::setLook(ui->gpbFunc, sans, 11, looks::Bold, colors::Blue);
+    connect(ui->pgctl, &QTabWidget::currentChanged, this, &Tfrmprincipal::pageChanged);
+    // A tab leaves the current page only when the focused data-aware edit accepts its text.
+    filter(ui->pgctl->tabBar(), {QEvent::MouseButtonPress, QEvent::KeyPress, QEvent::Shortcut},
+           [this](QEvent*) { return !leavingPageAllowed(); });
 
-    setupAboutLooks();
+    // Key preview: the window sees every key of its controls before they do.
+    qApp->installEventFilter(this);
 }
 
 void Tfrmprincipal::showEvent(QShowEvent* event) {
@@ -142,14 +140,27 @@ void Tfrmprincipal::showEvent(QShowEvent* event) {
     Guarded([this] { FormShow(); });
 }
 
-// ---- frame ----------------------------------------------------------------------------
-
 void Tfrmprincipal::FormShow() {
     FillDestinationList();
     platform_.sound.Play(QStringLiteral("Sinos.wav"));
     showPage(ui->tbsinfo);
     qryInfo.Open();
     qryFicha.Open();
+}
+
+// Only the window's own rules are here: the Enter rule and the accelerators that several
+// controls share. Each page hooks the events of its own controls (see its setup).
+bool Tfrmprincipal::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::Shortcut) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    bool handled = false;
+    Guarded([&] {
+        handled = type == QEvent::KeyPress ? FormKeyPress(watched, event)
+                                           : acceleratorPressed(watched, event);
+    });
+    return handled || QMainWindow::eventFilter(watched, event);
 }
 
 bool Tfrmprincipal::FormKeyPress(QObject* watched, QEvent* event) {
@@ -163,6 +174,35 @@ bool Tfrmprincipal::FormKeyPress(QObject* watched, QEvent* event) {
     }
     focusNextPrevChild(true);
     return true;
+}
+
+// Captions share letters across the pages and the top bar: the one control of the current page
+// with that letter takes it; otherwise the letter only moves the focus among the buttons that
+// have it, and never switches the page.
+bool Tfrmprincipal::acceleratorPressed(QObject* watched, QEvent* event) {
+    const auto* shortcut = static_cast<QShortcutEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!shortcut->isAmbiguous() || widget == nullptr || widget->window() != this) {
+        return false;
+    }
+    if (QAbstractButton* button = pageAccelerator(shortcut->key())) {
+        button->animateClick();
+        return true;
+    }
+    return watched == ui->pgctl->tabBar();
+}
+
+QAbstractButton* Tfrmprincipal::pageAccelerator(const QKeySequence& key) const {
+    QAbstractButton* found = nullptr;
+    for (QAbstractButton* b : ui->pgctl->currentWidget()->findChildren<QAbstractButton*>()) {
+        if (b->isVisible() && b->isEnabled() && QKeySequence::mnemonic(b->text()) == key) {
+            if (found != nullptr) {
+                return nullptr;
+            }
+            found = b;
+        }
+    }
+    return found;
 }
 
 void Tfrmprincipal::applyTopButtons(bool info, bool calc, bool about) {
@@ -201,6 +241,18 @@ void Tfrmprincipal::navigate(QWidget* page, const QString& failure) {
     }
 }
 
+// A tab click leaves the current page only when its focused data-aware edit accepts its text;
+// otherwise the refusal is shown and the operator stays on the page.
+bool Tfrmprincipal::leavingPageAllowed() {
+    try {
+        dsinfo->UpdateFocusedEdit();
+        return true;
+    } catch (const std::exception& e) {
+        platform_.dialogs.ShowFailure(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 void Tfrmprincipal::btnminfoClick() {
     navigate(ui->tbsinfo, QStringLiteral("Impossível abrir tela de Informações."));
 }
@@ -217,11 +269,13 @@ bool Tfrmprincipal::somethingPending() const {
     return qryFicha.Pending() || qryInfo.Pending();
 }
 
+void Tfrmprincipal::showExitRefused() {
+    platform_.dialogs.ShowMessage(codedMessage("CL654S", kExitRefused));
+}
+
 void Tfrmprincipal::btnsairClick() {
     if (somethingPending()) {
-        platform_.dialogs.ShowMessage(codedMessage(
-            "CL654S", QStringLiteral("Erro ao finalizar o sistema: \r1 - Finalize os calculos ;"
-                                     "\r2 - Finalize a atualização das informações básicas.")));
+        showExitRefused();
         return;
     }
     platform_.dialogs.ShowMessage(QStringLiteral("Obrigado por utilizar nossos sistemas."));
@@ -233,207 +287,22 @@ void Tfrmprincipal::closeEvent(QCloseEvent* event) {
     // card or company edit: it is refused like the exit button refuses.
     if (somethingPending()) {
         event->ignore();
-        Guarded([this] {
-            platform_.dialogs.ShowMessage(codedMessage(
-                "CL654S",
-                QStringLiteral("Erro ao finalizar o sistema: \r1 - Finalize os calculos ;"
-                               "\r2 - Finalize a atualização das informações básicas.")));
-        });
+        Guarded([this] { showExitRefused(); });
         return;
     }
     Guarded([this] { FormClose(); });
     event->accept();
 }
 
+// The window is destroyed, not hidden, once closed (Qt::WA_DeleteOnClose).
 void Tfrmprincipal::FormClose() {
     qryFicha.Close();
     qryInfo.Close();
     qryFicha2.Close();
-    frmprincipal = nullptr;
 }
 
 void Tfrmprincipal::Timer1Timer() {
     const QDateTime now = platform_.clock.Now();
     ui->Label19->setText(now.toString(QStringLiteral("hh:mm:ss")));
     ui->Label20->setText(QLocale().toString(now.date(), QLocale::LongFormat));
-}
-
-// ---- events ---------------------------------------------------------------------------
-
-void Tfrmprincipal::setupConnections() {
-    auto click = [this](QAbstractButton* button, void (Tfrmprincipal::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
-    };
-    click(ui->btnminfo, &Tfrmprincipal::btnminfoClick);
-    click(ui->btnec, &Tfrmprincipal::btnecClick);
-    click(ui->BitBtn3, &Tfrmprincipal::BitBtn3Click);
-    click(ui->BitBtn1, &Tfrmprincipal::BitBtn1Click);
-    click(ui->btnsair, &Tfrmprincipal::btnsairClick);
-
-    click(ui->btnAlterar, &Tfrmprincipal::btnAlterarClick);
-    click(ui->btnSalvar, &Tfrmprincipal::btnSalvarClick);
-    click(ui->btnCancelar, &Tfrmprincipal::btnCancelarClick);
-
-    click(ui->btnCalcF, &Tfrmprincipal::btnCalcFClick);
-    click(ui->btnCalcD, &Tfrmprincipal::btnCalcDClick);
-    click(ui->btnCancelC, &Tfrmprincipal::btnCancelCClick);
-    click(ui->btnecalc, &Tfrmprincipal::btnecalcClick);
-    click(ui->btnSalvC, &Tfrmprincipal::btnSalvCClick);
-    click(ui->btnFinalC, &Tfrmprincipal::btnFinalCClick);
-    click(ui->btnexcluir, &Tfrmprincipal::btnexcluirClick);
-    click(ui->btnzerar, &Tfrmprincipal::btnzerarClick);
-    click(ui->btnimprimir, &Tfrmprincipal::btnimprimirClick);
-
-    connect(ui->pgctl, &QTabWidget::currentChanged, this, &Tfrmprincipal::pageChanged);
-    connect(ui->edtdia, &DaySpinEdit::clicked, this, [this] { Guarded([this] { edtdiaClick(); }); });
-
-    // The mouse handlers of these controls follow the pointer without a button pressed.
-    ui->btnecalc->setMouseTracking(true);
-    for (QLabel* l : std::initializer_list<QLabel*>{ui->Label24, ui->Label16, ui->Label31, ui->Label32, ui->Label26,
-                      ui->Label25}) {
-        l->setMouseTracking(true);
-    }
-    // The destination is picked, never typed: the text box takes no key, paste, drop, middle
-    // click or composed character.
-    ui->ComboBox1->lineEdit()->setReadOnly(true);
-    ui->ComboBox1->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
-    ui->ComboBox1->lineEdit()->setAcceptDrops(false);
-    ui->Memo1->setContextMenuPolicy(Qt::NoContextMenu);
-    ui->Memo1->setAcceptDrops(false);
-    // The name and month fields keep pasted control characters out of the tables.
-    auto* plainText = new PlainTextValidator(this);
-    ui->edtnomefunc->setValidator(plainText);
-    ui->cbxmes->setValidator(plainText);
-    ui->edtnomeemp->setValidator(plainText);
-}
-
-// The window's event filter sees every event of the application first (key preview); it hands
-// the events that handlers take from the controls to those handlers.
-bool Tfrmprincipal::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::MouseMove &&
-        type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-        type != QEvent::FocusIn && type != QEvent::Shortcut && type != QEvent::InputMethod) {
-        return QMainWindow::eventFilter(watched, event);
-    }
-    bool handled = false;
-    Guarded([&] { handled = dispatch(watched, event); });
-    return handled || QMainWindow::eventFilter(watched, event);
-}
-
-bool Tfrmprincipal::dispatch(QObject* watched, QEvent* event) {
-    const auto is = [watched](const QWidget* w) { return watched == w; };
-    switch (event->type()) {
-        case QEvent::KeyPress:
-            if (FormKeyPress(watched, event)) {
-                return true;
-            }
-            if (is(ui->edtdia) || is(ui->edtdia->findChild<QLineEdit*>())) {
-                return edtdiaKeyPress(event);
-            }
-            if (is(ui->ComboBox1) || is(ui->ComboBox1->lineEdit())) {
-                return ComboBox1KeyPress(event);
-            }
-            if (is(ui->Memo1) || is(ui->Memo1->viewport())) {
-                return Memo1KeyPress(event);
-            }
-            if (is(ui->pgctl->tabBar())) {
-                return !leavingPageAllowed();
-            }
-            return false;
-        case QEvent::MouseMove:
-            if (is(ui->btnecalc)) {
-                btnecalcMouseMove();
-            } else if (is(ui->Label24)) {
-                LabelMouseMove(ui->Label24, QStringLiteral("Esta é a versão de construção do sistema"));
-            } else if (is(ui->Label16)) {
-                LabelMouseMove(ui->Label16, QStringLiteral("Esta é a versão de uso do sistema."));
-            } else if (is(ui->Label31)) {
-                LabelMouseMove(ui->Label31, QStringLiteral("Este é o diretório de uso do sistema."));
-            } else if (is(ui->Label32)) {
-                LabelMouseMove(ui->Label32, QStringLiteral("Este é o número de sério do seu HD."));
-            } else if (is(ui->Label26)) {
-                LabelMouseMove(ui->Label26, QStringLiteral("Este sistema foi desenvolvido por Tavelo."));
-            } else if (is(ui->Label25)) {
-                LabelMouseMove(ui->Label25, QStringLiteral("Este é o E-Mail de contato do programador."));
-            }
-            return false;
-        case QEvent::MouseButtonPress:
-            if (is(ui->pgctl->tabBar())) {
-                return !leavingPageAllowed();
-            }
-            return false;
-        case QEvent::MouseButtonRelease:
-            if (is(ui->btnecalc)) {
-                btnecalcMouseUp();
-            } else if (is(ui->Label25) &&
-                       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-                       ui->Label25->rect().contains(static_cast<QMouseEvent*>(event)->pos())) {
-                Label25Click();
-            } else if (is(ui->Memo1->viewport())) {
-                return Memo1Input(event);
-            }
-            return false;
-        case QEvent::FocusIn:
-            if (is(ui->edtextra)) {
-                edtextraEnter();
-            } else if (is(ui->edtnoturna) || is(ui->edthtrab)) {
-                edtnoturnaEnter();
-            } else if (is(ui->cbxmes)) {
-                // Entering the box, not getting the focus back from its own list or from
-                // another window.
-                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-                if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-                    cbxmesEnter();
-                }
-            }
-            return false;
-        case QEvent::InputMethod:
-            return is(ui->Memo1) && Memo1Input(event);
-        case QEvent::Shortcut: {
-            const auto* shortcut = static_cast<QShortcutEvent*>(event);
-            if (shortcut->isAmbiguous()) {
-                // Captions share letters across the pages and the top bar: the one control of
-                // the current page with that letter takes it; otherwise the letter only moves
-                // the focus among the buttons that have it, and never switches the page.
-                if (QAbstractButton* button = pageAccelerator(shortcut->key())) {
-                    button->animateClick();
-                    return true;
-                }
-                return is(ui->pgctl->tabBar());
-            }
-            if (is(ui->pgctl->tabBar())) {
-                return !leavingPageAllowed();
-            }
-            return false;
-        }
-        default:
-            return false;
-    }
-}
-
-QAbstractButton* Tfrmprincipal::pageAccelerator(const QKeySequence& key) const {
-    QAbstractButton* found = nullptr;
-    for (QAbstractButton* b : ui->pgctl->currentWidget()->findChildren<QAbstractButton*>()) {
-        if (b->isVisible() && b->isEnabled() && QKeySequence::mnemonic(b->text()) == key) {
-            if (found != nullptr) {
-                return nullptr;
-            }
-            found = b;
-        }
-    }
-    return found;
-}
-
-// A tab click leaves the current page only when its focused data-aware edit accepts its text;
-// otherwise the refusal is shown and the operator stays on the page.
-bool Tfrmprincipal::leavingPageAllowed() {
-    try {
-        dsinfo->UpdateFocusedEdit();
-        return true;
-    } catch (const std::exception& e) {
-        platform_.dialogs.ShowFailure(QString::fromUtf8(e.what()));
-        return false;
-    }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "calc/CalcState.h"
@@ -14,8 +16,8 @@
 namespace Ui {
 class Tfrmprincipal;
 }
-class FichaGridModel;
-class InfoEditLink;
+class QueryEditLink;
+class QueryGridLink;
 class QAbstractButton;
 class QKeySequence;
 class QLabel;
@@ -23,6 +25,10 @@ class QLabel;
 // The program's only working window: the top buttons, the pages for the company information,
 // the calculations with the card list, and About, and the status bar. Every handler runs inside
 // a guard that shows a failure it does not handle in the standard error box.
+//
+// The frame (Uprincipal.cpp) holds what is the window's own: the top buttons and navigation,
+// the Enter rule, the clock and the exit rule. Each page (ui/) connects, styles and filters its
+// own controls in a setup of its own, which the constructor calls.
 class Tfrmprincipal : public QMainWindow {
     Q_OBJECT
 public:
@@ -53,12 +59,21 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Key preview: the window's own rules for the keys of its controls, before they see them.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The wiring every setup uses: a button's click runs a handler, guarded; the events of
+    // `types` that `watched` receives go to `handler` first, guarded (true drops the event).
+    void click(QAbstractButton* button, void (Tfrmprincipal::*handler)());
+    void filter(QObject* watched, std::initializer_list<QEvent::Type> types,
+                std::function<bool(QEvent*)> handler);
+
     // Frame.
+    void setupFrame();
     void FormShow();
     bool FormKeyPress(QObject* watched, QEvent* event);
+    bool acceleratorPressed(QObject* watched, QEvent* event);
     void btnminfoClick();
     void btnecClick();
     void BitBtn3Click();
@@ -66,24 +81,25 @@ private:
     void FormClose();
     void Timer1Timer();
     bool somethingPending() const;
+    void showExitRefused();
     void showPage(QWidget* page);
     void pageChanged(int index);
     void applyTopButtons(bool info, bool calc, bool about);
     void navigate(QWidget* page, const QString& failure);
-    bool dispatch(QObject* watched, QEvent* event);
     bool leavingPageAllowed();
     QAbstractButton* pageAccelerator(const QKeySequence& key) const;
 
     // Company information page.
+    void setupInfoPage();
     void tbsinfoShow();
     void btnAlterarClick();
     void btnSalvarClick();
     void btnCancelarClick();
     void qryInfoAfterPost();
     void setInfoLook(bool editing);
-    void setupInfoLooks();
 
     // Calculation page and the card.
+    void setupCalculationPage();
     void tbsCalculoShow();
     void resumeCardFocus();
     void cbxmesEnter();
@@ -105,38 +121,37 @@ private:
     void showPostErrorMessage();
 
     // Card list.
+    void setupCardList();
     void btnexcluirClick();
     void btnzerarClick();
 
     // Printing.
+    void setupPrinting();
     void FillDestinationList();
     bool ComboBox1KeyPress(QEvent* event);
     void btnimprimirClick();
 
     // About page.
+    void setupAboutPage();
     void tbssobreShow();
     bool Memo1KeyPress(QEvent* event);
     bool Memo1Input(QEvent* event);
     void LabelMouseMove(QLabel* label, const QString& hint);
     void Label25Click();
     void BitBtn1Click();
-    void setupAboutLooks();
-
-    void setupLooks();
-    void setupConnections();
 
     std::unique_ptr<Ui::Tfrmprincipal> ui;
     platform::Platform& platform_;
     calc::CalcState CalcState;
-    std::unique_ptr<FichaGridModel> dsFicha2;
-    std::unique_ptr<InfoEditLink> dsinfo;
+    std::unique_ptr<QueryGridLink> dsFicha2;
+    std::unique_ptr<QueryEditLink> dsinfo;
     QTimer Timer1;
     QPointer<QWidget> calcFocus_;  // the control last focused on the calculation page
     bool shown_ = false;
+    // Owns the event hooks and the connections of the pages; declared last, so they end before
+    // anything they use.
+    QObject wiring_;
 };
-
-// The main window, while it is open.
-extern Tfrmprincipal* frmprincipal;
 
 // Enables or disables every control of the list.
 void enableControls(std::initializer_list<QWidget*> controls, bool enabled);

@@ -10,7 +10,7 @@
 #include "app/USplash.h"
 #include "app/Uprincipal.h"
 #include "platform/AppInfo.h"
-#include "ui/Looks.h"
+#include "widgets/Looks.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

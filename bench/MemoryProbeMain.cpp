@@ -26,8 +26,8 @@
 #include "data/StandardQueries.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/TempDataFolder.h"
-#include "ui/Looks.h"
 #include "ui_Uprincipal.h"
+#include "widgets/Looks.h"
 
 using benchsupport::processEventsUntilIdle;
 

@@ -32,7 +32,7 @@
 #include "data/StandardQueries.h"
 #include "platform/AppInfo.h"
 #include "tests/support/TempDataFolder.h"
-#include "ui/Looks.h"
+#include "widgets/Looks.h"
 
 namespace fs = std::filesystem;
 using benchsupport::BenchWindow;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "calc/TimeText.h"
 #include "data/Database.h"
 #include "data/SqlText.h"
-#include "calc/TimeText.h"
 #include "data/ValueConversions.h"
 
 namespace data {

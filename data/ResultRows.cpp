@@ -36,7 +36,8 @@ FieldDef expressionDef(Connection& c, const std::string& sql, const std::string&
     for (const Row& row : result) {
         const Value& v = row[static_cast<std::size_t>(index)];
         if (!isNull(v)) {
-            def.kind = std::holds_alternative<std::int64_t>(v) ? FieldKind::Integer : FieldKind::Text;
+            def.kind =
+                std::holds_alternative<std::int64_t>(v) ? FieldKind::Integer : FieldKind::Text;
             break;
         }
     }

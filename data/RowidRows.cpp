@@ -21,8 +21,8 @@ bool wholeTableInRowidOrder(const TableColumns& columns, const SelectStar& selec
     if (columns.rowidColumn < 0) {
         return ordersByRowid(select.rest, "");
     }
-    return ordersByRowid(
-        select.rest, columns.fields->defs[static_cast<std::size_t>(columns.rowidColumn)].name);
+    return ordersByRowid(select.rest,
+                         columns.fields->defs[static_cast<std::size_t>(columns.rowidColumn)].name);
 }
 
 }  // namespace

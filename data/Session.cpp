@@ -16,7 +16,9 @@ struct Session::Impl {
     // database file, and that file's key in `databases`.
     std::map<std::string, std::pair<std::filesystem::path, std::string>> resolved;
 
-    std::filesystem::path File() const { return aliasFile ? *aliasFile : AliasConfig::DefaultFile(); }
+    std::filesystem::path File() const {
+        return aliasFile ? *aliasFile : AliasConfig::DefaultFile();
+    }
 
     void Connect() {
         AliasConfig fresh(File());

@@ -81,8 +81,9 @@ void bindParams(Statement& statement, const QueryText& query) {
             throw EngineError(query.Describe("a parameter without a name in the SQL text"));
         }
         const std::string_view wanted = std::string_view(written).substr(1);
-        const auto it = std::find_if(query.params.begin(), query.params.end(),
-                                     [&](const Param& p) { return equalsIgnoreCase(p.Name(), wanted); });
+        const auto it = std::find_if(query.params.begin(), query.params.end(), [&](const Param& p) {
+            return equalsIgnoreCase(p.Name(), wanted);
+        });
         if (it == query.params.end()) {
             throw EngineError(query.Describe("no value for the parameter " + std::string(wanted)));
         }

@@ -20,8 +20,7 @@ void registerHoras(Session& session, const std::filesystem::path& programFolder)
 
 StandardQueries::StandardQueries(Session& session)
     : qryFicha("qryFicha", kAliasHoras, "Select * from FICHA\norder by Controle", true, session),
-      qryFicha2("qryFicha2", kAliasHoras, "Select * from Ficha\norder by Controle", false,
-                session),
+      qryFicha2("qryFicha2", kAliasHoras, "Select * from Ficha\norder by Controle", false, session),
       qryInfo("qryInfo", kAliasHoras, "Select * from Info", true, session),
       qryControle("qryControle", kAliasHoras, "Select Max(Controle) from Ficha", false, session),
       qryZerar("qryZerar", kAliasHoras, "Delete from Ficha", false, session),

@@ -8,8 +8,7 @@
 
 namespace data {
 
-TableWriter::TableWriter(std::string table, std::shared_ptr<const FieldSet> fields,
-                         int rowidColumn)
+TableWriter::TableWriter(std::string table, std::shared_ptr<const FieldSet> fields, int rowidColumn)
     : table_(std::move(table)), fields_(std::move(fields)), rowidColumn_(rowidColumn) {
     std::string sql = "INSERT INTO " + quoteIdentifier(table_) + " (";
     std::string values;

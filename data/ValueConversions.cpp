@@ -72,9 +72,8 @@ Value valueFromText(const FieldDef& def, std::string_view text) {
             if (!base::isValidUtf8(text)) {
                 throw EngineError("the text for the field " + def.name + " is not valid UTF-8");
             }
-            return std::string(def.size > 0
-                                   ? base::utf8Prefix(text, static_cast<std::size_t>(def.size))
-                                   : text);
+            return std::string(
+                def.size > 0 ? base::utf8Prefix(text, static_cast<std::size_t>(def.size)) : text);
         }
         case FieldKind::SmallInt:
         case FieldKind::Integer: {
@@ -96,8 +95,8 @@ Value valueFromText(const FieldDef& def, std::string_view text) {
             }
             const auto value = parseStoredTime(text);
             if (!value) {
-                throw EngineError("'" + std::string(text) + "' não é uma hora válida para o campo " +
-                                  def.name + ".");
+                throw EngineError("'" + std::string(text) +
+                                  "' não é uma hora válida para o campo " + def.name + ".");
             }
             return calc::formatHHMMSS(*value);
         }

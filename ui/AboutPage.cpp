@@ -10,9 +10,9 @@
 
 #include "Settings.h"
 #include "app/Uprincipal.h"
-#include "ui/Icons.h"
-#include "ui/Looks.h"
 #include "ui_Uprincipal.h"
+#include "widgets/Icons.h"
+#include "widgets/Looks.h"
 
 QString IntToHexTexto(std::uint32_t n) {
     static const char digits[] = "0123456789ABCDEF";
@@ -96,7 +96,7 @@ void Tfrmprincipal::BitBtn1Click() {
     }
 }
 
-void Tfrmprincipal::setupAboutLooks() {
+void Tfrmprincipal::setupAboutPage() {
     const QString sans = QStringLiteral("MS Sans Serif");
     const QColor tooltipBackground = palette().color(QPalette::ToolTipBase);
     looks::setBackground(ui->Panel8, tooltipBackground);
@@ -123,4 +123,43 @@ void Tfrmprincipal::setupAboutLooks() {
     ui->Memo1->viewport()->setCursor(Qt::ForbiddenCursor);
 
     icons::showAboutPictureIn(ui->Image1);
+
+    // The labels whose hint follows the mouse pointer, with no button pressed.
+    const struct {
+        QLabel* label;
+        const char* hint;
+    } hints[] = {
+        {ui->Label24, "Esta é a versão de construção do sistema"},
+        {ui->Label16, "Esta é a versão de uso do sistema."},
+        {ui->Label31, "Este é o diretório de uso do sistema."},
+        {ui->Label32, "Este é o número de sério do seu HD."},
+        {ui->Label26, "Este sistema foi desenvolvido por Tavelo."},
+        {ui->Label25, "Este é o E-Mail de contato do programador."},
+    };
+    for (const auto& [label, text] : hints) {
+        label->setMouseTracking(true);
+        filter(label, {QEvent::MouseMove},
+               [this, label = label, hint = QString::fromUtf8(text)](QEvent*) {
+                   LabelMouseMove(label, hint);
+                   return false;
+               });
+    }
+    // The contact address opens as a mail link when clicked.
+    filter(ui->Label25, {QEvent::MouseButtonRelease}, [this](QEvent* e) {
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        if (mouse->button() == Qt::LeftButton && ui->Label25->rect().contains(mouse->pos())) {
+            Label25Click();
+        }
+        return false;
+    });
+
+    // The memo is only read: its text never changes, by key, paste, drop or composed character.
+    ui->Memo1->setContextMenuPolicy(Qt::NoContextMenu);
+    ui->Memo1->setAcceptDrops(false);
+    for (QObject* memoPart : std::initializer_list<QObject*>{ui->Memo1, ui->Memo1->viewport()}) {
+        filter(memoPart, {QEvent::KeyPress}, [this](QEvent* e) { return Memo1KeyPress(e); });
+    }
+    filter(ui->Memo1, {QEvent::InputMethod}, [this](QEvent* e) { return Memo1Input(e); });
+    filter(ui->Memo1->viewport(), {QEvent::MouseButtonRelease},
+           [this](QEvent* e) { return Memo1Input(e); });
 }

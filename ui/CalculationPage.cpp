@@ -1,5 +1,6 @@
 // The calculation page: the day calculation and the life of one card, from opening it to
 // finalizing or cancelling it.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
@@ -9,16 +10,85 @@
 #include "calc/CardSums.h"
 #include "calc/DayCalculation.h"
 #include "calc/TimeText.h"
-#include "ui/FichaGridModel.h"
-#include "ui/Looks.h"
-#include "ui/TimeEdit.h"
+#include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
+#include "widgets/Icons.h"
+#include "widgets/Looks.h"
+#include "widgets/PlainTextValidator.h"
+#include "widgets/TimeEdit.h"
 
 namespace {
 
 std::string dayColumn(const char* prefix, int day) { return prefix + std::to_string(day); }
 
 }  // namespace
+
+void Tfrmprincipal::setupCalculationPage() {
+    const QString sans = QStringLiteral("MS Sans Serif");
+    looks::setLook(ui->gpbFunc, sans, 11, looks::Bold, colors::Blue);
+    looks::setLook(ui->btnecalc, sans, 11, looks::Bold, colors::Maroon);
+    ui->btnecalc->setIcon(icons::icon(icons::Calculator));
+    click(ui->btnecalc, &Tfrmprincipal::btnecalcClick);
+    struct Button {
+        QPushButton* button;
+        icons::Kind icon;
+        void (Tfrmprincipal::*handler)();
+    };
+    for (auto [b, icon, handler] :
+         {Button{ui->btnCalcF, icons::AddPerson, &Tfrmprincipal::btnCalcFClick},
+          {ui->btnSalvC, icons::Save, &Tfrmprincipal::btnSalvCClick},
+          {ui->btnCalcD, icons::NewDay, &Tfrmprincipal::btnCalcDClick},
+          {ui->btnFinalC, icons::Finish, &Tfrmprincipal::btnFinalCClick},
+          {ui->btnCancelC, icons::Cancel, &Tfrmprincipal::btnCancelCClick}}) {
+        b->setIcon(icons::icon(icon));
+        click(b, handler);
+    }
+
+    // The day field takes digits only, and a click into its text wraps the day round.
+    for (QObject* day :
+         std::initializer_list<QObject*>{ui->edtdia, ui->edtdia->findChild<QLineEdit*>()}) {
+        filter(day, {QEvent::KeyPress}, [this](QEvent* e) { return edtdiaKeyPress(e); });
+    }
+    connect(ui->edtdia, &DaySpinEdit::clicked, &wiring_,
+            [this] { Guarded([this] { edtdiaClick(); }); });
+    // The calculate button follows the pointer without a button pressed.
+    ui->btnecalc->setMouseTracking(true);
+    filter(ui->btnecalc, {QEvent::MouseMove, QEvent::MouseButtonRelease}, [this](QEvent* e) {
+        e->type() == QEvent::MouseMove ? btnecalcMouseMove() : btnecalcMouseUp();
+        return false;
+    });
+    // The result fields pass the focus on to the calculate button.
+    filter(ui->edtextra, {QEvent::FocusIn}, [this](QEvent*) {
+        edtextraEnter();
+        return false;
+    });
+    for (QWidget* result : {ui->edtnoturna, ui->edthtrab}) {
+        filter(result, {QEvent::FocusIn}, [this](QEvent*) {
+            edtnoturnaEnter();
+            return false;
+        });
+    }
+    filter(ui->cbxmes, {QEvent::FocusIn}, [this](QEvent* e) {
+        // Entering the box, not getting the focus back from its own list or from another window.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            cbxmesEnter();
+        }
+        return false;
+    });
+    // The name and month fields keep pasted control characters out of the tables.
+    auto* plainText = new PlainTextValidator(ui->tbsCalculo);
+    ui->edtnomefunc->setValidator(plainText);
+    ui->cbxmes->setValidator(plainText);
+
+    // Back on the page, a pending card goes on from the control last focused.
+    connect(qApp, &QApplication::focusChanged, &wiring_, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && ui->tbsCalculo->isAncestorOf(now)) {
+            calcFocus_ = now;
+        }
+    });
+    qryFicha.OnPostError = [this](const data::EngineError& e) { qryFichaPostError(e); };
+}
 
 void Tfrmprincipal::tbsCalculoShow() {
     try {
@@ -30,7 +100,7 @@ void Tfrmprincipal::tbsCalculoShow() {
             qryFicha.Open();
             qryInfo.Open();
             qryFicha2.Open();
-            dsFicha2->SetFirstColumnBlack();
+            dsFicha2->Model().SetFirstColumnBlack();
             resumeCardFocus();
             return;
         }
@@ -39,7 +109,7 @@ void Tfrmprincipal::tbsCalculoShow() {
         qryInfo.Open();
         qryFicha2.Open();
         enableControls({ui->pndados, ui->btnCalcD, ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnecalc}, false);
-        dsFicha2->SetFirstColumnBlack();
+        dsFicha2->Model().SetFirstColumnBlack();
         ui->btnCalcF->setFocus();
     } catch (const std::exception&) {
         platform_.dialogs.ShowMessage(codedMessage(

@@ -1,7 +1,32 @@
-// The card list: deleting the current card, and clearing every card.
+// The card list: the grid of the stored cards, deleting the current card, and clearing every
+// card.
 #include "app/Uprincipal.h"
-#include "ui/BusyCursor.h"
+#include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
+#include "widgets/BusyCursor.h"
+#include "widgets/Icons.h"
+
+void Tfrmprincipal::setupCardList() {
+    // Extras and Noturnas are shown through the mask "##:##:##", which for the stored
+    // "hh:mm:ss" totals is the text itself; a total of 100 hours or more does not fit the mask
+    // and is shown as stored rather than cut into a wrong time.
+    dsFicha2 = std::make_unique<QueryGridLink>(
+        qryFicha2,
+        std::vector<QueryGridLink::Column>{
+            {"CONTROLE", QStringLiteral("N.º"), 30},
+            {"NOME", QStringLiteral("Nome do Funcionário"), 165},
+            {"MES", QStringLiteral("Mês de Calculo"), 94},
+            {"T_HDIURNA", QStringLiteral("Trabalhadas"), 76},
+            {"T_EXTRA", QStringLiteral("Extras"), 70},
+            {"T_HNOTURNA", QStringLiteral("Noturnas"), 71},
+            {"H_MENOR", QStringLiteral("a Menor"), 73},
+        },
+        ui->DBGrid1);
+    ui->btnzerar->setIcon(icons::icon(icons::Zero));
+    ui->btnexcluir->setIcon(icons::icon(icons::Delete));
+    click(ui->btnexcluir, &Tfrmprincipal::btnexcluirClick);
+    click(ui->btnzerar, &Tfrmprincipal::btnzerarClick);
+}
 
 void Tfrmprincipal::btnexcluirClick() {
     platform_.dialogs.ShowMessage(

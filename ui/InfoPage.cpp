@@ -1,9 +1,10 @@
 // The company information page: viewing and editing the one row of Info.
 #include "app/Uprincipal.h"
-#include "ui/Icons.h"
-#include "ui/InfoEditLink.h"
-#include "ui/Looks.h"
+#include "ui/QueryEditLink.h"
 #include "ui_Uprincipal.h"
+#include "widgets/Icons.h"
+#include "widgets/Looks.h"
+#include "widgets/PlainTextValidator.h"
 
 namespace {
 
@@ -18,22 +19,34 @@ QColor light3D(const QPalette& palette) {
 
 }  // namespace
 
-void Tfrmprincipal::setupInfoLooks() {
+void Tfrmprincipal::setupInfoPage() {
     const QString sans = QStringLiteral("MS Sans Serif");
     looks::setBackground(ui->Panel2, light3D(palette()));
     for (QWidget* w : {ui->Label5, ui->Label6, ui->Label7, ui->Label8}) {
         looks::setLook(w, sans, 11, looks::Bold, colors::Blue);
     }
-    struct ButtonLook {
+    struct Button {
         QPushButton* button;
         icons::Kind icon;
+        void (Tfrmprincipal::*handler)();
     };
-    for (auto [b, icon] : {ButtonLook{ui->btnAlterar, icons::Edit},
-                           {ui->btnSalvar, icons::Save},
-                           {ui->btnCancelar, icons::Cancel}}) {
+    for (auto [b, icon, handler] :
+         {Button{ui->btnAlterar, icons::Edit, &Tfrmprincipal::btnAlterarClick},
+          {ui->btnSalvar, icons::Save, &Tfrmprincipal::btnSalvarClick},
+          {ui->btnCancelar, icons::Cancel, &Tfrmprincipal::btnCancelarClick}}) {
         looks::setLook(b, QStringLiteral("Garamond"), 13, looks::Plain, colors::Maroon);
         b->setIcon(icons::icon(icon));
+        click(b, handler);
     }
+
+    dsinfo = std::make_unique<QueryEditLink>(qryInfo);
+    dsinfo->Bind(ui->edtnomeemp, "Nome_Empresa");
+    dsinfo->Bind(ui->edtpn1, "P_Noturno1");
+    dsinfo->Bind(ui->edtpn2, "P_Noturno2");
+    dsinfo->OnFailure([this](const QString& text) { platform_.dialogs.ShowFailure(text); });
+    qryInfo.AfterPost = [this] { qryInfoAfterPost(); };
+    // The company name keeps pasted control characters out of the table.
+    ui->edtnomeemp->setValidator(new PlainTextValidator(ui->edtnomeemp));
 }
 
 void Tfrmprincipal::setInfoLook(bool editing) {

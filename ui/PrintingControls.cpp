@@ -6,8 +6,9 @@
 #include "app/Uprincipal.h"
 #include "print/DestinationRule.h"
 #include "print/PrintCards.h"
-#include "ui/BusyCursor.h"
 #include "ui_Uprincipal.h"
+#include "widgets/BusyCursor.h"
+#include "widgets/Icons.h"
 
 namespace {
 
@@ -102,6 +103,20 @@ private:
 };
 
 }  // namespace
+
+void Tfrmprincipal::setupPrinting() {
+    ui->btnimprimir->setIcon(icons::icon(icons::Print));
+    click(ui->btnimprimir, &Tfrmprincipal::btnimprimirClick);
+    // The destination is picked, never typed: the text box takes no key, paste, drop, middle
+    // click or composed character.
+    QLineEdit* text = ui->ComboBox1->lineEdit();
+    text->setReadOnly(true);
+    text->setContextMenuPolicy(Qt::NoContextMenu);
+    text->setAcceptDrops(false);
+    for (QObject* list : std::initializer_list<QObject*>{ui->ComboBox1, text}) {
+        filter(list, {QEvent::KeyPress}, [this](QEvent* e) { return ComboBox1KeyPress(e); });
+    }
+}
 
 void Tfrmprincipal::FillDestinationList() {
     ui->ComboBox1->clear();

@@ -13,7 +13,7 @@
 #include "tests/app/CardSteps.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/RawDatabase.h"
-#include "ui/PlainTextValidator.h"
+#include "widgets/PlainTextValidator.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/ReadOnlyFile.h"
-#include "ui/FichaGridModel.h"
 
 namespace {
 

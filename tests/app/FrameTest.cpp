@@ -165,7 +165,9 @@ TEST_F(Frame, LeavingWithNothingPendingThanksAndCloses) {
     Click(ui().btnsair);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
-    EXPECT_EQ(frmprincipal, nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        EXPECT_NE(w->objectName(), "frmprincipal");  // destroyed, not hidden
+    }
     EXPECT_EQ(fakes.dialogs.TakeTexts(),
               QStringList{QStringLiteral("Obrigado por utilizar nossos sistemas.")});
 }

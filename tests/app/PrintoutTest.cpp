@@ -104,8 +104,7 @@ void storeCompany(RawDatabase& db, const std::string& name) {
 // their way out.
 class WatchedDestination final : public print::Destination {
 public:
-    WatchedDestination(std::unique_ptr<print::Destination> real,
-                       std::vector<std::string>& failures)
+    WatchedDestination(std::unique_ptr<print::Destination> real, std::vector<std::string>& failures)
         : real_(std::move(real)), failures_(failures) {}
 
     void Write(std::string_view bytes) override {

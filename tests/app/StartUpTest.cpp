@@ -15,8 +15,8 @@
 #include "data/EngineError.h"
 #include "data/Schema.h"
 #include "tests/support/QtPrinters.h"
-#include "ui/Looks.h"
 #include "ui_USplash.h"
+#include "widgets/Looks.h"
 
 namespace fs = std::filesystem;
 

@@ -23,7 +23,10 @@ TEST(Utf8, DecodesOneCharacterAndRefusesWhatIsNoCharacter) {
         {"empty", "", 0, 0},
         {"stray continuation", "\x80", 0, 0},
         {"cut short", "\xE2\x82", 0, 0},
-        {"continuation missing", "\xC3" "A", 0, 0},
+        {"continuation missing",
+         "\xC3"
+         "A",
+         0, 0},
         {"overlong two bytes", "\xC0\xAF", 0, 0},
         {"overlong three bytes", "\xE0\x80\xAF", 0, 0},
         {"overlong four bytes", "\xF0\x80\x80\xAF", 0, 0},

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Utf8.h"
 #include "data/EngineError.h"
 #include "data/StandardQueries.h"
-#include "base/Utf8.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"
 

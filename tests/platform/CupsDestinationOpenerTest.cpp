@@ -71,8 +71,7 @@ protected:
     void SetUp() override { cups.AddQueue("rede", "capture:/rede"); }
 
     print::PrintoutReport Print(const std::vector<print::CardRow>& rows,
-                                print::DestinationOpener& opener,
-                                const std::string& destination) {
+                                print::DestinationOpener& opener, const std::string& destination) {
         print::CardList cards(rows);
         return print::printCards(cards, testcards::kEmpresa, opener, destination);
     }

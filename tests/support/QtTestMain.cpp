@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "ui/Looks.h"
+#include "widgets/Looks.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

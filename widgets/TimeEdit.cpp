@@ -1,4 +1,4 @@
-#include "ui/TimeEdit.h"
+#include "widgets/TimeEdit.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "ui/PlainTextValidator.h"
+#include "widgets/PlainTextValidator.h"
 
 namespace {
 

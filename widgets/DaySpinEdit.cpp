@@ -1,4 +1,4 @@
-#include "ui/DaySpinEdit.h"
+#include "widgets/DaySpinEdit.h"
 
 #include <QEvent>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "ui/InfoEditLink.h"
+#include "widgets/EditLink.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -6,14 +6,13 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "calc/TimeText.h"
-#include "ui/TimeEdit.h"
+#include "widgets/TimeEdit.h"
 
-InfoEditLink::InfoEditLink(data::Query& query) : query_(query) { query_.AddListener(this); }
+EditLink::EditLink(EditRecord& record) : record_(record) {}
 
-InfoEditLink::~InfoEditLink() { query_.RemoveListener(this); }
+EditLink::~EditLink() = default;
 
-void InfoEditLink::Bind(QLineEdit* edit, const char* fieldName) {
+void EditLink::Bind(QLineEdit* edit, const char* fieldName) {
     bindings_.push_back({edit, fieldName, false});
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, [this, edit] {
@@ -24,7 +23,7 @@ void InfoEditLink::Bind(QLineEdit* edit, const char* fieldName) {
     show(bindings_.back());
 }
 
-InfoEditLink::Binding* InfoEditLink::find(const QObject* edit) {
+EditLink::Binding* EditLink::find(const QObject* edit) {
     for (Binding& b : bindings_) {
         if (b.edit == edit) {
             return &b;
@@ -33,24 +32,14 @@ InfoEditLink::Binding* InfoEditLink::find(const QObject* edit) {
     return nullptr;
 }
 
-void InfoEditLink::show(Binding& b) {
+void EditLink::show(Binding& b) {
     b.modified = false;
-    if (!query_.Active()) {
-        b.edit->setText(QString());
-        return;
-    }
-    const data::Field field = query_.FieldByName(b.field);
-    QString text;
-    if (!field.IsNull()) {
-        text = field.Kind() == data::FieldKind::Time
-                   ? QString::fromStdString(calc::formatHHMM(field.AsTime()))
-                   : QString::fromStdString(field.AsString());
-    }
-    b.edit->setText(text);
+    b.edit->setText(record_.RecordState() == EditRecord::State::Closed ? QString()
+                                                                       : record_.Text(b.field));
 }
 
-void InfoEditLink::refresh() {
-    const bool pending = query_.Pending();
+void EditLink::RecordChanged() {
+    const bool pending = record_.RecordState() == EditRecord::State::Editing;
     for (Binding& b : bindings_) {
         // While the row is being edited, text the operator has typed and not yet handed over
         // stays in its edit.
@@ -60,12 +49,12 @@ void InfoEditLink::refresh() {
     }
 }
 
-void InfoEditLink::take(Binding& b) {
+void EditLink::take(Binding& b) {
     if (!b.modified) {
         return;
     }
     try {
-        query_.FieldByName(b.field).SetAsString(maskedText(b.edit).toStdString());
+        record_.SetText(b.field, maskedText(b.edit));
     } catch (...) {
         b.edit->setFocus();
         b.edit->selectAll();
@@ -75,13 +64,13 @@ void InfoEditLink::take(Binding& b) {
     show(b);
 }
 
-void InfoEditLink::UpdateRecord() {
+void EditLink::UpdateRecord() {
     for (Binding& b : bindings_) {
         take(b);
     }
 }
 
-void InfoEditLink::checkLeftEdit(QLineEdit* edit) {
+void EditLink::checkLeftEdit(QLineEdit* edit) {
     Binding* b = find(edit);
     // The operator came back to the edit meanwhile, or something already took its text.
     if (b == nullptr || !b->modified || edit->hasFocus()) {
@@ -98,7 +87,7 @@ void InfoEditLink::checkLeftEdit(QLineEdit* edit) {
     }
 }
 
-bool InfoEditLink::eventFilter(QObject* watched, QEvent* event) {
+bool EditLink::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit == nullptr) {
         return false;
@@ -108,12 +97,12 @@ bool InfoEditLink::eventFilter(QObject* watched, QEvent* event) {
         const bool changesText = !key->text().isEmpty() || key->key() == Qt::Key_Backspace ||
                                  key->key() == Qt::Key_Delete;
         if (changesText && !edit->isReadOnly()) {
-            if (query_.State() == data::DataSetState::Inactive) {
+            if (record_.RecordState() == EditRecord::State::Closed) {
                 return true;  // nothing to edit: the key is dropped
             }
-            if (query_.State() == data::DataSetState::Browse) {
+            if (record_.RecordState() == EditRecord::State::Browsing) {
                 try {
-                    query_.Edit();  // typing starts editing the row
+                    record_.StartEditing();  // typing starts editing the row
                 } catch (const std::exception& e) {
                     if (OnFailure) {
                         OnFailure(QString::fromUtf8(e.what()));

@@ -1,4 +1,4 @@
-#include "ui/Looks.h"
+#include "widgets/Looks.h"
 
 #include <QApplication>
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "ui/PathLabel.h"
+#include "widgets/PathLabel.h"
 
 #include <QPainter>
 

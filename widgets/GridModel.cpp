@@ -1,4 +1,4 @@
-#include "ui/FichaGridModel.h"
+#include "widgets/GridModel.h"
 
 #include <QColor>
 #include <QEvent>
@@ -52,23 +52,8 @@ private:
 
 }  // namespace
 
-FichaGridModel::FichaGridModel(data::Query& query, QTableView* view)
-    : QAbstractTableModel(view), query_(query), view_(view) {
-    // Extras and Noturnas are shown through the mask "##:##:##", which for the stored
-    // "hh:mm:ss" totals is the text itself; a total of 100 hours or more does not fit the mask
-    // and is shown as stored rather than cut into a wrong time.
-    columns_ = {
-        {"CONTROLE", QStringLiteral("N.º"), 30},
-        {"NOME", QStringLiteral("Nome do Funcionário"), 165},
-        {"MES", QStringLiteral("Mês de Calculo"), 94},
-        {"T_HDIURNA", QStringLiteral("Trabalhadas"), 76},
-        {"T_EXTRA", QStringLiteral("Extras"), 70},
-        {"T_HNOTURNA", QStringLiteral("Noturnas"), 71},
-        {"H_MENOR", QStringLiteral("a Menor"), 73},
-    };
-    fieldIndex_.assign(columns_.size(), -1);
-    query_.AddListener(this);
-
+GridModel::GridModel(GridRows& rows, std::vector<Column> columns, QTableView* view)
+    : source_(rows), view_(view), columns_(std::move(columns)) {
     view_->setHorizontalHeader(new TitlesHeader(view_));
     view_->setVerticalHeader(new IndicatorHeader(view_));
     view_->setModel(this);
@@ -91,33 +76,22 @@ FichaGridModel::FichaGridModel(data::Query& query, QTableView* view)
             [this](const QModelIndex& current) { viewMoved(current); });
 }
 
-FichaGridModel::~FichaGridModel() { query_.RemoveListener(this); }
+GridModel::~GridModel() = default;
 
-int FichaGridModel::rowCount(const QModelIndex& parent) const {
+int GridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows_;
 }
 
-int FichaGridModel::columnCount(const QModelIndex& parent) const {
+int GridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
-QVariant FichaGridModel::data(const QModelIndex& index, int role) const {
+QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_) {
         return {};
     }
     if (role == Qt::DisplayRole) {
-        const int field = fieldIndex_[index.column()];
-        if (field < 0) {
-            return {};
-        }
-        const data::Value value = query_.ValueAt(index.row(), field);
-        QString text;
-        if (const auto* i = std::get_if<std::int64_t>(&value)) {
-            text = QString::number(*i);
-        } else if (const auto* s = std::get_if<std::string>(&value)) {
-            text = QString::fromStdString(*s);
-        }
-        return text;
+        return source_.Text(index.row(), index.column());
     }
     if (index.column() == 0 && firstColumnBlack_) {
         if (role == Qt::BackgroundRole) {
@@ -130,46 +104,43 @@ QVariant FichaGridModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-QVariant FichaGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < static_cast<int>(columns_.size())) {
         return columns_[section].title;
     }
     if (orientation == Qt::Vertical && role == Qt::DisplayRole) {
         // The indicator column marks the current row.
-        return section == query_.RecNo() ? QStringLiteral("▸") : QString();
+        return section == source_.CurrentRow() ? QStringLiteral("▸") : QString();
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-void FichaGridModel::SetFirstColumnBlack() {
+void GridModel::SetFirstColumnBlack() {
     firstColumnBlack_ = true;
     if (rows_ > 0) {
         emit dataChanged(index(0, 0), index(rows_ - 1, 0));
     }
 }
 
-void FichaGridModel::DataSetChanged() {
+void GridModel::RowsChanged() {
     indicatorRow_ = -1;  // a reset paints every row anew
     beginResetModel();
-    rows_ = query_.Active() ? query_.RecordCount() : 0;
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-        fieldIndex_[c] = query_.Active() ? query_.FieldIndex(columns_[c].field) : -1;
-    }
+    rows_ = source_.RowCount();
     endResetModel();
-    followQuery();
+    followRows();
 }
 
-void FichaGridModel::RecordChanged() {
-    if (query_.Active() && query_.RecordCount() != rows_) {
-        DataSetChanged();
+void GridModel::CurrentChanged() {
+    if (source_.RowCount() != rows_) {
+        RowsChanged();
         return;
     }
-    followQuery();
+    followRows();
 }
 
-void FichaGridModel::followQuery() {
-    const int row = query_.Active() ? query_.RecNo() : -1;
+void GridModel::followRows() {
+    const int row = source_.CurrentRow();
     following_ = true;
     if (row >= 0 && row < rows_) {
         const QModelIndex target = index(row, std::max(0, view_->currentIndex().column()));
@@ -192,11 +163,11 @@ void FichaGridModel::followQuery() {
     }
 }
 
-void FichaGridModel::viewMoved(const QModelIndex& current) {
-    if (following_ || !current.isValid() || !query_.Active()) {
+void GridModel::viewMoved(const QModelIndex& current) {
+    if (following_ || !current.isValid() || current.row() >= rows_) {
         return;
     }
-    if (current.row() != query_.RecNo()) {
-        query_.MoveTo(current.row());
+    if (current.row() != source_.CurrentRow()) {
+        source_.MoveTo(current.row());
     }
 }

@@ -1,4 +1,4 @@
-#include "ui/Icons.h"
+#include "widgets/Icons.h"
 
 #include <QApplication>
 #include <QEvent>
