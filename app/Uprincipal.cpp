@@ -74,7 +74,9 @@ void Tfrmprincipal::Guarded(const std::function<void()>& handler) {
     }
 }
 
-void Tfrmprincipal::click(QAbstractButton* button, void (Tfrmprincipal::*handler)()) {
+void Tfrmprincipal::wire(QAbstractButton* button, icons::Kind icon,
+                         void (Tfrmprincipal::*handler)()) {
+    button->setIcon(icons::icon(icon));
     connect(button, &QAbstractButton::clicked, &wiring_,
             [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
 }
@@ -96,21 +98,14 @@ void Tfrmprincipal::setupFrame() {
     setFont(looks::pixelFont(sans, 11));
     setWindowIcon(icons::windowIcon());
 
-    struct TopButton {
-        QPushButton* button;
-        icons::Kind icon;
-        void (Tfrmprincipal::*handler)();
-    };
-    for (auto [b, icon, handler] :
-         {TopButton{ui->btnminfo, icons::Info, &Tfrmprincipal::btnminfoClick},
-          {ui->btnec, icons::Calculator, &Tfrmprincipal::btnecClick},
-          {ui->BitBtn3, icons::About, &Tfrmprincipal::BitBtn3Click},
-          {ui->BitBtn1, icons::Help, &Tfrmprincipal::BitBtn1Click},
-          {ui->btnsair, icons::Exit, &Tfrmprincipal::btnsairClick}}) {
+    for (QPushButton* b : {ui->btnminfo, ui->btnec, ui->BitBtn3, ui->BitBtn1, ui->btnsair}) {
         looks::setLook(b, garamond, 13, looks::Plain, colors::Navy);
-        b->setIcon(icons::icon(icon));
-        click(b, handler);
     }
+    wire(ui->btnminfo, icons::Info, &Tfrmprincipal::btnminfoClick);
+    wire(ui->btnec, icons::Calculator, &Tfrmprincipal::btnecClick);
+    wire(ui->BitBtn3, icons::About, &Tfrmprincipal::BitBtn3Click);
+    wire(ui->BitBtn1, icons::Help, &Tfrmprincipal::BitBtn1Click);
+    wire(ui->btnsair, icons::Exit, &Tfrmprincipal::btnsairClick);
 
     // The clock, which the frame runs, on the information page.
     looks::setLook(ui->Label23, sans, 11, looks::Bold | looks::Italic, colors::Maroon);

@@ -27,22 +27,12 @@ void Tfrmprincipal::setupCalculationPage() {
     const QString sans = QStringLiteral("MS Sans Serif");
     looks::setLook(ui->gpbFunc, sans, 11, looks::Bold, colors::Blue);
     looks::setLook(ui->btnecalc, sans, 11, looks::Bold, colors::Maroon);
-    ui->btnecalc->setIcon(icons::icon(icons::Calculator));
-    click(ui->btnecalc, &Tfrmprincipal::btnecalcClick);
-    struct Button {
-        QPushButton* button;
-        icons::Kind icon;
-        void (Tfrmprincipal::*handler)();
-    };
-    for (auto [b, icon, handler] :
-         {Button{ui->btnCalcF, icons::AddPerson, &Tfrmprincipal::btnCalcFClick},
-          {ui->btnSalvC, icons::Save, &Tfrmprincipal::btnSalvCClick},
-          {ui->btnCalcD, icons::NewDay, &Tfrmprincipal::btnCalcDClick},
-          {ui->btnFinalC, icons::Finish, &Tfrmprincipal::btnFinalCClick},
-          {ui->btnCancelC, icons::Cancel, &Tfrmprincipal::btnCancelCClick}}) {
-        b->setIcon(icons::icon(icon));
-        click(b, handler);
-    }
+    wire(ui->btnecalc, icons::Calculator, &Tfrmprincipal::btnecalcClick);
+    wire(ui->btnCalcF, icons::AddPerson, &Tfrmprincipal::btnCalcFClick);
+    wire(ui->btnSalvC, icons::Save, &Tfrmprincipal::btnSalvCClick);
+    wire(ui->btnCalcD, icons::NewDay, &Tfrmprincipal::btnCalcDClick);
+    wire(ui->btnFinalC, icons::Finish, &Tfrmprincipal::btnFinalCClick);
+    wire(ui->btnCancelC, icons::Cancel, &Tfrmprincipal::btnCancelCClick);
 
     // The day field takes digits only, and a click into its text wraps the day round.
     for (QObject* day :

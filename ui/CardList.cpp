@@ -22,10 +22,8 @@ void Tfrmprincipal::setupCardList() {
             {"H_MENOR", QStringLiteral("a Menor"), 73},
         },
         ui->DBGrid1);
-    ui->btnzerar->setIcon(icons::icon(icons::Zero));
-    ui->btnexcluir->setIcon(icons::icon(icons::Delete));
-    click(ui->btnexcluir, &Tfrmprincipal::btnexcluirClick);
-    click(ui->btnzerar, &Tfrmprincipal::btnzerarClick);
+    wire(ui->btnzerar, icons::Zero, &Tfrmprincipal::btnzerarClick);
+    wire(ui->btnexcluir, icons::Delete, &Tfrmprincipal::btnexcluirClick);
 }
 
 void Tfrmprincipal::btnexcluirClick() {

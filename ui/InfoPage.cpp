@@ -25,19 +25,12 @@ void Tfrmprincipal::setupInfoPage() {
     for (QWidget* w : {ui->Label5, ui->Label6, ui->Label7, ui->Label8}) {
         looks::setLook(w, sans, 11, looks::Bold, colors::Blue);
     }
-    struct Button {
-        QPushButton* button;
-        icons::Kind icon;
-        void (Tfrmprincipal::*handler)();
-    };
-    for (auto [b, icon, handler] :
-         {Button{ui->btnAlterar, icons::Edit, &Tfrmprincipal::btnAlterarClick},
-          {ui->btnSalvar, icons::Save, &Tfrmprincipal::btnSalvarClick},
-          {ui->btnCancelar, icons::Cancel, &Tfrmprincipal::btnCancelarClick}}) {
+    for (QPushButton* b : {ui->btnAlterar, ui->btnSalvar, ui->btnCancelar}) {
         looks::setLook(b, QStringLiteral("Garamond"), 13, looks::Plain, colors::Maroon);
-        b->setIcon(icons::icon(icon));
-        click(b, handler);
     }
+    wire(ui->btnAlterar, icons::Edit, &Tfrmprincipal::btnAlterarClick);
+    wire(ui->btnSalvar, icons::Save, &Tfrmprincipal::btnSalvarClick);
+    wire(ui->btnCancelar, icons::Cancel, &Tfrmprincipal::btnCancelarClick);
 
     dsinfo = std::make_unique<QueryEditLink>(qryInfo);
     dsinfo->Bind(ui->edtnomeemp, "Nome_Empresa");

@@ -105,8 +105,7 @@ private:
 }  // namespace
 
 void Tfrmprincipal::setupPrinting() {
-    ui->btnimprimir->setIcon(icons::icon(icons::Print));
-    click(ui->btnimprimir, &Tfrmprincipal::btnimprimirClick);
+    wire(ui->btnimprimir, icons::Print, &Tfrmprincipal::btnimprimirClick);
     // The destination is picked, never typed: the text box takes no key, paste, drop, middle
     // click or composed character.
     QLineEdit* text = ui->ComboBox1->lineEdit();
