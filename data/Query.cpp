@@ -32,7 +32,10 @@ struct Query::Impl {
     bool active = false;
     DataSetState state = DataSetState::Inactive;
 
-    int current = -1;
+    int current = -1;  // set through SetCurrent
+    // The values of the current row, looked up once for all the fields read from it (the
+    // printout and the grid read many in a row); nullptr until looked up again.
+    const Row* currentValues = nullptr;
     bool eof = true;
     bool bof = true;
 
@@ -50,6 +53,30 @@ struct Query::Impl {
     std::string Describe(const std::string& what) const { return Text().Describe(what); }
 
     int Count() const { return active ? rows->Count() : 0; }
+
+    void SetCurrent(int position) {
+        current = position;
+        currentValues = nullptr;
+    }
+
+    const Row& CurrentValues() {
+        if (currentValues == nullptr) {
+            currentValues = &rows->At(current);
+        }
+        return *currentValues;
+    }
+
+    // Any row: reading another may take the place of the current row's values in the rows.
+    const Row& RowAt(int position) {
+        if (position == current) {
+            return CurrentValues();
+        }
+        currentValues = nullptr;
+        return rows->At(position);
+    }
+
+    // What the rows hold changes (written, released): every value is looked up again.
+    void RowsChanging() { currentValues = nullptr; }
 
     bool Pending() const { return state == DataSetState::Edit || state == DataSetState::Insert; }
 
@@ -94,9 +121,13 @@ struct Query::Impl {
     const FieldDef& Def(int field) const {
         const auto& defs = Defs();
         if (static_cast<std::size_t>(field) >= defs.size()) {
-            throw EngineError(Describe("no field number " + std::to_string(field)));
+            NoSuchField(field);
         }
         return defs[static_cast<std::size_t>(field)];
+    }
+
+    [[noreturn]] void NoSuchField(int field) const {
+        throw EngineError(Describe("no field number " + std::to_string(field)));
     }
 
     const Value& ValueOf(int field) {
@@ -107,7 +138,7 @@ struct Query::Impl {
         if (!active || current < 0) {
             return kNull;
         }
-        return rows->At(current)[static_cast<std::size_t>(field)];
+        return CurrentValues()[static_cast<std::size_t>(field)];
     }
 
     void SetValue(int field, Value value) {
@@ -233,7 +264,7 @@ void Query::Open() {
     impl.rows = std::move(rows);
     impl.active = true;
     impl.state = DataSetState::Browse;
-    impl.current = impl.Count() > 0 ? 0 : -1;
+    impl.SetCurrent(impl.Count() > 0 ? 0 : -1);
     impl.bof = true;
     impl.eof = impl.Count() == 0;
     impl.Notify(&QueryListener::StateChanged);
@@ -247,10 +278,11 @@ void Query::Close() {
     }
     impl.active = false;
     impl.state = DataSetState::Inactive;
+    impl.RowsChanging();
     impl.rows->Release();
     impl.pending.clear();
     impl.modified.clear();
-    impl.current = -1;
+    impl.SetCurrent(-1);
     impl.eof = impl.bof = true;
     impl.Notify(&QueryListener::StateChanged);
     impl.Notify(&QueryListener::DataSetChanged);
@@ -289,7 +321,7 @@ void Query::Edit() {
         Insert();
         return;
     }
-    impl.pending = impl.rows->At(impl.current);
+    impl.pending = impl.CurrentValues();
     impl.modified.assign(impl.Defs().size(), false);
     impl.state = DataSetState::Edit;
     impl.Notify(&QueryListener::StateChanged);
@@ -302,6 +334,7 @@ void Query::Post() {
         throw EngineError(impl.Describe("the query is not editing or inserting"));
     }
     const bool inserting = impl.state == DataSetState::Insert;
+    impl.RowsChanging();
     try {
         if (inserting) {
             impl.rows->Insert(impl.insertAt, impl.pending);
@@ -316,7 +349,7 @@ void Query::Post() {
         throw;
     }
     if (inserting) {
-        impl.current = impl.insertAt;
+        impl.SetCurrent(impl.insertAt);
     }
     impl.pending.clear();
     impl.modified.clear();
@@ -344,7 +377,7 @@ void Query::Cancel() {
 void Query::First() {
     auto& impl = *impl_;
     impl.RequireBrowse();
-    impl.current = impl.Count() > 0 ? 0 : -1;
+    impl.SetCurrent(impl.Count() > 0 ? 0 : -1);
     impl.bof = true;
     impl.eof = impl.Count() == 0;
     impl.Notify(&QueryListener::RecordChanged);
@@ -354,7 +387,7 @@ void Query::Next() {
     auto& impl = *impl_;
     impl.RequireBrowse();
     if (impl.current + 1 < impl.Count()) {
-        ++impl.current;
+        impl.SetCurrent(impl.current + 1);
         impl.bof = impl.eof = false;
         impl.Notify(&QueryListener::RecordChanged);
     } else {
@@ -366,7 +399,7 @@ void Query::Prior() {
     auto& impl = *impl_;
     impl.RequireBrowse();
     if (impl.current > 0) {
-        --impl.current;
+        impl.SetCurrent(impl.current - 1);
         impl.bof = impl.eof = false;
         impl.Notify(&QueryListener::RecordChanged);
     } else {
@@ -377,7 +410,7 @@ void Query::Prior() {
 void Query::Last() {
     auto& impl = *impl_;
     impl.RequireBrowse();
-    impl.current = impl.Count() - 1;
+    impl.SetCurrent(impl.Count() - 1);
     impl.bof = impl.eof = impl.Count() == 0;
     impl.Notify(&QueryListener::RecordChanged);
 }
@@ -388,7 +421,7 @@ void Query::MoveTo(int row) {
     if (row < 0 || row >= impl.Count()) {
         throw EngineError(impl.Describe("no row number " + std::to_string(row)));
     }
-    impl.current = row;
+    impl.SetCurrent(row);
     impl.bof = impl.eof = false;
     impl.Notify(&QueryListener::RecordChanged);
 }
@@ -448,7 +481,7 @@ Value Query::ValueAt(int row, int field) const {
     if (!impl.active || row < 0 || row >= impl.Count()) {
         throw EngineError(impl.Describe("no row number " + std::to_string(row)));
     }
-    return impl.rows->At(row)[static_cast<std::size_t>(field)];
+    return impl.RowAt(row)[static_cast<std::size_t>(field)];
 }
 
 int Query::ExecSQL() {

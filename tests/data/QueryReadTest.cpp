@@ -336,6 +336,16 @@ TEST_F(QueryReadTest, ManyRowsReadBackInOrderWhateverWayTheyAreVisited) {
         q.qryFicha2.MoveTo(row);
         EXPECT_EQ(q.qryFicha2.FieldByName("NOME").AsString(), "Card " + std::to_string(row + 1));
     }
+    // The grid reads other rows between two reads of the current row: a row that takes the
+    // current row's place among those kept in memory never changes what the current row reads.
+    q.qryFicha2.MoveTo(0);
+    EXPECT_EQ(q.qryFicha2.FieldByName("NOME").AsString(), "Card 1");
+    for (int row : {256, 512, 768}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(std::get<std::string>(q.qryFicha2.ValueAt(row, 1)),
+                  "Card " + std::to_string(row + 1));
+        EXPECT_EQ(q.qryFicha2.FieldByName("NOME").AsString(), "Card 1");
+    }
 }
 
 TEST_F(QueryReadTest, RowsAddedElsewhereStayUnseenAndFarApartNumbersReadRight) {
