@@ -70,16 +70,6 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-std::size_t utf8Length(std::string_view text) {
-    std::size_t count = 0;
-    for (char c : text) {
-        if (!isContinuation(static_cast<unsigned char>(c))) {
-            ++count;
-        }
-    }
-    return count;
-}
-
 std::string_view utf8Prefix(std::string_view text, std::size_t maxChars) {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -41,7 +41,6 @@ public:
 
     // Whether the statement leaves the database as it is.
     bool IsReadOnly() const;
-    Connection& Owner() const { return connection_; }
 
 private:
     Connection& connection_;

@@ -43,9 +43,8 @@ TEST(Utf8, DecodesOneCharacterAndRefusesWhatIsNoCharacter) {
     }
 }
 
-TEST(Utf8, CountsAndCutsByCharactersNeverInsideOne) {
+TEST(Utf8, CutsByCharactersNeverInsideOne) {
     const std::string text = "Conceição€";  // 10 characters, 14 bytes
-    EXPECT_EQ(base::utf8Length(text), 10u);
     EXPECT_EQ(base::utf8Prefix(text, 7), "Conceiç");
     EXPECT_EQ(base::utf8Prefix(text, 9), "Conceição");
     EXPECT_EQ(base::utf8Prefix(text, 10), text);
