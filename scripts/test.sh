@@ -17,7 +17,12 @@ if [ ! -f "$build/build.ninja" ] || [ "$configured" != "$prefix" ]; then
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix"
 fi
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+if [ -f "$build/tests/package/work/skipped" ]; then
+    echo "The package test was skipped: $(cat "$build/tests/package/work/skipped")"
+fi
+[ "$status" -eq 0 ] || exit "$status"
 
 if [ ! -f "$fuzz/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S "$here/fuzz" -B "$fuzz" -G Ninja

@@ -11,8 +11,10 @@
 # machine take turns through a lock.
 set -euo pipefail
 
+# A skipped test's reason also goes to WORK_FOLDER/skipped, for the test command to show.
 skip() {
     echo "SKIPPED: $*"
+    echo "$*" >"$work/skipped"
     exit 77
 }
 fail() {
@@ -24,19 +26,20 @@ fail() {
 if [ "${1:-}" != --as-root ]; then
     [ $# -eq 3 ] || fail "usage: $0 SOURCE_FOLDER CARD_DRIVER WORK_FOLDER"
     src="$1" driver="$2" work="$3"
+    mkdir -p "$work"
+    rm -f "$work/skipped"
     if [ "$(id -u)" -ne 0 ] && ! sudo -n true 2>/dev/null; then
         skip "installing the package needs root or passwordless sudo"
     fi
-    mkdir -p "$work"
     "$src/scripts/package.sh" "$work" >"$work/package.log" 2>&1 ||
         { cat "$work/package.log"; fail "package.sh failed"; }
     deb="$(tail -n 1 "$work/package.log")"
     [ -f "$deb" ] || { cat "$work/package.log"; fail "package.sh made no package"; }
     sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo -n)
-    exec "${sudo[@]}" "$0" --as-root "$deb" "$driver"
+    exec "${sudo[@]}" "$0" --as-root "$deb" "$driver" "$work"
 fi
-deb="$2" driver="$3"
+deb="$2" driver="$3" work="$4"
 
 package=sistema-dalvek
 program=/opt/sistema-dalvek
