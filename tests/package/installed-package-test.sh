@@ -103,19 +103,21 @@ card_count() {
 # Runs a command as a user, with a clean environment of its own, offscreen, and a umask that
 # leaves nothing the user creates readable, let alone writable, by the group. spawn_as_user
 # starts it in the background (its pid is runuser's, which passes SIGTERM on).
-as_user() {
-    local u="$1"
+user_command() {  # user: sets as_user_command to the command's prefix
+    as_user_command=(runuser -u "$1" -- env -i HOME="$tmp/home-$1" XDG_RUNTIME_DIR="$tmp/run-$1"
+        PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen
+        sh -c 'umask 077 && exec "$@"' sh)
+}
+as_user() {  # user, command...
+    user_command "$1"
     shift
-    runuser -u "$u" -- env -i HOME="$tmp/home-$u" XDG_RUNTIME_DIR="$tmp/run-$u" \
-        PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
-        sh -c 'umask 077 && exec "$@"' sh "$@"
+    "${as_user_command[@]}" "$@"
 }
 spawn_as_user() {  # input, output, user, command...
-    local in="$1" out="$2" u="$3"
+    local in="$1" out="$2"
+    user_command "$3"
     shift 3
-    runuser -u "$u" -- env -i HOME="$tmp/home-$u" XDG_RUNTIME_DIR="$tmp/run-$u" \
-        PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
-        sh -c 'umask 077 && exec "$@"' sh "$@" <"$in" >"$out" 2>&1 &
+    "${as_user_command[@]}" "$@" <"$in" >"$out" 2>&1 &
     pids+=($!)
 }
 wait_for() {  # seconds, command...
@@ -190,14 +192,15 @@ if grep -il "readonly\|read-only\|somente leitura" "$tmp"/program-*.log; then
     fail "the installed program met a read-only database"
 fi
 
-# -- Cards stored through the window by each user, one after the other. The installed program's
-# window, driven with the operator's answers faked, points the alias at the program folder.
-drive() {  # user, copy name, cards, [--wait]
-    as_user "$1" "$tmp/dalvek-card-driver" "$program" "$2" "$3" ${4:-}
+# -- Cards stored through the window by each user, one after the other: the card driver is the
+# program's window with the operator's answers faked, started as the installed program starts,
+# for the installed program folder, so its alias "Horas" leads to the shared data folder.
+drive() {  # user, copy name, cards
+    as_user "$1" "$tmp/dalvek-card-driver" "$program" "$2" "$3"
 }
 check_drive() {  # log
     grep -q "^box " "$1" && fail "a box was shown: $(grep '^box ' "$1")"
-    grep -qx done "$1" || fail "not every card was stored: $(cat "$1")"
+    grep -qx "done" "$1" || fail "not every card was stored: $(cat "$1")"
 }
 drive "${users[0]}" one 2 >"$tmp/one.log" 2>&1 || true
 check_drive "$tmp/one.log"
@@ -228,7 +231,7 @@ pids=()
 check_drive "$tmp/both-0.log"
 check_drive "$tmp/both-1.log"
 
-# Every card, by the names the drivers gave them, and no number twice.
+# Every card, by the names the drivers gave them.
 names="$(as_user "${users[0]}" sqlite3 "$db" "SELECT NOME FROM FICHA ORDER BY CONTROLE")"
 for copy in one-0 one-1 two-0 two-1 both-0-0 both-0-1 both-0-2 both-1-0 both-1-1 both-1-2; do
     grep -q "^$copy D'Ávila" <<<"$names" || fail "the card $copy is not stored: $names"
