@@ -48,8 +48,11 @@ data="$var/Dados"
 db="$data/dalvek.db"
 users=(dalvek-teste-1 dalvek-teste-2)
 
-exec 9>/run/lock/sistema-dalvek-package-test.lock
-flock -w 1500 9 || fail "another package test held /run/lock/sistema-dalvek-package-test.lock too long"
+lockdir=/run/lock
+[ -d "$lockdir" ] || lockdir=/tmp
+lock="$lockdir/sistema-dalvek-package-test.lock"
+exec 9>"$lock"
+flock -w 1500 9 || fail "another package test held $lock too long"
 
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed\|config-files'; then
     skip "the package $package is on this machine already; the test would replace it"
