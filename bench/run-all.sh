@@ -12,7 +12,7 @@ build="$here/build-bench"
 results="$build/results"
 repetitions="${1:-5}"
 
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" test
 
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,30 +1,62 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Sistema Dalvek need,
-# but only those that are missing, so a second run costs a few dpkg queries.
+# Installs the Debian 12 packages that Sistema Dalvek needs, but only those that are missing,
+# so a second run costs a few dpkg queries.
+#
+#   install-deps.sh GROUP...
+#
+#   run      building and running the program (run.sh)
+#   package  run, and building and checking the Debian package (package.sh)
+#   test     package, and the tests, the benchmarks and the fuzzers (test.sh)
 set -euo pipefail
 
-packages=(
+run_packages=(
     # toolchain
-    cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
-    # Qt 6 Widgets, Qt Test, Designer forms, the offscreen/xcb platforms, Qt Multimedia for sounds
+    cmake ninja-build g++ pkg-config
+    # Qt 6 Widgets, Designer forms, the xcb/offscreen platforms, Qt Multimedia for sounds, and
+    # Qt's own Portuguese texts
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-multimedia-dev libgl-dev
     qt6-translations-l10n
     # storage
-    libsqlite3-dev sqlite3
-    # printing: the CUPS library, and the scheduler the printing tests start
-    libcups2-dev cups-daemon cups-client
-    # tests and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev jq
+    libsqlite3-dev
+    # printing: the CUPS library
+    libcups2-dev
     # fonts standing in for "MS Sans Serif" and "Garamond"
     fonts-liberation2 fonts-ebgaramond fonts-dejavu-core
-    # a virtual display for running the program or taking screenshots on a machine without one
-    xvfb xauth
-    # desktop integration of the installed program
-    desktop-file-utils xdg-utils
+    # the desktop's open action, for the guide and the contact address
+    xdg-utils
+)
+package_packages=(
+    # dpkg-shlibdeps (the package's dependencies), lintian, and the entry's checker
+    dpkg-dev file lintian desktop-file-utils
+)
+test_packages=(
+    # the fuzzers' toolchain
+    clang libclang-rt-14-dev
+    # the scheduler the printing tests start
+    cups-daemon cups-client
+    # tests and benchmarks; sqlite3 reads the cards that the package test stores
+    googletest libgtest-dev libgmock-dev libbenchmark-dev jq sqlite3
 )
 
+if [ $# -eq 0 ]; then
+    echo "usage: $0 run|package|test..." >&2
+    exit 2
+fi
+packages=()
+for group in "$@"; do
+    case "$group" in
+        run) packages+=("${run_packages[@]}") ;;
+        package) packages+=("${run_packages[@]}" "${package_packages[@]}") ;;
+        test) packages+=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+        *)
+            echo "$0: unknown group '$group' (run, package or test)" >&2
+            exit 2
+            ;;
+    esac
+done
+
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
         missing+=("$p")
     fi

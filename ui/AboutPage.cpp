@@ -30,6 +30,16 @@ QString SerieHD(platform::Volumes& volumes, const std::string& root) {
     return IntToHexTexto(volumes.SerialNumber(root).value_or(0));
 }
 
+std::filesystem::path helpFilePath(const std::filesystem::path& fixed,
+                                   const std::filesystem::path& programFolder) {
+    std::error_code ec;
+    if (std::filesystem::exists(fixed, ec)) {
+        return fixed;
+    }
+    const std::filesystem::path beside = programFolder / fixed.filename();
+    return std::filesystem::exists(beside, ec) ? beside : fixed;
+}
+
 void Tfrmprincipal::tbssobreShow() {
     const std::filesystem::path folder = std::filesystem::current_path();
     ui->Label32->setText(SerieHD(platform_.volumes, "/"));
@@ -90,7 +100,9 @@ void Tfrmprincipal::Label25Click() {
 }
 
 void Tfrmprincipal::BitBtn1Click() {
-    if (!platform_.shell.Open(QUrl::fromLocalFile(QString::fromUtf8(settings::HelpFile)))) {
+    const std::filesystem::path guide =
+        helpFilePath(settings::HelpFile, QCoreApplication::applicationDirPath().toStdString());
+    if (!platform_.shell.Open(QUrl::fromLocalFile(QString::fromStdString(guide.string())))) {
         platform_.dialogs.ShowError(
             QStringLiteral("Não foi possível localizar o arquivo Leia-me.txt"));
     }

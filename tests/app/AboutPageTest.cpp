@@ -7,8 +7,10 @@
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "Settings.h"
@@ -416,6 +418,37 @@ TEST_F(AboutPage, TheContactAddressOpensAMailMessage) {
     QTest::mouseClick(ui().Label25, Qt::LeftButton);
     EXPECT_EQ(fakes.shell.opened.size(), 2u);
     EXPECT_TRUE(fakes.dialogs.shown.empty());
+}
+
+// The guide at its fixed place wins; without it, the one beside the executable; without either,
+// the fixed place again, which the desktop then fails to open.
+TEST(HelpFile, TheFixedPlaceThenBesideTheExecutable) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const std::filesystem::path root = temp.path().toStdString();
+    const std::filesystem::path fixed = root / "instalação" / "Leia-me.txt";
+    const std::filesystem::path moved = root / "cópia movida";
+    const std::filesystem::path beside = moved / "Leia-me.txt";
+    std::filesystem::create_directories(fixed.parent_path());
+    std::filesystem::create_directories(moved);
+    struct Case {
+        bool fixedThere;
+        bool besideThere;
+        std::filesystem::path expected;
+    };
+    for (const Case& c : {Case{true, true, fixed}, Case{true, false, fixed},
+                          Case{false, true, beside}, Case{false, false, fixed}}) {
+        SCOPED_TRACE(std::string(c.fixedThere ? "fixed" : "no fixed") +
+                     (c.besideThere ? ", beside" : ", none beside"));
+        for (const auto& [path, there] :
+             {std::pair{fixed, c.fixedThere}, {beside, c.besideThere}}) {
+            std::filesystem::remove(path);
+            if (there) {
+                std::ofstream(path) << "guia\n";
+            }
+        }
+        EXPECT_EQ(helpFilePath(fixed, moved), c.expected);
+    }
 }
 
 TEST_F(AboutPage, HelpOpensTheGuideOrSaysItIsMissing) {
