@@ -11,11 +11,16 @@ packages=(
     qt6-translations-l10n
     # storage
     libsqlite3-dev sqlite3
-    # printing: the CUPS library, and the scheduler the printing tests start
-    libcups2-dev cups-daemon cups-client
+    # printing: the CUPS library, and the scheduler the printing tests start; its filters, which
+    # turn the program's PDF pages into what a printer with a driver needs
+    libcups2-dev cups-daemon cups-client cups-filters
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev jq
-    # fonts standing in for "MS Sans Serif" and "Garamond"
+    # reading printouts and files back as a person would: PDF text and pages (poppler-utils),
+    # PostScript drawn (ghostscript) and read by OCR (tesseract-ocr), a PostScript driver for a
+    # test queue (ppdc of cups-ppdc), spreadsheets read by Python's csv module
+    poppler-utils ghostscript tesseract-ocr cups-ppdc python3
+    # fonts standing in for "MS Sans Serif" and "Garamond"; DejaVu Sans Mono for the PDF pages
     fonts-liberation2 fonts-ebgaramond fonts-dejavu-core
     # a virtual display for running the program or taking screenshots on a machine without one
     xvfb xauth
