@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestCards.h"
+#include "export/AtomicFile.h"
 #include "print/CardLayout.h"
 #include "tests/support/PdfTools.h"
 
@@ -270,6 +271,30 @@ TEST_F(PdfCardWriterTest, ReportsTheSinkFailure) {
     }
     EXPECT_EQ(received.size(), beforeTheEnd);
     EXPECT_EQ(received.find("%%EOF"), std::string::npos);
+}
+
+// "Salvar em PDF": the pages written through a file that appears only whole, read back.
+TEST_F(PdfCardWriterTest, SavesTheSamePagesAsAFile) {
+    const fs::path file = fs::path(folder_.path().toStdString()) / "Fichas de março.pdf";
+    const auto cards = testcards::quatroFichas();
+    {
+        exporting::AtomicFile pdf(file);
+        print::PdfCardWriter writer([&](std::string_view b) { pdf.Write(b); }, testcards::kEmpresa);
+        for (const auto& card : cards) {
+            writer.AddCard(card);
+        }
+        writer.Finish();
+        EXPECT_FALSE(fs::exists(file));
+        pdf.Commit();
+    }
+    const QByteArray inMemory = print::cardsPdf(cards, testcards::kEmpresa);
+    EXPECT_EQ(fs::file_size(file), static_cast<std::uintmax_t>(inMemory.size()));
+    EXPECT_EQ(testsupport::pdfPageCount(file), 2);
+    const std::string text = testsupport::pdfText(file);
+    for (const char* expected : {"Nome: José Antônio Conceição", "Nome: JOSÉ ANTÔNIO CONCEIÇÃO",
+                                 "Total de Horas Trabalhadas: 152:40:00"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    }
 }
 
 }  // namespace
