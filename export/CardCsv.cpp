@@ -65,8 +65,8 @@ std::optional<std::int64_t> totalSeconds(std::string_view total) {
     }
     const auto minutes = digitsOnly(rest.substr(0, 2));
     const auto seconds = rest.size() == 5 && rest[2] == ':' ? digitsOnly(rest.substr(3))
-                         : rest.size() == 2                ? std::optional<std::int64_t>(0)
-                                                           : std::nullopt;
+                         : rest.size() == 2                 ? std::optional<std::int64_t>(0)
+                                                            : std::nullopt;
     if (!minutes || !seconds || *minutes > 59 || *seconds > 59) {
         return std::nullopt;
     }
@@ -92,7 +92,8 @@ std::string csvField(std::string_view text) {
 }
 
 std::string csvTextField(std::string_view text) {
-    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    if (!text.empty() &&
+        std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
         return csvField("'" + std::string(text));
     }
     return csvField(text);
@@ -129,9 +130,9 @@ std::string csvRows(const ExportCard& card, CsvLayout layout) {
     std::string out;
     if (layout == CsvLayout::Cards) {
         const auto reduced = c.T_HNOTURNA ? reducedNightHours(*c.T_HNOTURNA) : std::nullopt;
-        appendRow(out, {number(card.CONTROLE), text(c.NOME), text(c.MES), text(c.T_HDIURNA),
-                        text(c.T_EXTRA), text(c.T_HNOTURNA), text(c.H_MENOR),
-                        reduced.value_or("")});
+        appendRow(out,
+                  {number(card.CONTROLE), text(c.NOME), text(c.MES), text(c.T_HDIURNA),
+                   text(c.T_EXTRA), text(c.T_HNOTURNA), text(c.H_MENOR), reduced.value_or("")});
         return out;
     }
     for (int k = 1; k <= print::CardRow::kDays; ++k) {

@@ -25,14 +25,14 @@ QueueDescription cupsQueueDescription(const CupsServerAddress& server, const std
     }
 
     QueueDescription description;
-    if (ipp_attribute_t* model = ippFindAttribute(response.get(), "printer-make-and-model",
-                                                  IPP_TAG_ZERO)) {
+    if (ipp_attribute_t* model =
+            ippFindAttribute(response.get(), "printer-make-and-model", IPP_TAG_ZERO)) {
         if (const char* text = ippGetString(model, 0, nullptr)) {
             description.makeAndModel = text;
         }
     }
-    if (ipp_attribute_t* formats = ippFindAttribute(response.get(), "document-format-supported",
-                                                    IPP_TAG_ZERO)) {
+    if (ipp_attribute_t* formats =
+            ippFindAttribute(response.get(), "document-format-supported", IPP_TAG_ZERO)) {
         for (int i = 0; i < ippGetCount(formats); ++i) {
             if (const char* format = ippGetString(formats, i, nullptr)) {
                 description.documentFormats.emplace_back(format);

@@ -61,8 +61,8 @@ constexpr double kMarginMm = 12.0;
 QFont pageFont() {
     static const QString family = [] {
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kFontFile));
-        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id)
-                                             : QStringList();
+        const QStringList families =
+            id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         return families.isEmpty() ? QString::fromLatin1(kFontFamily) : families.front();
     }();
     QFont font(family);

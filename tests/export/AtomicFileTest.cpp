@@ -11,9 +11,9 @@
 #include <iterator>
 #include <string>
 
+#include "TestCards.h"
 #include "export/CardCsv.h"
 #include "export/ExportError.h"
-#include "TestCards.h"
 #include "tests/support/ReadOnlyFile.h"
 
 namespace {

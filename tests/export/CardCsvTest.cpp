@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
 #include "TestCards.h"
 #include "tests/support/PdfTools.h"
-#include <unistd.h>
 
 namespace {
 
@@ -67,22 +67,22 @@ protected:
 
 TEST(ReducedNightHours, CountsHoursOf52MinutesAnd30Seconds) {
     const std::pair<const char*, const char*> exact[] = {
-        {"07:00:00", "08:00"},   {"52:30:00", "60:00"},  {"00:00:00", "00:00"},
-        {"00:07:00", "00:08"},   {"03:30", "04:00"},     {"105:00:00", "120:00"},
-        {"01:00:00", "01:09"},   // 68.57 minutes
-        {"00:01:00", "00:01"},   // 1.14
-        {"00:04:00", "00:05"},   // 4.57
-        {"19:50:00", "22:40"},   // 1360 exactly
-        {"152:40:00", "174:29"}, // 10468.57
-        {"00:00:27", "00:01"},   // 30.86 seconds
-        {"00:00:26", "00:00"},   // 29.71 seconds
+        {"07:00:00", "08:00"},   {"52:30:00", "60:00"}, {"00:00:00", "00:00"},
+        {"00:07:00", "00:08"},   {"03:30", "04:00"},    {"105:00:00", "120:00"},
+        {"01:00:00", "01:09"},    // 68.57 minutes
+        {"00:01:00", "00:01"},    // 1.14
+        {"00:04:00", "00:05"},    // 4.57
+        {"19:50:00", "22:40"},    // 1360 exactly
+        {"152:40:00", "174:29"},  // 10468.57
+        {"00:00:27", "00:01"},    // 30.86 seconds
+        {"00:00:26", "00:00"},    // 29.71 seconds
     };
     for (const auto& [clock, reduced] : exact) {
         EXPECT_EQ(exporting::reducedNightHours(clock), reduced) << clock;
     }
-    for (const char* notATime : {"", "abc", "7", "07", "07:0", "07:000", "07:60:00", "07:00:60",
-                                 "-1:00:00", "+1:00:00", " 07:00:00", "07:00:00 ", "07:00:00:00",
-                                 "1234567890:00", ":30"}) {
+    for (const char* notATime :
+         {"", "abc", "7", "07", "07:0", "07:000", "07:60:00", "07:00:60", "-1:00:00", "+1:00:00",
+          " 07:00:00", "07:00:00 ", "07:00:00:00", "1234567890:00", ":30"}) {
         EXPECT_EQ(exporting::reducedNightHours(notATime), std::nullopt) << notATime;
     }
 }
@@ -132,8 +132,12 @@ TEST_F(CardCsvTest, ASpreadsheetReadsEveryCardCellByCell) {
     ASSERT_TRUE(csv.Commit());
 
     const std::string bytes = contentsOf(file);
-    ASSERT_TRUE(bytes.starts_with("\xEF\xBB\xBF" "Ficha;Nome;Mês;")) << bytes.substr(0, 40);
-    for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1)) {
+    ASSERT_TRUE(
+        bytes.starts_with("\xEF\xBB\xBF"
+                          "Ficha;Nome;Mês;"))
+        << bytes.substr(0, 40);
+    for (std::size_t at = bytes.find('\n'); at != std::string::npos;
+         at = bytes.find('\n', at + 1)) {
         EXPECT_EQ(bytes[at - 1], '\r') << "a line ends without CR at byte " << at;
     }
 

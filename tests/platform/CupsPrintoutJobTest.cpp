@@ -43,7 +43,8 @@ TEST(QueueKind, FollowsWhatTheQueueSaysOfItself) {
          {"Epson LX-300", {"application/octet-stream", "application/vnd.cups-raw"}},
          QueueKind::Raw},
         {"PostScript driver", {"Generic PostScript Printer", manyFormats}, QueueKind::Pdf},
-        {"driverless printer", {"HP LaserJet MFP M140w, driverless, 1.28.17", manyFormats},
+        {"driverless printer",
+         {"HP LaserJet MFP M140w, driverless, 1.28.17", manyFormats},
          QueueKind::Pdf},
         {"driver, formats unknown", {"Generic PDF Printer", {}}, QueueKind::Pdf},
     };
@@ -118,8 +119,8 @@ TEST_F(CupsFiltersTest, TellsRawQueuesFromQueuesWithADriver) {
 std::string readPostScript(const fs::path& ps, int pages) {
     std::string text;
     const fs::path png = ps.parent_path() / "pagina";
-    testsupport::programOutput({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
-                                "-sDEVICE=pnggray", "-r300", "-dTextAlphaBits=4",
+    testsupport::programOutput({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pnggray",
+                                "-r300", "-dTextAlphaBits=4",
                                 "-sOutputFile=" + png.string() + "-%d.png", ps.string()});
     for (int p = 1; p <= pages; ++p) {
         const std::string page = png.string() + "-" + std::to_string(p) + ".png";
@@ -136,8 +137,8 @@ std::string readPostScript(const fs::path& ps, int pages) {
 // turned from the PDF into PostScript pages that show every card's name and totals.
 TEST_F(CupsFiltersTest, AQueueWithADriverPrintsThePdfPages) {
     std::vector<print::CardRow> cards;
-    const char* names[] = {"ANA PAULA SOUZA", "BRUNO LIMA", "CARLOS EDUARDO NUNES",
-                           "DANIELA ROCHA", "EDSON MOURA"};
+    const char* names[] = {"ANA PAULA SOUZA", "BRUNO LIMA", "CARLOS EDUARDO NUNES", "DANIELA ROCHA",
+                           "EDSON MOURA"};
     for (int i = 0; i < 5; ++i) {
         auto card = testcards::finalizada();
         card.NOME = names[i];

@@ -4,10 +4,10 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <map>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,8 +32,7 @@ std::string unescaped(std::string text) {
     const std::pair<const char*, const char*> entities[] = {
         {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
     for (const auto& [entity, plain] : entities) {
-        for (auto at = text.find(entity); at != std::string::npos;
-             at = text.find(entity, at + 1)) {
+        for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
             text.replace(at, std::strlen(entity), plain);
         }
     }
@@ -138,8 +137,8 @@ TEST_F(PdfCardWriterTest, LaysTheCardsOutInTheLinesAndColumnsOfThePrintout) {
             for (int l = 0; l < print::kCardLines; ++l) {
                 const int lineOfPage = static_cast<int>(c - 3 * p) * print::kCardLines + l;
                 for (const auto& w : wordsOf(lines[l])) {
-                    expected.push_back({w.text, x0 + w.column * advance,
-                                        headingY + (lineOfPage - 2) * pitch});
+                    expected.push_back(
+                        {w.text, x0 + w.column * advance, headingY + (lineOfPage - 2) * pitch});
                 }
             }
         }
@@ -179,7 +178,8 @@ TEST_F(PdfCardWriterTest, PutsThreeWholeCardsOnAPage) {
             const std::string text = testsupport::pdfText(pdf, p);
             const auto count = [&](const std::string& what) {
                 int n = 0;
-                for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+                for (auto at = text.find(what); at != std::string::npos;
+                     at = text.find(what, at + 1)) {
                     ++n;
                 }
                 return n;

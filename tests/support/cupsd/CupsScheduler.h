@@ -18,11 +18,11 @@ namespace testsupport {
 //
 // Its queues are raw queues, so nothing is filtered: every job reaches the backend as it was
 // sent; with Options::filters, a queue added with a PPD (AddQueueWithPpd) gets the
-// conversions and filters of the machine's cups-filters, as on an office PC. The two backends, "capture" and "parallel" (so a queue can sit on "parallel:/dev/lpN"),
-// are one small script that appends each job's bytes to capture/<queue> and keeps each job
-// apart in capture/<queue>.job<id>. The scripts are private to their owner (mode 0700), which
-// makes cupsd run them as root when it runs as root, and as the test's user otherwise; either
-// way they can write to the capture folder.
+// conversions and filters of the machine's cups-filters, as on an office PC. The two backends,
+// "capture" and "parallel" (so a queue can sit on "parallel:/dev/lpN"), are one small script that
+// appends each job's bytes to capture/<queue> and keeps each job apart in capture/<queue>.job<id>.
+// The scripts are private to their owner (mode 0700), which makes cupsd run them as root when it
+// runs as root, and as the test's user otherwise; either way they can write to the capture folder.
 //
 // The folder is made under TMPDIR (else /tmp), which must allow running programs: the backends
 // live there. Works as root (as CI runs) and as an ordinary user. Every method throws

@@ -36,8 +36,7 @@ fs::path genericPostScriptPpd(const fs::path& folder) {
         std::ifstream in(ppd, std::ios::binary);
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    for (const char* option :
-         {"PageSize", "PageRegion", "ImageableArea", "PaperDimension"}) {
+    for (const char* option : {"PageSize", "PageRegion", "ImageableArea", "PaperDimension"}) {
         const std::string from = std::string("*Default") + option + ": Letter";
         const auto at = text.find(from);
         if (at == std::string::npos) {
