@@ -6,27 +6,11 @@ namespace platform {
 namespace {
 
 constexpr const char* kJobName = "Ficha";
-constexpr int kConnectTimeoutMs = 30000;
 // Cancelling runs while a failure is on its way to the operator: it must not hold it long.
 constexpr int kCancelConnectTimeoutMs = 5000;
 
-std::string cupsFailure(const std::string& what) {
-    return what + ": " + cupsLastErrorString();
-}
-
-cups::HttpPtr connectTo(const CupsServerAddress& server, int timeoutMs = kConnectTimeoutMs) {
-    return cups::HttpPtr(httpConnect2(server.host.c_str(), server.port, nullptr, AF_UNSPEC,
-                                      cupsEncryption(), 1, timeoutMs, nullptr));
-}
-
-std::string printerUri(const std::string& queue) {
-    // The scheduler finds the queue by the resource; the host part is not looked at (libcups
-    // itself writes "localhost" there).
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", queue.c_str());
-    return uri;
-}
+using cups::connectTo;
+using cups::printerUri;
 
 void cancelJob(const CupsServerAddress& server, const std::string& queue, int jobId) {
     const cups::HttpPtr http = connectTo(server, kCancelConnectTimeoutMs);
@@ -37,10 +21,6 @@ void cancelJob(const CupsServerAddress& server, const std::string& queue, int jo
 
 }  // namespace
 
-CupsServerAddress CupsServerAddress::Default() {
-    return {cupsServer(), ippPort()};
-}
-
 CupsJob::CupsJob(CupsServerAddress server, std::string queue, std::string label, cups::HttpPtr http,
                  int jobId)
     : server_(std::move(server)),
@@ -50,10 +30,10 @@ CupsJob::CupsJob(CupsServerAddress server, std::string queue, std::string label,
       jobId_(jobId) {}
 
 std::unique_ptr<CupsJob> CupsJob::Start(const CupsServerAddress& server, const std::string& queue,
-                                        const std::string& label) {
+                                        const std::string& label, const char* documentFormat) {
     cups::HttpPtr http = connectTo(server);
     if (!http) {
-        throw std::runtime_error(cupsFailure(label));
+        throw std::runtime_error(cups::failure(label));
     }
 
     ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
@@ -65,7 +45,7 @@ std::unique_ptr<CupsJob> CupsJob::Start(const CupsServerAddress& server, const s
     const std::string resource = "/printers/" + queue;
     const cups::IppPtr response(cupsDoRequest(http.get(), request, resource.c_str()));
     if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-        throw std::runtime_error(cupsFailure(label));
+        throw std::runtime_error(cups::failure(label));
     }
     ipp_attribute_t* id =
         response ? ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
@@ -74,9 +54,9 @@ std::unique_ptr<CupsJob> CupsJob::Start(const CupsServerAddress& server, const s
     }
     const int jobId = ippGetInteger(id, 0);
 
-    if (cupsStartDocument(http.get(), queue.c_str(), jobId, kJobName, CUPS_FORMAT_RAW, 1) !=
+    if (cupsStartDocument(http.get(), queue.c_str(), jobId, kJobName, documentFormat, 1) !=
         HTTP_STATUS_CONTINUE) {
-        const std::string failure = cupsFailure(label);
+        const std::string failure = cups::failure(label);
         http.reset();
         cancelJob(server, queue, jobId);
         throw std::runtime_error(failure);
@@ -92,7 +72,7 @@ void CupsJob::Write(std::string_view bytes) {
         return;
     }
     if (cupsWriteRequestData(http_.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
-        throw std::runtime_error(cupsFailure(label_));
+        throw std::runtime_error(cups::failure(label_));
     }
 }
 
@@ -101,7 +81,7 @@ void CupsJob::Close() {
         return;
     }
     if (cupsFinishDocument(http_.get(), queue_.c_str()) > IPP_STATUS_OK_CONFLICTING) {
-        throw std::runtime_error(cupsFailure(label_));
+        throw std::runtime_error(cups::failure(label_));
     }
     closed_ = true;
 }

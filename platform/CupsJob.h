@@ -4,31 +4,24 @@
 #include <string>
 #include <string_view>
 
+#include "platform/CupsConnection.h"
 #include "platform/CupsHandles.h"
 #include "print/Destination.h"
 
 namespace platform {
 
-// Where a CUPS server answers: a host name or the path of its local socket, and a port.
-struct CupsServerAddress {
-    std::string host;
-    int port = 0;
-
-    // The server the default connection uses: cupsServer() (which honours CUPS_SERVER) on
-    // ippPort().
-    static CupsServerAddress Default();
-};
-
-// One raw CUPS job (CUPS_FORMAT_RAW, no filters) with one document, sent as it is written.
+// One CUPS job with one document, sent as it is written: raw by default (CUPS_FORMAT_RAW, no
+// filters), or of another MIME type that the scheduler's filters convert for the printer.
 // The job has a connection of its own, so a job that breaks off never disturbs the next.
 class CupsJob final : public print::Destination {
 public:
-    // Creates the job on queue of server and starts its document; label names the destination
-    // in failure texts.
+    // Creates the job on queue of server and starts its document of documentFormat; label
+    // names the destination in failure texts.
     // Throws std::runtime_error with label and CUPS's text when the server cannot be reached,
     // the queue does not exist or does not accept jobs.
     static std::unique_ptr<CupsJob> Start(const CupsServerAddress& server, const std::string& queue,
-                                          const std::string& label);
+                                          const std::string& label,
+                                          const char* documentFormat = CUPS_FORMAT_RAW);
 
     // Throws std::runtime_error with CUPS's text when the bytes cannot be sent.
     void Write(std::string_view bytes) override;

@@ -20,7 +20,7 @@ run_packages=(
     libsqlite3-dev
     # printing: the CUPS library
     libcups2-dev
-    # fonts standing in for "MS Sans Serif" and "Garamond"
+    # fonts standing in for "MS Sans Serif" and "Garamond"; DejaVu Sans Mono for the PDF pages
     fonts-liberation2 fonts-ebgaramond fonts-dejavu-core
     # the desktop's open action, for the guide and the contact address
     xdg-utils
@@ -32,8 +32,13 @@ package_packages=(
 test_packages=(
     # the fuzzers' toolchain
     clang libclang-rt-14-dev
-    # the scheduler the printing tests start
-    cups-daemon cups-client
+    # the scheduler the printing tests start, and its filters, which turn the program's PDF
+    # pages into what a printer with a driver needs
+    cups-daemon cups-client cups-filters
+    # reading printouts and files back as a person would: PDF text and pages (poppler-utils),
+    # PostScript drawn (ghostscript) and read by OCR (tesseract-ocr), a PostScript driver for a
+    # test queue (ppdc of cups-ppdc), spreadsheets read by Python's csv module
+    poppler-utils ghostscript tesseract-ocr cups-ppdc python3
     # tests and benchmarks; sqlite3 reads the cards that the package test stores
     googletest libgtest-dev libgmock-dev libbenchmark-dev jq sqlite3
 )

@@ -102,6 +102,13 @@ std::string quotedForShell(const std::string& text) {
     return quoted + "'";
 }
 
+// The seconds of sleep(1), with a point whatever the locale.
+std::string sleepTime(std::chrono::milliseconds delay) {
+    const std::string millis = std::to_string(delay.count() % 1000);
+    return std::to_string(delay.count() / 1000) + "." + std::string(3 - millis.size(), '0') +
+           millis;
+}
+
 }  // namespace
 
 CupsScheduler::CupsScheduler() : CupsScheduler(Options{}) {}
@@ -183,19 +190,26 @@ void CupsScheduler::WriteFiles() {
         quotedForShell(capture) +
         "\n"
         "job=\"$capture/$PRINTER.job$1\"\n"
-        "if [ \"$#\" -ge 6 ]; then cat \"$6\" > \"$job\"; else cat > \"$job\"; fi\n"
+        "if [ \"$#\" -ge 6 ]; then cat \"$6\" > \"$job\"; else cat > \"$job\"; fi\n" +
+        (options_.backendDelay.count() > 0 ? "sleep " + sleepTime(options_.backendDelay) + "\n"
+                                           : std::string()) +
         "cat \"$job\" >> \"$capture/$PRINTER\"\n";
     for (const char* name : {"capture", "parallel"}) {
         writeFile(f / "bin/backend" / name, backend, fs::perms::owner_all);
     }
 
-    // Only the raw formats: a job that needed a filter could not print at all.
-    writeFile(f / "data/mime/mime.types", "application/octet-stream\napplication/vnd.cups-raw\n",
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                  fs::perms::others_read);
-    writeFile(f / "data/mime/mime.convs", "",
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                  fs::perms::others_read);
+    if (options_.filters) {
+        LinkFilters();
+    } else {
+        // Only the raw formats: a job that needed a filter could not print at all.
+        writeFile(f / "data/mime/mime.types",
+                  "application/octet-stream\napplication/vnd.cups-raw\n",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read);
+        writeFile(f / "data/mime/mime.convs", "",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read);
+    }
 
     std::ostringstream files;
     files << "ServerRoot " << (f / "conf").string() << "\n"
@@ -250,6 +264,26 @@ void CupsScheduler::WriteFiles() {
             "  </Limit>\n"
             "</Policy>\n";
     writeFile(f / "conf/cupsd.conf", conf.str(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The machine's document types, conversions and filters, as the system's scheduler has them.
+void CupsScheduler::LinkFilters() {
+    const fs::path mime = "/usr/share/cups/mime";
+    const fs::path filters = "/usr/lib/cups/filter";
+    if (!fs::exists(filters / "pdftops") || !fs::exists(mime / "cupsfilters.convs")) {
+        throw std::runtime_error(
+            "the CUPS filters are missing: install the Debian package cups-filters");
+    }
+    for (const auto& entry : fs::directory_iterator(mime)) {
+        fs::copy_file(entry.path(), folder_ / "data/mime" / entry.path().filename());
+    }
+    for (const auto& entry : fs::directory_iterator(filters)) {
+        fs::create_symlink(entry.path(), folder_ / "bin/filter" / entry.path().filename());
+    }
+    // Filters run as the scheduler's unprivileged user (lp, when the test runs as root): they
+    // must reach their programs and the spool through the folder.
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
 }
 
 void CupsScheduler::Spawn() {
@@ -309,8 +343,8 @@ void CupsScheduler::WaitUntilAnswering() {
     Fail("cupsd did not answer within " + std::to_string(kStartTimeout.count()) + " s");
 }
 
-void CupsScheduler::IppAdmin(int operation, const std::string& queue,
-                             const std::string& deviceUri) {
+void CupsScheduler::IppAdmin(int operation, const std::string& queue, const std::string& deviceUri,
+                             const fs::path& ppd) {
     HttpPtr http(httpConnect2(SocketPath().c_str(), 0, nullptr, AF_UNSPEC,
                               HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr));
     if (!http) {
@@ -329,7 +363,8 @@ void CupsScheduler::IppAdmin(int operation, const std::string& queue,
         ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
         ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
     }
-    IppPtr answer(cupsDoRequest(http.get(), request, "/admin/"));
+    IppPtr answer(ppd.empty() ? cupsDoRequest(http.get(), request, "/admin/")
+                              : cupsDoFileRequest(http.get(), request, "/admin/", ppd.c_str()));
     if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         Fail(std::string(ippOpString(static_cast<ipp_op_t>(operation))) + " " + queue + ": " +
              cupsLastErrorString());
@@ -338,6 +373,11 @@ void CupsScheduler::IppAdmin(int operation, const std::string& queue,
 
 void CupsScheduler::AddQueue(const std::string& name, const std::string& deviceUri) {
     IppAdmin(IPP_OP_CUPS_ADD_MODIFY_PRINTER, name, deviceUri);
+}
+
+void CupsScheduler::AddQueueWithPpd(const std::string& name, const std::string& deviceUri,
+                                    const fs::path& ppd) {
+    IppAdmin(IPP_OP_CUPS_ADD_MODIFY_PRINTER, name, deviceUri, ppd);
 }
 
 void CupsScheduler::RejectJobs(const std::string& queue) {

@@ -17,11 +17,12 @@ namespace testsupport {
 // it (cupsSetServer, and CUPS_SERVER for child processes) until it is stopped.
 //
 // Its queues are raw queues, so nothing is filtered: every job reaches the backend as it was
-// sent. The two backends, "capture" and "parallel" (so a queue can sit on "parallel:/dev/lpN"),
-// are one small script that appends each job's bytes to capture/<queue> and keeps each job
-// apart in capture/<queue>.job<id>. The scripts are private to their owner (mode 0700), which
-// makes cupsd run them as root when it runs as root, and as the test's user otherwise; either
-// way they can write to the capture folder.
+// sent; with Options::filters, a queue added with a PPD (AddQueueWithPpd) gets the
+// conversions and filters of the machine's cups-filters, as on an office PC. The two backends,
+// "capture" and "parallel" (so a queue can sit on "parallel:/dev/lpN"), are one small script that
+// appends each job's bytes to capture/<queue> and keeps each job apart in capture/<queue>.job<id>.
+// The scripts are private to their owner (mode 0700), which makes cupsd run them as root when it
+// runs as root, and as the test's user otherwise; either way they can write to the capture folder.
 //
 // The folder is made under TMPDIR (else /tmp), which must allow running programs: the backends
 // live there. Works as root (as CI runs) and as an ordinary user. Every method throws
@@ -31,6 +32,11 @@ class CupsScheduler {
 public:
     struct Options {
         bool listenOnLoopback = false;  // also listen on 127.0.0.1 at a free port
+        // Also the document types, conversions and filters of /usr/share/cups/mime and
+        // /usr/lib/cups/filter (Debian's cups-filters), for queues with a driver.
+        bool filters = false;
+        // How long the backends take over each job before they keep it, as a slow printer.
+        std::chrono::milliseconds backendDelay{0};
     };
 
     // Starts the scheduler and waits until it answers requests.
@@ -50,6 +56,9 @@ public:
     // Adds a raw queue that accepts jobs: deviceUri "capture:/<anything>" for a network-style
     // queue, "parallel:/dev/lpN" for a queue on a parallel port.
     void AddQueue(const std::string& name, const std::string& deviceUri);
+    // Adds a queue with a driver, the PPD file ppd (see genericPostScriptPpd), that accepts jobs.
+    void AddQueueWithPpd(const std::string& name, const std::string& deviceUri,
+                         const std::filesystem::path& ppd);
     // Makes the queue refuse new jobs, as cupsreject does.
     void RejectJobs(const std::string& queue);
     // Waits until no job is pending or printing.
@@ -77,8 +86,10 @@ private:
     void WriteFiles();
     void Spawn();
     void WaitUntilAnswering();
-    void IppAdmin(int operation, const std::string& queue, const std::string& deviceUri);
+    void IppAdmin(int operation, const std::string& queue, const std::string& deviceUri,
+                  const std::filesystem::path& ppd = {});
     [[noreturn]] void Fail(const std::string& what) const;
+    void LinkFilters();
 
     Options options_;
     std::filesystem::path folder_;

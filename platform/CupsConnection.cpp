@@ -1,0 +1,30 @@
+#include "platform/CupsConnection.h"
+
+namespace platform {
+
+CupsServerAddress CupsServerAddress::Default() {
+    return {cupsServer(), ippPort()};
+}
+
+namespace cups {
+
+HttpPtr connectTo(const CupsServerAddress& server, int timeoutMs) {
+    return HttpPtr(httpConnect2(server.host.c_str(), server.port, nullptr, AF_UNSPEC,
+                                cupsEncryption(), 1, timeoutMs, nullptr));
+}
+
+std::string printerUri(const std::string& queue) {
+    // The scheduler finds the queue by the resource; the host part is not looked at (libcups
+    // itself writes "localhost" there).
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.c_str());
+    return uri;
+}
+
+std::string failure(const std::string& what) {
+    return what + ": " + cupsLastErrorString();
+}
+
+}  // namespace cups
+}  // namespace platform

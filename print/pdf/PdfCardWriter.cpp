@@ -1,0 +1,176 @@
+#include "print/pdf/PdfCardWriter.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QIODevice>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <exception>
+#include <utility>
+
+#include "print/CardLayout.h"
+
+namespace print {
+
+// A write-only QIODevice that hands every byte to a ByteSink. A failure of the sink never
+// crosses Qt's PDF code: the device keeps it, refuses every later write, and the writer rethrows
+// it.
+class SinkDevice final : public QIODevice {
+public:
+    explicit SinkDevice(ByteSink sink) : sink_(std::move(sink)) { open(QIODevice::WriteOnly); }
+
+    const std::exception_ptr& Failure() const { return failure_; }
+    // Drops every later write: the document will not be used.
+    void Abandon() { abandoned_ = true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (abandoned_) {
+            return size;
+        }
+        if (failure_) {
+            return -1;
+        }
+        try {
+            sink_(std::string_view(data, static_cast<std::size_t>(size)));
+        } catch (...) {
+            failure_ = std::current_exception();
+            setErrorString(QStringLiteral("o destino recusou o documento"));
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    ByteSink sink_;
+    std::exception_ptr failure_;
+    bool abandoned_ = false;
+};
+
+namespace {
+
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* kFontFamily = "DejaVu Sans Mono";
+constexpr int kResolution = 1200;  // dots per inch of the page's coordinates
+constexpr double kMarginMm = 12.0;
+
+// The monospaced font of the pages: the file of Debian's package, else whatever the system
+// calls by that name, else its own fixed-pitch font.
+QFont pageFont() {
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kFontFile));
+        const QStringList families =
+            id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        return families.isEmpty() ? QString::fromLatin1(kFontFamily) : families.front();
+    }();
+    QFont font(family);
+    if (!QFontDatabase::families().contains(family)) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    }
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+// A stored text as it is drawn: what is not valid UTF-8 and every control character becomes
+// "?", as on the dot-matrix printout, so nothing invisible or line-breaking reaches the page.
+QString drawable(const std::string& line) {
+    QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == QChar::ReplacementCharacter) {
+            c = QLatin1Char('?');
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+PdfCardWriter::PdfCardWriter(ByteSink sink, std::optional<std::string> nomeEmpresa)
+    : device_(std::make_unique<SinkDevice>(std::move(sink))),
+      writer_(std::make_unique<QPdfWriter>(device_.get())),
+      nomeEmpresa_(std::move(nomeEmpresa)) {
+    writer_->setResolution(kResolution);
+    writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    writer_->setCreator(QStringLiteral("Sistema Dalvek"));
+    writer_->setTitle(QStringLiteral("Fichas - Cartão Ponto"));
+    painter_.begin(writer_.get());
+
+    const double dotsPerMm = kResolution / 25.4;
+    const double width = writer_->width() - 2 * kMarginMm * dotsPerMm;
+    const double height = writer_->height() - 2 * kMarginMm * dotsPerMm;
+    left_ = kMarginMm * dotsPerMm;
+    top_ = kMarginMm * dotsPerMm;
+    pitch_ = height / kLinesPerPage;
+
+    // The size at which kColumns characters fill the width; a monospaced font's advance grows
+    // with its size.
+    font_ = pageFont();
+    constexpr double kProbeSize = 10.0;
+    font_.setPointSizeF(kProbeSize);
+    const double advance = QFontMetricsF(font_, writer_.get()).horizontalAdvance(QLatin1Char('0'));
+    font_.setPointSizeF(kProbeSize * (width / kColumns) / advance);
+    painter_.setFont(font_);
+    painter_.setPen(Qt::black);
+    ascent_ = QFontMetricsF(font_, writer_.get()).ascent();
+}
+
+PdfCardWriter::~PdfCardWriter() {
+    if (painter_.isActive()) {
+        device_->Abandon();
+        painter_.end();
+    }
+}
+
+void PdfCardWriter::RethrowSinkFailure() const {
+    if (device_->Failure()) {
+        std::rethrow_exception(device_->Failure());
+    }
+}
+
+void PdfCardWriter::AddCard(const CardRow& row) {
+    RethrowSinkFailure();
+    if (line_ + kCardLines > kLinesPerPage) {
+        writer_->newPage();
+        line_ = 0;
+        RethrowSinkFailure();
+    }
+    for (const std::string& text : cardText(row, nomeEmpresa_)) {
+        painter_.drawText(QPointF(left_, top_ + line_ * pitch_ + ascent_), drawable(text));
+        ++line_;
+    }
+    ++cardsWritten_;
+    if (endsGroup(cardsWritten_)) {
+        line_ += kLinesAfterGroup;
+    }
+}
+
+void PdfCardWriter::Finish() {
+    if (!finished_) {
+        finished_ = true;
+        painter_.end();
+    }
+    RethrowSinkFailure();
+}
+
+QByteArray cardsPdf(std::span<const CardRow> cards, const std::optional<std::string>& nomeEmpresa) {
+    QByteArray pdf;
+    PdfCardWriter writer(
+        [&pdf](std::string_view bytes) {
+            pdf.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        },
+        nomeEmpresa);
+    for (const CardRow& card : cards) {
+        writer.AddCard(card);
+    }
+    writer.Finish();
+    return pdf;
+}
+
+}  // namespace print

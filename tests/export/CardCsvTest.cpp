@@ -1,0 +1,197 @@
+#include "export/CardCsv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+#include "TestCards.h"
+#include "tests/support/PdfTools.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using exporting::CsvLayout;
+using Table = std::vector<std::vector<std::string>>;
+
+// The cells of a CSV file as Python's csv module reads them.
+Table readWithPython(const fs::path& file) {
+    std::istringstream lines(testsupport::programOutput({"python3", DALVEK_READ_CSV, file}));
+    Table table;
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> row;
+        std::istringstream cells(line);
+        for (std::string hex; cells >> hex;) {
+            std::string cell;
+            for (std::size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2) {
+                cell += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+            }
+            row.push_back(cell);
+        }
+        table.push_back(row);
+    }
+    return table;
+}
+
+std::string contentsOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+exporting::ExportCard card(int controle, std::string nome, std::string mes) {
+    exporting::ExportCard c{controle, testcards::finalizada()};
+    c.card.NOME = std::move(nome);
+    c.card.MES = std::move(mes);
+    return c;
+}
+
+class CardCsvTest : public testing::Test {
+protected:
+    fs::path folder = fs::temp_directory_path() / ("dalvek-csv-" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(folder); }
+    void TearDown() override { fs::remove_all(folder); }
+};
+
+TEST(ReducedNightHours, CountsHoursOf52MinutesAnd30Seconds) {
+    const std::pair<const char*, const char*> exact[] = {
+        {"07:00:00", "08:00"},   {"52:30:00", "60:00"}, {"00:00:00", "00:00"},
+        {"00:07:00", "00:08"},   {"03:30", "04:00"},    {"105:00:00", "120:00"},
+        {"01:00:00", "01:09"},    // 68.57 minutes
+        {"00:01:00", "00:01"},    // 1.14
+        {"00:04:00", "00:05"},    // 4.57
+        {"19:50:00", "22:40"},    // 1360 exactly
+        {"152:40:00", "174:29"},  // 10468.57
+        {"00:00:27", "00:01"},    // 30.86 seconds
+        {"00:00:26", "00:00"},    // 29.71 seconds
+    };
+    for (const auto& [clock, reduced] : exact) {
+        EXPECT_EQ(exporting::reducedNightHours(clock), reduced) << clock;
+    }
+    for (const char* notATime :
+         {"", "abc", "7", "07", "07:0", "07:000", "07:60:00", "07:00:60", "-1:00:00", "+1:00:00",
+          " 07:00:00", "07:00:00 ", "07:00:00:00", "1234567890:00", ":30"}) {
+        EXPECT_EQ(exporting::reducedNightHours(notATime), std::nullopt) << notATime;
+    }
+}
+
+TEST(CsvField, QuotesOnlyWhatASpreadsheetWouldMisread) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"José", "José"},
+        {"a,b", "a,b"},
+        {"Silva; Filho", "\"Silva; Filho\""},
+        {"O \"Zé\"", "\"O \"\"Zé\"\"\""},
+        {"linha\r\noutra", "\"linha\r\noutra\""},
+        {" Ana", "\" Ana\""},
+        {"Ana ", "\"Ana \""},
+        {"Ana\t", "\"Ana\t\""},
+    };
+    for (const auto& [text, field] : cases) {
+        EXPECT_EQ(exporting::csvField(text), field) << text;
+    }
+    EXPECT_EQ(exporting::csvTextField("=HYPERLINK(\"x\")"), "\"'=HYPERLINK(\"\"x\"\")\"");
+    EXPECT_EQ(exporting::csvTextField("+55"), "'+55");
+    EXPECT_EQ(exporting::csvTextField("-"), "'-");
+    EXPECT_EQ(exporting::csvTextField("@soma"), "'@soma");
+    EXPECT_EQ(exporting::csvTextField("Ana-Maria"), "Ana-Maria");
+}
+
+// The file a spreadsheet opens: byte-order mark, CR LF, and every cell as stored, accents,
+// quotes and ";" inside names included, read back by Python's csv module.
+TEST_F(CardCsvTest, ASpreadsheetReadsEveryCardCellByCell) {
+    std::vector<exporting::ExportCard> cards = {
+        card(1, "José Antônio Conceição", "Março"),
+        card(2, "Maria \"Mariazinha\" D'Ávila", "Abril"),
+        card(3, "Souza; Filho", "Maio"),
+        card(7, " Łukasz Żółć ", "Junho"),
+        {std::nullopt, testcards::vazia()},
+        card(9, "=1+1", "Julho"),
+    };
+    cards[1].card.T_HNOTURNA = "07:00:00";
+    cards[2].card.T_HNOTURNA = "52:30:00";
+    cards[3].card.T_HNOTURNA = "quebrado";
+
+    const fs::path file = folder / "fichas.csv";
+    exporting::CardCsvExport csv(file, CsvLayout::Cards);
+    for (const auto& c : cards) {
+        csv.Add(c);
+    }
+    ASSERT_TRUE(csv.Commit());
+
+    const std::string bytes = contentsOf(file);
+    ASSERT_TRUE(
+        bytes.starts_with("\xEF\xBB\xBF"
+                          "Ficha;Nome;Mês;"))
+        << bytes.substr(0, 40);
+    for (std::size_t at = bytes.find('\n'); at != std::string::npos;
+         at = bytes.find('\n', at + 1)) {
+        EXPECT_EQ(bytes[at - 1], '\r') << "a line ends without CR at byte " << at;
+    }
+
+    const Table expected = {
+        {"Ficha", "Nome", "Mês", "Horas Trabalhadas", "Horas Extras", "Horas Noturnas",
+         "Horas a Menor", "Horas Noturnas Reduzidas"},
+        {"1", "José Antônio Conceição", "Março", "152:40:00", "08:05:00", "19:50:00", "00:00:00",
+         "22:40"},
+        {"2", "Maria \"Mariazinha\" D'Ávila", "Abril", "152:40:00", "08:05:00", "07:00:00",
+         "00:00:00", "08:00"},
+        {"3", "Souza; Filho", "Maio", "152:40:00", "08:05:00", "52:30:00", "00:00:00", "60:00"},
+        {"7", " Łukasz Żółć ", "Junho", "152:40:00", "08:05:00", "quebrado", "00:00:00", ""},
+        {"", "", "", "", "", "", "", ""},
+        {"9", "'=1+1", "Julho", "152:40:00", "08:05:00", "19:50:00", "00:00:00", "22:40"},
+    };
+    EXPECT_EQ(readWithPython(file), expected);
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"fichas.csv"});
+}
+
+// One row per card and saved day, in day order; days never saved have none.
+TEST_F(CardCsvTest, DaysGiveOneRowPerSavedDay) {
+    exporting::ExportCard one{4, {}};
+    one.card.NOME = "Ana; Souza";
+    one.card.MES = "Março";
+    one.card.H_EXTRA[2 - 1] = calc::TimeValue::FromHMS(1, 30);
+    one.card.H_NOTURNA[2 - 1] = calc::TimeValue::FromHMS(0, 45);
+    one.card.H_EXTRA[31 - 1] = calc::TimeValue::FromHMS(0, 0);
+    one.card.H_NOTURNA[31 - 1] = calc::TimeValue::FromHMS(0, 0);
+    one.card.H_NOTURNA[15 - 1] = calc::TimeValue::FromHMS(7, 0);  // extra hours lost: empty
+    exporting::ExportCard none{5, testcards::vazia()};
+
+    const fs::path file = folder / "dias.csv";
+    exporting::CardCsvExport csv(file, CsvLayout::Days);
+    csv.Add(one);
+    csv.Add(none);
+    ASSERT_TRUE(csv.Commit());
+
+    const Table expected = {
+        {"Ficha", "Nome", "Mês", "Dia", "Horas Extras", "Horas Noturnas"},
+        {"4", "Ana; Souza", "Março", "2", "01:30:00", "00:45:00"},
+        {"4", "Ana; Souza", "Março", "15", "", "07:00:00"},
+        {"4", "Ana; Souza", "Março", "31", "00:00:00", "00:00:00"},
+    };
+    EXPECT_EQ(readWithPython(file), expected);
+}
+
+// With no card there is nothing to write, and no file is made.
+TEST_F(CardCsvTest, NoCardsMakeNoFile) {
+    for (const auto layout : {CsvLayout::Cards, CsvLayout::Days}) {
+        exporting::CardCsvExport csv(folder / "vazio.csv", layout);
+        EXPECT_FALSE(csv.Commit());
+        EXPECT_EQ(csv.Cards(), 0u);
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+}
+
+}  // namespace
