@@ -9,12 +9,12 @@ packages=(
     # Qt 6 Widgets, Qt Test, Designer forms, the offscreen/xcb platforms, Qt Multimedia for sounds
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-multimedia-dev libgl-dev
     qt6-translations-l10n
-    # storage
-    libsqlite3-dev sqlite3
+    # storage: SQLite for one PC, the PostgreSQL client library for an office's server
+    libsqlite3-dev sqlite3 libpq-dev
     # printing: the CUPS library, and the scheduler the printing tests start
     libcups2-dev cups-daemon cups-client
-    # tests and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev jq
+    # tests and benchmarks; the PostgreSQL 15 server that the server tests start
+    googletest libgtest-dev libgmock-dev libbenchmark-dev jq postgresql
     # fonts standing in for "MS Sans Serif" and "Garamond"
     fonts-liberation2 fonts-ebgaramond fonts-dejavu-core
     # a virtual display for running the program or taking screenshots on a machine without one
