@@ -15,6 +15,18 @@ bool isWordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
+// The text without the white space around it, line breaks included.
+std::string_view trimmed(std::string_view text) {
+    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && space(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 // Each table's column lines in the schema begin with the column's name.
 std::vector<std::string> readSchemaColumns() {
     std::vector<std::string> names;
@@ -56,7 +68,7 @@ const std::unordered_map<std::string, std::string>& schemaSpelling() {
 // The items of the select list, split at the commas outside parentheses and quotes; nothing
 // when the text is not a SELECT.
 std::optional<std::vector<std::string>> selectList(std::string_view sql) {
-    sql = trimBlanks(sql);
+    sql = trimmed(sql);
     if (sql.size() < 7 || lowerAscii(sql.substr(0, 6)) != "select" || isWordChar(sql[6])) {
         return std::nullopt;
     }
@@ -75,7 +87,7 @@ std::optional<std::vector<std::string>> selectList(std::string_view sql) {
         } else if (c == ')') {
             --depth;
         } else if (depth == 0 && c == ',') {
-            items.emplace_back(trimBlanks(item));
+            items.emplace_back(trimmed(item));
             item.clear();
             continue;
         } else if (depth == 0 && !isWordChar(sql[i - 1]) && i + 4 <= sql.size() &&
@@ -85,7 +97,7 @@ std::optional<std::vector<std::string>> selectList(std::string_view sql) {
         }
         item += c;
     }
-    items.emplace_back(trimBlanks(item));
+    items.emplace_back(trimmed(item));
     return items;
 }
 

@@ -79,6 +79,9 @@ std::string conninfoFromSettings(std::string_view text, std::string_view origin)
         }
         const std::string key = lowerAscii(trimBlanks(line.substr(0, equals)));
         const std::string_view value = unquoted(trimBlanks(line.substr(equals + 1)));
+        if (key.empty()) {
+            throw EngineError(where + "falta o nome da configuração antes do \"=\".");
+        }
         if (key == "password") {
             throw EngineError(where +
                               "a senha não pode ficar neste arquivo; guarde-a no arquivo "
