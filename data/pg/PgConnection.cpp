@@ -154,8 +154,8 @@ PgResult PgConnection::Checked(PGresult* result) {
     const std::string sqlState = state ? state : "";
     std::string text = serverTextOf(result, conn_);
     PQclear(result);
-    const PgFailure failure =
-        PQstatus(conn_) == CONNECTION_BAD ? PgFailure::ConnectionLost : failureForSqlState(sqlState);
+    const PgFailure failure = PQstatus(conn_) == CONNECTION_BAD ? PgFailure::ConnectionLost
+                                                                : failureForSqlState(sqlState);
     throw PgError(failure, std::move(text), sqlState);
 }
 

@@ -26,7 +26,7 @@ using PgParams = std::vector<PgParam>;
 // and libpq finds it in ~/.pgpass (or PGPASSFILE), or the server authenticates the user by peer
 // or certificate.
 class PgConnection {
-public:
+  public:
     static constexpr int kConnectTimeoutSeconds = 5;
     static constexpr int kLockTimeoutMs = 1000;
 
@@ -63,7 +63,7 @@ public:
     // when it has no value.
     std::string Option(const std::string& keyword) const;
 
-private:
+  private:
     void Connect();
     void Setup();
     PgResult Checked(pg_result* result);  // throws PgError for a failed result

@@ -19,7 +19,7 @@ enum class PgFailure {
 // A failure of the PostgreSQL server or of libpq: a Portuguese sentence for the failure, a line
 // break, then the server's (or libpq's) own text. The SQLSTATE is kept when the server gave one.
 class PgError : public EngineError {
-public:
+  public:
     PgError(PgFailure failure, std::string serverText, std::string sqlState = {});
 
     PgFailure Failure() const { return failure_; }
@@ -29,7 +29,7 @@ public:
     // The sentence that opens the message of a failure.
     static std::string_view Sentence(PgFailure failure);
 
-private:
+  private:
     PgFailure failure_;
     std::string serverText_;
     std::string sqlState_;

@@ -11,7 +11,7 @@ namespace data::pg {
 // The rows of one successful statement, in libpq's text form, freed with the object. Rows and
 // columns count from 0; reading outside them is a programming error (libpq gives "" then).
 class PgResult {
-public:
+  public:
     explicit PgResult(pg_result* result) noexcept : result_(result) {}
     ~PgResult();
     PgResult(PgResult&& other) noexcept;
@@ -32,7 +32,7 @@ public:
     // The command tag, for example "INSERT 0 1" or "ROLLBACK".
     std::string CommandStatus() const;
 
-private:
+  private:
     pg_result* result_ = nullptr;
 };
 

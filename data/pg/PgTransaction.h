@@ -8,7 +8,7 @@ class PgConnection;
 // committed. The destructor never throws; on a lost connection it does nothing, as the server
 // undoes an unfinished transaction itself.
 class PgTransaction {
-public:
+  public:
     explicit PgTransaction(PgConnection& connection);  // throws PgError
     ~PgTransaction();
     PgTransaction(const PgTransaction&) = delete;
@@ -19,7 +19,7 @@ public:
     // connection is lost during the commit, whether it took effect is unknown (ConnectionLost).
     void Commit();
 
-private:
+  private:
     PgConnection& connection_;
     bool done_ = false;
 };

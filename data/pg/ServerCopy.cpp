@@ -120,8 +120,8 @@ void checkServerColumns(PgConnection& server, const Table& table) {
     }
     if (!same) {
         throw EngineError("A tabela " + table.serverName +
-                          " do servidor não tem as mesmas colunas que a tabela " +
-                          table.fileName + " do arquivo.");
+                          " do servidor não tem as mesmas colunas que a tabela " + table.fileName +
+                          " do arquivo.");
     }
 }
 
@@ -167,8 +167,8 @@ int insertRows(Connection& file, PgConnection& server, const Table& table) {
 
 // FICHA: the server's rows by card number, beside the file's, value by value.
 void checkCards(Connection& file, PgConnection& server, const Table& table, int expected) {
-    server.Exec("DECLARE dalvek_check NO SCROLL CURSOR FOR SELECT " + columnList(table) +
-                " FROM " + quotedIdentifier(table.serverName) + " ORDER BY controle");
+    server.Exec("DECLARE dalvek_check NO SCROLL CURSOR FOR SELECT " + columnList(table) + " FROM " +
+                quotedIdentifier(table.serverName) + " ORDER BY controle");
     Statement rows(file, table.fileSelect);
     int position = 0;
     for (;;) {
@@ -207,8 +207,8 @@ void checkCompanyRows(Connection& file, PgConnection& server, const Table& table
     while (rows.Step()) {
         inFile.push_back(fileRow(table, rows, static_cast<int>(inFile.size()) + 1));
     }
-    const PgResult stored = server.Exec("SELECT " + columnList(table) + " FROM " +
-                                        quotedIdentifier(table.serverName));
+    const PgResult stored =
+        server.Exec("SELECT " + columnList(table) + " FROM " + quotedIdentifier(table.serverName));
     std::vector<Row> onServer;
     for (int r = 0; r < stored.Rows(); ++r) {
         Row row;
@@ -256,10 +256,10 @@ CopyReport copyToServer(const std::filesystem::path& databaseFile, PgConnection&
         const PgResult counts =
             server.Exec("SELECT (SELECT count(*) FROM ficha), (SELECT count(*) FROM info)");
         if (counts.Text(0, 0) != "0" || counts.Text(0, 1) != "0") {
-            throw EngineError("As tabelas do servidor não estão vazias (" +
-                              std::string(counts.Text(0, 0)) + " fichas, " +
-                              std::string(counts.Text(0, 1)) +
-                              " linhas de Info): a cópia só é feita para um banco sem dados.");
+            throw EngineError(
+                "As tabelas do servidor já têm dados (fichas: " + std::string(counts.Text(0, 0)) +
+                ", linhas de Info: " + std::string(counts.Text(0, 1)) +
+                "); a cópia só é feita para tabelas vazias.");
         }
     }
     checkServerColumns(server, cards);

@@ -7,8 +7,8 @@ namespace data::pg {
 class PgConnection;
 
 struct CopyReport {
-    int cards = 0;         // rows of FICHA copied
-    int companyRows = 0;   // rows of Info copied
+    int cards = 0;               // rows of FICHA copied
+    int companyRows = 0;         // rows of Info copied
     bool tablesCreated = false;  // the server had neither table, and the copy made them
 };
 

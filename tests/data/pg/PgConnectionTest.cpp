@@ -46,7 +46,7 @@ double secondsOf(const std::function<void()>& action) {
 }
 
 class PgConnectionTest : public ::testing::Test {
-protected:
+  protected:
     PgConnectionTest() { server.CreateDatabase("dalvek"); }
     std::string Conninfo() const { return server.SocketConninfo("dalvek"); }
 
@@ -233,7 +233,7 @@ TEST(PgConninfo, APasswordOrAnUnreadableTextIsRefusedBeforeConnecting) {
 
 // A peer that takes the TCP connection and never answers: a host that hangs.
 class SilentPeer {
-public:
+  public:
     SilentPeer() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -249,7 +249,7 @@ public:
     ~SilentPeer() { close(fd_); }
     int Port() const { return port_; }
 
-private:
+  private:
     int fd_;
     int port_ = 0;
 };

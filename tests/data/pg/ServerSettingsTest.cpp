@@ -54,10 +54,12 @@ TEST(ServerSettings, ReadsOneSettingALineAroundCommentsAndBlanks) {
         "user = escritorio\n"
         "sslmode = 'require'\n"
         "connect_timeout = 3";
-    const std::map<std::string, std::string> expected = {
-        {"host", "servidor-do-escritorio"}, {"port", "5433"},
-        {"dbname", "Cartões do 'escritório'"}, {"user", "escritorio"},
-        {"sslmode", "require"}, {"connect_timeout", "3"}};
+    const std::map<std::string, std::string> expected = {{"host", "servidor-do-escritorio"},
+                                                         {"port", "5433"},
+                                                         {"dbname", "Cartões do 'escritório'"},
+                                                         {"user", "escritorio"},
+                                                         {"sslmode", "require"},
+                                                         {"connect_timeout", "3"}};
     EXPECT_EQ(libpqReads(conninfoFromSettings(text)), expected);
     EXPECT_EQ(conninfoFromSettings("# nada\n\n"), "");
 }
@@ -78,8 +80,9 @@ TEST(ServerSettings, RefusesWhatIsNotAConnectionSettingNamingTheLine) {
         const char* message;
     } cases[] = {
         {"host = a\npassword = segredo", "servidor.conf, linha 2: a senha não pode ficar"},
-        {"PassWord=segredo", "linha 1: a senha não pode ficar neste arquivo; guarde-a no arquivo "
-                             "~/.pgpass"},
+        {"PassWord=segredo",
+         "linha 1: a senha não pode ficar neste arquivo; guarde-a no arquivo "
+         "~/.pgpass"},
         {"# x\nhots = servidor", "linha 2: \"hots\" não é uma configuração de conexão"},
         {"host servidor", "linha 1: falta o sinal \"=\""},
         {"host = a\n\nhost = b", "linha 3: \"host\" já foi dado na linha 1."},
@@ -98,8 +101,7 @@ TEST(ServerSettings, TheFileOfADataFolder) {
 
     const auto file = folder.DataFolder() / data::pg::kServerSettingsFileName;
     std::ofstream(file) << "host = servidor\ndbname = dalvek\n";
-    EXPECT_EQ(data::pg::readServerSettings(folder.DataFolder()),
-              "host='servidor' dbname='dalvek'");
+    EXPECT_EQ(data::pg::readServerSettings(folder.DataFolder()), "host='servidor' dbname='dalvek'");
 
     std::ofstream(file) << "host = servidor\npassword = segredo\n";
     try {

@@ -88,7 +88,7 @@ std::string errorOf(const std::function<void()>& action) {
 }
 
 class ServerTablesTest : public ::testing::Test {
-protected:
+  protected:
     ServerTablesTest() { server.CreateDatabase("dalvek"); }
     std::string Conninfo() const { return server.SocketConninfo("dalvek"); }
 
@@ -150,14 +150,18 @@ TEST(ProgramColumnNames, SchemaSpellingAndAggregates) {
         std::vector<std::string> program;
     } cases[] = {
         {"Select Max(Controle) from Ficha", {"max"}, {"MAX OF Controle"}},
-        {"select count(*), max( controle ) from ficha", {"count", "max"},
+        {"select count(*), max( controle ) from ficha",
+         {"count", "max"},
          {"COUNT OF *", "MAX OF controle"}},
-        {"select 'from', Max(Controle)\nfrom Ficha", {"?column?", "max"},
+        {"select 'from', Max(Controle)\nfrom Ficha",
+         {"?column?", "max"},
          {"?column?", "MAX OF Controle"}},
         {"Select max(Controle) as maior from Ficha", {"maior"}, {"maior"}},
-        {"Select * from Info", {"nome_empresa", "p_noturno1", "p_noturno2"},
+        {"Select * from Info",
+         {"nome_empresa", "p_noturno1", "p_noturno2"},
          {"Nome_Empresa", "P_Noturno1", "P_Noturno2"}},
-        {"Select nome, t_hdiurna, outra from Ficha", {"nome", "t_hdiurna", "outra"},
+        {"Select nome, t_hdiurna, outra from Ficha",
+         {"nome", "t_hdiurna", "outra"},
          {"NOME", "T_HDIURNA", "outra"}},
         {"não é SQL", {"h_diruna1"}, {"H_DIRUNA1"}},
     };
@@ -211,12 +215,14 @@ TEST_F(ServerTablesTest, RefusesADatabaseThatDoesNotKeepUtf8) {
 TEST_F(ServerTablesTest, TheToolMakesThemOnceByConnectionOrByTheFoldersSettings) {
     const auto first = runTool(DALVEK_CRIAR_TABELAS, {"--servidor", Conninfo()});
     EXPECT_EQ(first.status, 0) << first.output;
-    EXPECT_EQ(first.output, "Tabelas FICHA e Info criadas no banco de dados \"dalvek\" do "
-                            "servidor.\n");
+    EXPECT_EQ(first.output,
+              "Tabelas FICHA e Info criadas no banco de dados \"dalvek\" do "
+              "servidor.\n");
     const auto again = runTool(DALVEK_CRIAR_TABELAS, {"--servidor", Conninfo()});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.output, "dalvek-criar-tabelas: nada foi criado: O banco de dados \"dalvek\" "
-                            "já tem as tabelas ficha e info: nada foi alterado.\n");
+    EXPECT_EQ(again.output,
+              "dalvek-criar-tabelas: nada foi criado: O banco de dados \"dalvek\" "
+              "já tem as tabelas ficha e info: nada foi alterado.\n");
 
     // An office's settings: its own role over TCP, the password in its .pgpass only.
     server.CreateRole("escritorio", "senha do escritório");
@@ -231,8 +237,7 @@ TEST_F(ServerTablesTest, TheToolMakesThemOnceByConnectionOrByTheFoldersSettings)
         runTool(DALVEK_CRIAR_TABELAS, {"--servidor-da-pasta", folder.DataFolder().string()});
     EXPECT_EQ(office.status, 0) << office.output;
     RawServer raw(server.SocketConninfo("escritorio"));
-    EXPECT_EQ(raw.Text("SELECT tableowner FROM pg_tables WHERE tablename = 'ficha'"),
-              "escritorio");
+    EXPECT_EQ(raw.Text("SELECT tableowner FROM pg_tables WHERE tablename = 'ficha'"), "escritorio");
 
     const auto noSettings = runTool(DALVEK_CRIAR_TABELAS, {"--servidor-da-pasta", "/nada"});
     EXPECT_EQ(noSettings.status, 1);

@@ -8,7 +8,8 @@
 namespace testsupport {
 
 PgPassFile::PgPassFile(const std::string& lines) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dalvek-pgpass-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "dalvek-pgpass-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed for " + pattern);
     }
@@ -21,8 +22,8 @@ PgPassFile::PgPassFile(const std::string& lines) {
             throw std::runtime_error("cannot write " + path_.string());
         }
     }
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_read |
-                                            std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     if (const char* previous = std::getenv("PGPASSFILE")) {
         saved_ = previous;
     }

@@ -10,7 +10,7 @@ namespace testsupport {
 // by PGPASSFILE for the object's life, for this process and the programs it starts. Lines are
 // libpq's "host:port:database:user:password".
 class PgPassFile {
-public:
+  public:
     explicit PgPassFile(const std::string& lines);
     ~PgPassFile();
     PgPassFile(const PgPassFile&) = delete;
@@ -18,7 +18,7 @@ public:
 
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path folder_;
     std::filesystem::path path_;
     std::optional<std::string> saved_;

@@ -171,8 +171,8 @@ pid_t PgServer::Spawn(const std::vector<std::string>& args, const fs::path& log)
             dup2(out, STDERR_FILENO) < 0) {
             _exit(126);
         }
-        if (user_ && (setgroups(0, nullptr) != 0 || setgid(user_->gid) != 0 ||
-                      setuid(user_->uid) != 0)) {
+        if (user_ &&
+            (setgroups(0, nullptr) != 0 || setgid(user_->gid) != 0 || setuid(user_->uid) != 0)) {
             _exit(126);
         }
         // Set after the change of user, which clears it: the server goes when the test goes.
@@ -190,8 +190,7 @@ void PgServer::InitDb() {
     const fs::path log = folder_ / "initdb.log";
     const pid_t pid = Spawn({program("initdb").string(), "-D", (folder_ / "data").string(),
                              "--no-sync", "--no-instructions", "-U", kAdmin, "-E", "UTF8",
-                             "--locale=C.UTF-8", "--auth-local=trust",
-                             "--auth-host=scram-sha-256"},
+                             "--locale=C.UTF-8", "--auth-local=trust", "--auth-host=scram-sha-256"},
                             log);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -246,8 +245,8 @@ bool PgServer::SpawnAndWait() {
         }
         std::this_thread::sleep_for(kPoll);
     }
-    Fail("the server did not accept connections within " +
-         std::to_string(kStartTimeout.count()) + " s");
+    Fail("the server did not accept connections within " + std::to_string(kStartTimeout.count()) +
+         " s");
 }
 
 void PgServer::Stop() {

@@ -23,7 +23,7 @@ namespace testsupport {
 // when there is none, in a folder that user owns; as an ordinary user they run as that user.
 // Every method throws std::runtime_error, with the server's log appended, when the server fails.
 class PgServer {
-public:
+  public:
     static constexpr const char* kAdmin = "dalvek_admin";
 
     // Makes the cluster and starts the server; returns once it accepts connections.
@@ -57,7 +57,7 @@ public:
 
     std::string Log() const;
 
-private:
+  private:
     struct ServerUser {
         uid_t uid;
         gid_t gid;

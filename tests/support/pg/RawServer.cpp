@@ -23,8 +23,8 @@ Result run(PGconn* conn, const std::string& sql, const RawServer::Row& params) {
         for (const auto& p : params) {
             values.push_back(p ? p->c_str() : nullptr);
         }
-        r = PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                         values.data(), nullptr, nullptr, 0);
+        r = PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                         nullptr, nullptr, 0);
     }
     Result result(r);
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
@@ -42,6 +42,8 @@ RawServer::RawServer(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c
         PQfinish(conn_);
         throw std::runtime_error(message + " (" + conninfo + ")");
     }
+    // A test's own statements need no notices ("table does not exist, skipping").
+    Exec("SET client_min_messages = warning");
 }
 
 RawServer::~RawServer() {

@@ -11,7 +11,7 @@ namespace testsupport {
 // A plain libpq connection beside the engine: tests prepare rows, look at what the engine
 // stored, or hold locks through it. Failures throw std::runtime_error with the server's text.
 class RawServer {
-public:
+  public:
     using Row = std::vector<std::optional<std::string>>;
 
     explicit RawServer(const std::string& conninfo);
@@ -31,7 +31,7 @@ public:
 
     pg_conn* Handle() const { return conn_; }
 
-private:
+  private:
     pg_conn* conn_ = nullptr;
 };
 
