@@ -179,6 +179,21 @@ PgResult PgConnection::ExecPrepared(const std::string& name, const PgParams& par
                                   values.data(), nullptr, nullptr, 0));
 }
 
+void PgConnection::Deallocate(const std::string& name) noexcept {
+    if (IsLost() || TransactionFailed()) {
+        return;
+    }
+    try {
+        std::string quoted = "\"";
+        for (const char c : name) {
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        }
+        Exec("DEALLOCATE " + quoted + "\"");
+    } catch (const std::exception&) {
+        // Not prepared, or the connection broke: nothing is left to forget.
+    }
+}
+
 bool PgConnection::IsLost() const {
     return PQstatus(conn_) == CONNECTION_BAD;
 }

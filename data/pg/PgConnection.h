@@ -47,6 +47,9 @@ class PgConnection {
     // Prepares a statement under a name, for ExecPrepared. Throws PgError.
     void Prepare(const std::string& name, const std::string& sql);
     PgResult ExecPrepared(const std::string& name, const PgParams& params);
+    // Forgets a prepared statement; a rolled-back transaction does not. Never throws: outside a
+    // working connection (lost, or in a failed transaction) it does nothing.
+    void Deallocate(const std::string& name) noexcept;
 
     // Whether the connection broke (server stopped, network gone).
     bool IsLost() const;

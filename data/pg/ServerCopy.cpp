@@ -133,14 +133,38 @@ std::string columnList(const Table& table) {
     return list;
 }
 
-int insertRows(Connection& file, PgConnection& server, const Table& table) {
+// The copy's prepared statements, forgotten when the copy ends: they would outlive its
+// transaction, and the next copy on the connection could not prepare them again.
+class CopyStatements {
+  public:
+    explicit CopyStatements(PgConnection& server) : server_(server) {}
+    ~CopyStatements() {
+        for (const std::string& name : names_) {
+            server_.Deallocate(name);
+        }
+    }
+    CopyStatements(const CopyStatements&) = delete;
+    CopyStatements& operator=(const CopyStatements&) = delete;
+
+    void Prepare(const std::string& name, const std::string& sql) {
+        server_.Prepare(name, sql);
+        names_.push_back(name);
+    }
+
+  private:
+    PgConnection& server_;
+    std::vector<std::string> names_;
+};
+
+int insertRows(Connection& file, PgConnection& server, CopyStatements& prepared,
+               const Table& table) {
     std::string placeholders;
     for (std::size_t i = 1; i <= table.fields.size(); ++i) {
         placeholders += (i == 1 ? "$" : ", $") + std::to_string(i);
     }
     const std::string statement = "dalvek_copy_" + table.serverName;
-    server.Prepare(statement, "INSERT INTO " + quotedIdentifier(table.serverName) + " (" +
-                                  columnList(table) + ") VALUES (" + placeholders + ")");
+    prepared.Prepare(statement, "INSERT INTO " + quotedIdentifier(table.serverName) + " (" +
+                                    columnList(table) + ") VALUES (" + placeholders + ")");
     Statement rows(file, table.fileSelect);
     int count = 0;
     while (rows.Step()) {
@@ -242,6 +266,7 @@ CopyReport copyToServer(const std::filesystem::path& databaseFile, PgConnection&
     ReadTransaction fileState(*file);
 
     CopyReport report;
+    CopyStatements prepared(server);  // forgotten after the transaction has ended
     PgTransaction transaction(server);
     const std::vector<std::string> existing = existingServerTables(server);
     if (existing.empty()) {
@@ -265,8 +290,8 @@ CopyReport copyToServer(const std::filesystem::path& databaseFile, PgConnection&
     checkServerColumns(server, cards);
     checkServerColumns(server, company);
 
-    report.cards = insertRows(*file, server, cards);
-    report.companyRows = insertRows(*file, server, company);
+    report.cards = insertRows(*file, server, prepared, cards);
+    report.companyRows = insertRows(*file, server, prepared, company);
     checkCards(*file, server, cards, report.cards);
     checkCompanyRows(*file, server, company);
     transaction.Commit();

@@ -179,17 +179,24 @@ TEST_F(ServerCopyTest, AValueThatCannotGoAsItIsStopsTheWholeCopy) {
         {"INSERT INTO Info VALUES ('Empresa', 'meia-noite', NULL)",
          "Na linha 1 da tabela Info, coluna P_Noturno1, \"meia-noite\" não é uma hora válida."},
     };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.change);
+    // One connection for every attempt: a failed copy leaves nothing on it either.
+    PgConnection c(Conninfo());
+    const auto fileWithTwoCards = [&] {
         file.Exec("DELETE FROM FICHA; DELETE FROM Info");
         file.InsertCard(1, "Ana");
         file.InsertCard(2, "Bia");
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.change);
+        fileWithTwoCards();
         file.Exec(k.change);
-        PgConnection c(Conninfo());
         const std::string message = errorOf([&] { copyToServer(folder.DatabaseFile(), c); });
         EXPECT_NE(message.find(k.message), std::string::npos) << message;
         EXPECT_EQ(Tables(), "0");  // the tables made for the copy went with it
+        EXPECT_FALSE(c.InTransaction());
     }
+    fileWithTwoCards();
+    EXPECT_EQ(copyToServer(folder.DatabaseFile(), c).cards, 2);
 }
 
 TEST_F(ServerCopyTest, TheCheckFindsWhatTheServerChanged) {
