@@ -86,7 +86,12 @@ void checkConninfo(const std::string& conninfo) {
 
 PgConnection::PgConnection(const std::string& conninfo) : conninfo_(conninfo) {
     checkConninfo(conninfo_);
-    Connect();
+    try {
+        Connect();
+    } catch (...) {
+        PQfinish(conn_);  // no destructor runs for an object that was never made
+        throw;
+    }
 }
 
 PgConnection::~PgConnection() {

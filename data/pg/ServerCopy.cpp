@@ -273,8 +273,9 @@ CopyReport copyToServer(const std::filesystem::path& databaseFile, PgConnection&
         createServerTablesInTransaction(server);
         report.tablesCreated = true;
     } else if (existing.size() == 1) {
-        throw EngineError("O servidor tem só a tabela " + existing.front() +
-                          "; crie as duas com dalvek-criar-tabelas, ou apague a que existe.");
+        throw EngineError("O banco de dados do servidor tem só uma das tabelas (" +
+                          existing.front() +
+                          "); use um banco sem nenhuma das duas, ou com as duas vazias.");
     } else {
         // No other computer writes a card while the copy runs.
         server.Exec("LOCK TABLE ficha, info IN SHARE ROW EXCLUSIVE MODE");

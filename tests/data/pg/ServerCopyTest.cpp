@@ -147,7 +147,7 @@ TEST_F(ServerCopyTest, OnlyIntoEmptyTables) {
          "As tabelas do servidor já têm dados (fichas: 1, linhas de Info: 0); a cópia só é "
          "feita para tabelas vazias."},
         {"INSERT INTO info VALUES ('Outra empresa', NULL, NULL)", "(fichas: 0, linhas de Info: 1)"},
-        {"DROP TABLE info", "O servidor tem só a tabela ficha"},
+        {"DROP TABLE info", "O banco de dados do servidor tem só uma das tabelas (ficha)"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.before);
