@@ -1,18 +1,61 @@
 // dalvek-criar-tabelas PASTA: creates the database of a data folder with the empty tables
 // FICHA and Info. An existing database is never touched.
+//
+// dalvek-criar-tabelas --servidor CONEXAO, or --servidor-da-pasta PASTA: creates the same
+// tables in a PostgreSQL database, named by a libpq connection string or by the folder's
+// servidor.conf. Existing tables are never touched.
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "data/EngineError.h"
 #include "data/Schema.h"
+#include "data/pg/PgConnection.h"
+#include "data/pg/ServerSchema.h"
+#include "data/pg/ServerSettings.h"
+
+namespace {
+
+int createOnServer(const std::string& conninfo) {
+    data::pg::PgConnection server(conninfo);
+    data::pg::createServerTables(server);
+    std::printf("Tabelas FICHA e Info criadas no banco de dados \"%s\" do servidor.\n",
+                server.Option("dbname").c_str());
+    return 0;
+}
+
+std::string conninfoOfFolder(const char* folder) {
+    const std::optional<std::string> conninfo = data::pg::readServerSettings(folder);
+    if (!conninfo) {
+        throw data::EngineError(std::string("A pasta ") + folder + " não tem o arquivo " +
+                                data::pg::kServerSettingsFileName + ".");
+    }
+    return *conninfo;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "uso: %s PASTA_DE_DADOS\n",
-                     argc > 0 ? argv[0] : "dalvek-criar-tabelas");
+    const char* self = argc > 0 ? argv[0] : "dalvek-criar-tabelas";
+    const bool serverOption = argc >= 2 && (std::strcmp(argv[1], "--servidor") == 0 ||
+                                            std::strcmp(argv[1], "--servidor-da-pasta") == 0);
+    const bool server = serverOption && argc == 3;
+    if ((argc != 2 || serverOption) && !server) {
+        std::fprintf(stderr,
+                     "uso: %s PASTA_DE_DADOS\n"
+                     "     %s --servidor CONEXAO\n"
+                     "     %s --servidor-da-pasta PASTA_DE_DADOS\n",
+                     self, self, self);
         return 2;
     }
     try {
+        if (server) {
+            return createOnServer(std::strcmp(argv[1], "--servidor") == 0
+                                      ? std::string(argv[2])
+                                      : conninfoOfFolder(argv[2]));
+        }
         const auto file = data::createDatabase(argv[1]);
         std::printf("Tabelas FICHA e Info criadas em %s\n", file.c_str());
         return 0;

@@ -16,8 +16,8 @@ run_packages=(
     # Qt's own Portuguese texts
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-multimedia-dev libgl-dev
     qt6-translations-l10n
-    # storage
-    libsqlite3-dev
+    # storage: SQLite for one PC, the PostgreSQL client library for an office's server
+    libsqlite3-dev libpq-dev
     # printing: the CUPS library
     libcups2-dev
     # fonts standing in for "MS Sans Serif" and "Garamond"; DejaVu Sans Mono for the PDF pages
@@ -41,6 +41,8 @@ test_packages=(
     poppler-utils ghostscript tesseract-ocr cups-ppdc python3
     # tests and benchmarks; sqlite3 reads the cards that the package test stores
     googletest libgtest-dev libgmock-dev libbenchmark-dev jq sqlite3
+    # the PostgreSQL 15 server that the server tests start
+    postgresql
 )
 
 if [ $# -eq 0 ]; then

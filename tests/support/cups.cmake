@@ -7,5 +7,5 @@ add_library(dalvek_testsupport_cups STATIC
     ${CMAKE_CURRENT_LIST_DIR}/cupsd/GenericPpd.cpp
 )
 target_include_directories(dalvek_testsupport_cups PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR})
-target_link_libraries(dalvek_testsupport_cups PUBLIC Cups::Cups dalvek_testsupport_pdf)
+target_link_libraries(dalvek_testsupport_cups PUBLIC Cups::Cups dalvek_testsupport_pdf PRIVATE dalvek_testsupport_net)
 set_target_properties(dalvek_testsupport_cups PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)

@@ -1,14 +1,11 @@
 #include "cupsd/CupsScheduler.h"
 
-#include <arpa/inet.h>
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +20,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "net/LoopbackPort.h"
 #include "platform/CupsHandles.h"
 
 namespace fs = std::filesystem;
@@ -70,28 +68,6 @@ fs::path makeFolder() {
         throw std::runtime_error(systemError("mkdtemp " + pattern));
     }
     return pattern;
-}
-
-// A loopback TCP port that is free now.
-int freeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        throw std::runtime_error(systemError("socket"));
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    if (port == 0) {
-        throw std::runtime_error(systemError("no free loopback port"));
-    }
-    return port;
 }
 
 std::string quotedForShell(const std::string& text) {

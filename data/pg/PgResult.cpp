@@ -1,0 +1,63 @@
+#include "data/pg/PgResult.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <utility>
+
+namespace data::pg {
+
+PgResult::~PgResult() {
+    PQclear(result_);
+}
+
+PgResult::PgResult(PgResult&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
+
+PgResult& PgResult::operator=(PgResult&& other) noexcept {
+    if (this != &other) {
+        PQclear(result_);
+        result_ = std::exchange(other.result_, nullptr);
+    }
+    return *this;
+}
+
+int PgResult::Rows() const {
+    return PQntuples(result_);
+}
+
+int PgResult::Columns() const {
+    return PQnfields(result_);
+}
+
+std::string PgResult::ColumnName(int column) const {
+    const char* name = PQfname(result_, column);
+    return name ? name : "";
+}
+
+bool PgResult::IsNull(int row, int column) const {
+    return PQgetisnull(result_, row, column) == 1;
+}
+
+std::string_view PgResult::Text(int row, int column) const {
+    return {PQgetvalue(result_, row, column),
+            static_cast<std::size_t>(PQgetlength(result_, row, column))};
+}
+
+std::optional<std::string> PgResult::Value(int row, int column) const {
+    if (IsNull(row, column)) {
+        return std::nullopt;
+    }
+    return std::string(Text(row, column));
+}
+
+long PgResult::AffectedRows() const {
+    const char* tuples = PQcmdTuples(result_);
+    return tuples && *tuples ? std::strtol(tuples, nullptr, 10) : 0;
+}
+
+std::string PgResult::CommandStatus() const {
+    const char* status = PQcmdStatus(result_);
+    return status ? status : "";
+}
+
+}  // namespace data::pg

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace data::pg {
+
+class PgConnection;
+
+// The two tables on a PostgreSQL server are made from the same schema text as the SQLite file:
+// VARCHAR(n) keeps its length in characters, SMALLINT and INTEGER are the server's 16- and
+// 32-bit integers, TIME is its time of day without time zone, and CONTROLE is FICHA's primary
+// key. The names are unquoted, so the server keeps them in lower case ("ficha", "nome_empresa")
+// and the program's queries find them in any case ("Select * from Ficha order by Controle").
+
+// Which of the program's tables ("ficha", "info") the database already has in its current
+// schema. Throws PgError.
+std::vector<std::string> existingServerTables(PgConnection& connection);
+
+// Creates FICHA and Info, empty, in the connection's database, in one transaction. Throws
+// EngineError, creating nothing, when either table (or anything of that name) exists already or
+// the database does not keep its texts in UTF-8; PgError when the server refuses.
+void createServerTables(PgConnection& connection);
+
+// The same inside a transaction the caller holds and commits.
+void createServerTablesInTransaction(PgConnection& connection);
+
+}  // namespace data::pg
