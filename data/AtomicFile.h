@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace data {
+
+// "<what> <path>: <the system's text for err>", the form of the engine's file failures.
+std::string systemError(const std::string& what, const std::filesystem::path& path, int err);
+
+// The content of a small file, or nothing when there is no such file. Reads at most
+// `maxSize` + 1 bytes, so a longer file comes back longer than `maxSize`. Throws EngineError
+// with systemError(failure, file, errno) when it cannot be read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxSize,
+                                         const std::string& failure);
+
+// Replaces `file` with `content` so that a reader, a kill or a power loss finds the old content
+// whole or the new one whole: a temporary file beside it (its name followed by ".tmp-" and six
+// characters), locked while it is written, fsync, rename over the file, fsync of the folder.
+// The new file gets `mode`. Throws EngineError with systemError(failure, file, errno); the old
+// file then stays whole and the temporary file is removed.
+void replaceFileDurably(const std::filesystem::path& file, std::string_view content, mode_t mode,
+                        const std::string& failure);
+
+// Removes the temporary files that replaceFileDurably left beside `file` when its process was
+// killed: those whose lock no process holds. One being written by another process is left
+// alone. Returns how many were removed; never throws.
+int removeStaleTemporaries(const std::filesystem::path& file);
+
+// `file` with the symbolic links of its last component followed to the file they name: the path
+// itself when it is no link (or the links go round); a link to a missing file gives that path.
+std::filesystem::path followSymlinks(const std::filesystem::path& file);
+
+// Makes the folder's entries (a file made, renamed or removed in it) durable. Returns false,
+// with errno set, when it cannot.
+bool syncFolder(const std::filesystem::path& folder);
+
+}  // namespace data
