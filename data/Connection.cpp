@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "data/CompanionFiles.h"
 #include "data/EngineError.h"
 #include "data/SqlText.h"
 #include "data/Statement.h"
@@ -42,6 +43,7 @@ std::shared_ptr<Connection> Connection::Open(const std::filesystem::path& file) 
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     connection->Exec("PRAGMA synchronous = FULL");
     connection->Exec(kCacheSize);
+    connection->openedWritable_ = !connection->IsReadOnly() && connection->FileWritableNow();
     return connection;
 }
 
@@ -68,7 +70,12 @@ bool Connection::StillNamesItsFile() const {
 }
 
 bool Connection::FileWritableNow() const {
-    return ::faccessat(AT_FDCWD, file_.c_str(), W_OK, AT_EACCESS) == 0;
+    return ::faccessat(AT_FDCWD, file_.c_str(), W_OK, AT_EACCESS) == 0 &&
+           unwritableCompanionFiles(file_).empty();
+}
+
+bool Connection::CanWriteNow() const {
+    return openedWritable_ && !IsReadOnly() && FileWritableNow();
 }
 
 const TableColumns& Connection::Columns(const std::string& table) {

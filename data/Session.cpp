@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "data/CompanionFiles.h"
 #include "data/Connection.h"
 #include "data/EngineError.h"
 
@@ -76,11 +77,13 @@ std::shared_ptr<Connection> Session::Connect(const std::string& alias, bool forW
     }
     const std::filesystem::path& file = known->second.first;
     auto& slot = impl_->connections[known->second.second];
-    if (slot && slot->StillNamesItsFile() &&
-        (!forWriting || (!slot->IsReadOnly() && slot->FileWritableNow()))) {
+    if (slot && slot->StillNamesItsFile() && (!forWriting || slot->CanWriteNow())) {
         return slot;
     }
     slot.reset();
+    if (forWriting) {
+        mendCompanionModes(file);
+    }
     slot = Connection::Open(file);
     return slot;
 }

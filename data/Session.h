@@ -38,8 +38,10 @@ public:
     // The shared connection to an alias's database, for reading or for writing. One connection
     // serves both, so a query's pages stay cached across the writes of the program. It is
     // opened again when the path no longer names the file it has open, and, for writing, when
-    // the file may not be written now (read-only, removed) or it could only be opened for
-    // reading: the write then fails, or succeeds, by what the file allows at this moment.
+    // the file or a companion file may not be written now (read-only, removed), or could not be
+    // when it was opened: the write then fails, or succeeds, by what the files allow at this
+    // moment. Companion files of this user's own that an earlier start on a read-only database
+    // left read-only get the database's mode back first (mendCompanionModes).
     // Throws EngineError with SQLite's text and the path when it cannot be opened.
     std::shared_ptr<Connection> Connect(const std::string& alias, bool forWriting);
 
