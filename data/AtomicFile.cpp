@@ -56,10 +56,11 @@ std::filesystem::path folderOf(const std::filesystem::path& file) {
     return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
 
-// A temporary file of `file` made and locked by this process. A cleaner in another process may
-// have taken it for stale in the moment between its making and its locking; then it is made
-// again.
-int makeLockedTemporary(const std::filesystem::path& file, std::string& name) {
+}  // namespace
+
+// A cleaner in another process may take a new file for stale in the moment between its making
+// and its locking; it is then made again.
+int createLockedTemporary(const std::filesystem::path& file, std::string& name) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         name = file.string() + std::string(kTemporaryMark) + "XXXXXX";
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -77,8 +78,6 @@ int makeLockedTemporary(const std::filesystem::path& file, std::string& name) {
     errno = EAGAIN;
     return -1;
 }
-
-}  // namespace
 
 std::string systemError(const std::string& what, const std::filesystem::path& path, int err) {
     return what + " " + path.string() + ": " + std::strerror(err);
@@ -114,7 +113,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, std:
 void replaceFileDurably(const std::filesystem::path& file, std::string_view content, mode_t mode,
                         const std::string& failure) {
     std::string temp;
-    FileDescriptor fd(makeLockedTemporary(file, temp));
+    FileDescriptor fd(createLockedTemporary(file, temp));
     if (fd.Get() < 0) {
         throw EngineError(systemError(failure, file, errno));
     }
@@ -157,6 +156,7 @@ int removeStaleTemporaries(const std::filesystem::path& file) {
             ::fstat(fd.Get(), &locked) == 0 && S_ISREG(locked.st_mode) &&
             ::lstat(path.c_str(), &named) == 0 && sameFile(locked, named) &&
             ::unlink(path.c_str()) == 0) {
+            ::unlink((path.string() + "-journal").c_str());
             ++removed;
         }
     }

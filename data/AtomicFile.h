@@ -27,9 +27,14 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, std:
 void replaceFileDurably(const std::filesystem::path& file, std::string_view content, mode_t mode,
                         const std::string& failure);
 
-// Removes the temporary files that replaceFileDurably left beside `file` when its process was
-// killed: those whose lock no process holds. One being written by another process is left
-// alone. Returns how many were removed; never throws.
+// A new, empty temporary file of `file` (its name followed by ".tmp-" and six characters),
+// created with mode 0600 and locked by this process until the returned descriptor is closed;
+// `name` receives its path. Returns -1 with errno set when it cannot be made.
+int createLockedTemporary(const std::filesystem::path& file, std::string& name);
+
+// Removes the temporary files of `file` (see createLockedTemporary) that a killed process left:
+// those whose lock no process holds, with a journal SQLite may have left beside one. One being
+// written by another process is left alone. Returns how many were removed; never throws.
 int removeStaleTemporaries(const std::filesystem::path& file);
 
 // `file` with the symbolic links of its last component followed to the file they name: the path

@@ -28,12 +28,19 @@ FieldSet::FieldSet(std::vector<FieldDef> fields) : defs(std::move(fields)) {
 }
 
 std::shared_ptr<Connection> Connection::Open(const std::filesystem::path& file) {
+    return OpenWith(file, SQLITE_OPEN_READWRITE);
+}
+
+std::shared_ptr<Connection> Connection::OpenReadOnly(const std::filesystem::path& file) {
+    return OpenWith(file, SQLITE_OPEN_READONLY);
+}
+
+std::shared_ptr<Connection> Connection::OpenWith(const std::filesystem::path& file, int mode) {
     sqlite3* db = nullptr;
     // Never SQLITE_OPEN_CREATE: a missing file is an error, and nothing is created. A
     // connection is used by one thread at a time, so SQLite need not lock it on every call.
-    const int rc = sqlite3_open_v2(
-        file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
-        nullptr);
+    const int rc = sqlite3_open_v2(file.c_str(), &db,
+                                   mode | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);

@@ -50,6 +50,8 @@ class Connection {
 
     // Throws EngineError with SQLite's text and the path when the file cannot be opened.
     static std::shared_ptr<Connection> Open(const std::filesystem::path& file);
+    // The same for reading only: nothing is ever written through it.
+    static std::shared_ptr<Connection> OpenReadOnly(const std::filesystem::path& file);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -107,6 +109,7 @@ class Connection {
     std::string Describe(const std::string& message) const;
 
   private:
+    static std::shared_ptr<Connection> OpenWith(const std::filesystem::path& file, int mode);
     Connection(sqlite3* db, std::filesystem::path file);
     void Restamp(const std::string& table, bool inserted, std::int64_t rowid,
                  std::int64_t changesBefore);

@@ -1,0 +1,77 @@
+#include "data/Integrity.h"
+
+#include <cstdio>
+
+#include "data/Connection.h"
+#include "data/EngineError.h"
+#include "data/Statement.h"
+
+namespace data {
+
+namespace {
+
+std::optional<std::string> findings(Connection& connection, const char* check) {
+    try {
+        Statement statement(connection, check);
+        std::string found;
+        while (statement.Step()) {
+            const Value v = statement.ColumnValue(0);
+            const std::string line =
+                std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "";
+            if (line != "ok") {
+                found += (found.empty() ? "" : "; ") + line;
+            }
+        }
+        return found.empty() ? std::nullopt : std::optional(found);
+    } catch (const EngineError& e) {
+        return e.what();
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> quickCheck(Connection& connection) {
+    return findings(connection, "PRAGMA quick_check(5)");
+}
+
+std::optional<std::string> quickCheck(const std::filesystem::path& database) {
+    try {
+        return quickCheck(*Connection::OpenReadOnly(database));
+    } catch (const EngineError& e) {
+        return e.what();
+    }
+}
+
+std::optional<std::string> integrityCheck(Connection& connection) {
+    return findings(connection, "PRAGMA integrity_check(5)");
+}
+
+std::string damagedDatabaseMessage(const std::filesystem::path& database,
+                                   const std::string& problem,
+                                   const std::optional<BackupFile>& newest) {
+    std::string text = "O banco de dados " + database.string() + " está danificado: " + problem;
+    if (!text.ends_with('.')) {
+        text += '.';
+    }
+    if (!newest) {
+        return text + "\rNão há cópia de segurança na pasta " +
+               (database.parent_path() / Backups::kFolderName).string() +
+               ". Peça ajuda ao suporte antes de continuar.";
+    }
+    using namespace std::chrono;
+    const local_days day = floor<days>(newest->taken);
+    const year_month_day ymd{day};
+    const hh_mm_ss time{newest->taken - day};
+    char when[64];
+    std::snprintf(when, sizeof when, "%02u/%02u/%04d às %02d:%02d:%02d",
+                  static_cast<unsigned>(ymd.day()), static_cast<unsigned>(ymd.month()),
+                  static_cast<int>(ymd.year()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text + "\rA cópia de segurança mais recente é " + newest->path.filename().string() +
+           ", de " + when + ", na pasta " + newest->path.parent_path().string() +
+           ". Para voltar a ela, feche o programa e use dalvek-restaurar-copia (veja \"Cópias "
+           "de segurança\" no Leia-me).";
+}
+
+}  // namespace data

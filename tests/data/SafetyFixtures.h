@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/Schema.h"
+
+// Small helpers of the safety tests: databases of any shape, and files as bytes.
+namespace safety {
+
+inline std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The program's schema with some of its text replaced, each pair once: a damaged shape.
+inline std::string schemaWith(const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::string sql(data::schemaSql());
+    for (const auto& [from, to] : changes) {
+        const std::size_t at = sql.find(from);
+        EXPECT_NE(at, std::string::npos) << "not in the schema: " << from;
+        if (at != std::string::npos) {
+            sql.replace(at, from.size(), to);
+        }
+    }
+    return sql;
+}
+
+// A new database file made by running `sql`, in the program's journal mode.
+inline void makeDatabase(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc =
+        sqlite3_exec(db, ("PRAGMA journal_mode = WAL;" + sql).c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in: " << sql;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+}  // namespace safety
