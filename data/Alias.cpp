@@ -1,10 +1,7 @@
 #include "data/Alias.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -12,6 +9,7 @@
 #include "data/AtomicFile.h"
 #include "data/EngineError.h"
 #include "data/SqlText.h"
+#include "data/UserFolders.h"
 #include "data/Utf8.h"
 
 namespace data {
@@ -47,19 +45,7 @@ constexpr Setting kSettings[] = {
 }  // namespace
 
 std::filesystem::path AliasConfig::DefaultFile() {
-    std::filesystem::path base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* pw = ::getpwuid(::getuid());
-            home = pw ? pw->pw_dir : "/";
-        }
-        base = std::filesystem::path(home) / ".config";
-    }
-    return base / "dalvek" / "aliases.conf";
+    return userFolder("XDG_CONFIG_HOME", ".config") / "dalvek" / "aliases.conf";
 }
 
 AliasConfig::AliasConfig(std::filesystem::path file) : file_(std::move(file)) {}

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -136,21 +135,28 @@ local_seconds localNow() {
            seconds{std::min(tm.tm_sec, 59)};
 }
 
-std::string backupFileName(local_seconds taken, int sequence) {
-    const local_days day = floor<days>(taken);
+std::string formatLocalTime(local_seconds time, const char* format) {
+    const local_days day = floor<days>(time);
     const year_month_day ymd{day};
-    const hh_mm_ss time{taken - day};
-    char name[64];
-    std::snprintf(name, sizeof name, "dalvek-%04d-%02u-%02u_%02d-%02d-%02d",
-                  static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()), static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
-    std::string text = name;
+    const hh_mm_ss clock{time - day};
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(ymd.year()) - 1900;
+    tm.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
+    tm.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    tm.tm_hour = static_cast<int>(clock.hours().count());
+    tm.tm_min = static_cast<int>(clock.minutes().count());
+    tm.tm_sec = static_cast<int>(clock.seconds().count());
+    char text[128];
+    const std::size_t size = std::strftime(text, sizeof text, format, &tm);
+    return std::string(text, size);
+}
+
+std::string backupFileName(local_seconds taken, int sequence) {
+    std::string name = formatLocalTime(taken, "dalvek-%Y-%m-%d_%H-%M-%S");
     if (sequence > 1) {
-        text += "_" + std::to_string(sequence);
+        name += "_" + std::to_string(sequence);
     }
-    return text + std::string(kSuffix);
+    return name + std::string(kSuffix);
 }
 
 std::optional<BackupFile> parseBackupFileName(const fs::path& file) {

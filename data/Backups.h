@@ -22,6 +22,8 @@ struct BackupFile {
 
 // The machine's local time now, to the second.
 std::chrono::local_seconds localNow();
+// A local time written with a strftime format ("%d/%m/%Y às %H:%M:%S").
+std::string formatLocalTime(std::chrono::local_seconds time, const char* format);
 
 // The name of a backup taken at `taken`, the `sequence`-th in that second.
 std::string backupFileName(std::chrono::local_seconds taken, int sequence = 1);

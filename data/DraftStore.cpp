@@ -1,7 +1,6 @@
 #include "data/DraftStore.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "calc/Checksum.h"
 #include "data/AtomicFile.h"
 #include "data/EngineError.h"
+#include "data/UserFolders.h"
 
 namespace data {
 
@@ -69,19 +69,7 @@ fs::path canonicalPath(const fs::path& database) {
 }  // namespace
 
 fs::path DraftStore::DefaultFolder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    fs::path base;
-    if (xdg && *xdg && fs::path(xdg).is_absolute()) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* pw = ::getpwuid(::getuid());
-            home = pw ? pw->pw_dir : "/";
-        }
-        base = fs::path(home) / ".local" / "share";
-    }
-    return base / "dalvek" / "rascunhos";
+    return userFolder("XDG_DATA_HOME", fs::path(".local") / "share") / "dalvek" / "rascunhos";
 }
 
 DraftStore::DraftStore(fs::path database, fs::path folder)

@@ -1,7 +1,5 @@
 #include "data/Integrity.h"
 
-#include <cstdio>
-
 #include "data/Connection.h"
 #include "data/EngineError.h"
 #include "data/Statement.h"
@@ -58,18 +56,9 @@ std::string damagedDatabaseMessage(const std::filesystem::path& database,
                (database.parent_path() / Backups::kFolderName).string() +
                ". Peça ajuda ao suporte antes de continuar.";
     }
-    using namespace std::chrono;
-    const local_days day = floor<days>(newest->taken);
-    const year_month_day ymd{day};
-    const hh_mm_ss time{newest->taken - day};
-    char when[64];
-    std::snprintf(when, sizeof when, "%02u/%02u/%04d às %02d:%02d:%02d",
-                  static_cast<unsigned>(ymd.day()), static_cast<unsigned>(ymd.month()),
-                  static_cast<int>(ymd.year()), static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
     return text + "\rA cópia de segurança mais recente é " + newest->path.filename().string() +
-           ", de " + when + ", na pasta " + newest->path.parent_path().string() +
+           ", de " + formatLocalTime(newest->taken, "%d/%m/%Y às %H:%M:%S") + ", na pasta " +
+           newest->path.parent_path().string() +
            ". Para voltar a ela, feche o programa e use dalvek-restaurar-copia (veja \"Cópias "
            "de segurança\" no Leia-me).";
 }

@@ -16,20 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTool = "dalvek-restaurar-copia";
 
-std::string shown(std::chrono::local_seconds taken) {
-    using namespace std::chrono;
-    const local_days day = floor<days>(taken);
-    const year_month_day ymd{day};
-    const hh_mm_ss time{taken - day};
-    char text[32];
-    std::snprintf(text, sizeof text, "%02u/%02u/%04d %02d:%02d:%02d",
-                  static_cast<unsigned>(ymd.day()), static_cast<unsigned>(ymd.month()),
-                  static_cast<int>(ymd.year()), static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
-    return text;
-}
-
 int list(const data::Backups& backups, const fs::path& folder) {
     const auto found = backups.List();
     if (found.empty()) {
@@ -39,7 +25,8 @@ int list(const data::Backups& backups, const fs::path& folder) {
     std::printf("Cópias de segurança em %s, da mais recente para a mais antiga:\n",
                 backups.Folder().c_str());
     for (const auto& b : found) {
-        std::printf("  %-34s %s\n", b.path.filename().c_str(), shown(b.taken).c_str());
+        std::printf("  %-34s %s\n", b.path.filename().c_str(),
+                    data::formatLocalTime(b.taken, "%d/%m/%Y às %H:%M:%S").c_str());
     }
     std::printf("Para restaurar uma delas, feche o programa e rode:\n  %s %s NOME_DA_COPIA\n",
                 kTool, folder.c_str());

@@ -7,28 +7,15 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "data/Alias.h"
 #include "data/AtomicFile.h"
+#include "tests/data/SafetyFixtures.h"
 
 namespace fs = std::filesystem;
 using data::AliasConfig;
 
 namespace {
-
-std::string contentsOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 // What every start does: "Horas" deleted and added again for the given data folder.
 void pointHoras(const fs::path& file, const std::string& path) {
@@ -41,16 +28,9 @@ void pointHoras(const fs::path& file, const std::string& path) {
 
 class AliasRewrite : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dalvek-alias-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        file = root / "dalvek" / "aliases.conf";
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    fs::path root;
-    fs::path file;
+    safety::TempFolder temp;
+    fs::path root = temp.Path();
+    fs::path file = root / "dalvek" / "aliases.conf";
 };
 
 TEST_F(AliasRewrite, KeepsEveryLineButThoseOfItsOwnAlias) {
@@ -80,9 +60,9 @@ TEST_F(AliasRewrite, KeepsEveryLineButThoseOfItsOwnAlias) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        write(file, c.before);
+        safety::writeBytes(file, c.before);
         pointHoras(file, "/novo/Dados/");
-        EXPECT_EQ(contentsOf(file), c.after);
+        EXPECT_EQ(safety::bytesOf(file), c.after);
         AliasConfig reread(file);
         reread.Load();
         EXPECT_EQ(reread.Find("Horas")->path, "/novo/Dados/");
@@ -90,17 +70,17 @@ TEST_F(AliasRewrite, KeepsEveryLineButThoseOfItsOwnAlias) {
 }
 
 TEST_F(AliasRewrite, ADeletedAliasLeavesItsCommentsBehind) {
-    write(file, "[Velho]\n; por quê\nPATH=/v/\nX=1\n[Horas]\nPATH=/h/\n");
+    safety::writeBytes(file, "[Velho]\n; por quê\nPATH=/v/\nX=1\n[Horas]\nPATH=/h/\n");
     AliasConfig config(file);
     config.Load();
     config.DeleteAlias("Velho");
     config.Save();
-    EXPECT_EQ(contentsOf(file), "; por quê\n[Horas]\nPATH=/h/\n");
+    EXPECT_EQ(safety::bytesOf(file), "; por quê\n[Horas]\nPATH=/h/\n");
 }
 
 TEST_F(AliasRewrite, WritesThroughASymbolicLinkToTheFileItNames) {
     const fs::path target = root / "config-real" / "aliases.ini";
-    write(target, "# meu arquivo\n[Horas]\nPATH=/antigo/Dados/\n");
+    safety::writeBytes(target, "# meu arquivo\n[Horas]\nPATH=/antigo/Dados/\n");
     ::chmod(target.c_str(), 0600);
     fs::create_directories(file.parent_path());
     fs::create_symlink("../config-real/aliases.ini", file);  // relative, as people make them
@@ -109,7 +89,7 @@ TEST_F(AliasRewrite, WritesThroughASymbolicLinkToTheFileItNames) {
 
     ASSERT_TRUE(fs::is_symlink(fs::symlink_status(file)));
     EXPECT_EQ(fs::read_symlink(file), "../config-real/aliases.ini");
-    EXPECT_EQ(contentsOf(target),
+    EXPECT_EQ(safety::bytesOf(target),
               "# meu arquivo\n[Horas]\nTYPE=STANDARD\nDEFAULT DRIVER=PARADOX\nPATH=/novo/Dados/\n");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
@@ -139,7 +119,7 @@ TEST_F(AliasRewrite, RemovesATemporaryFileOfAKilledSaveButNotOneBeingWritten) {
     const fs::path busy = file.string() + ".tmp-Zz9yX8";
     const fs::path notOurs = file.string() + ".tmp-pessoal";  // not a name of ours
     for (const fs::path& p : {stale, busy, notOurs}) {
-        write(p, "[Horas]\nPATH=/meio/");
+        safety::writeBytes(p, "[Horas]\nPATH=/meio/");
     }
     // Another save in progress holds its temporary file's lock.
     const int writer = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);

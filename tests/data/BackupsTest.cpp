@@ -63,6 +63,16 @@ class BackupsTest : public ::testing::Test {
     fs::path database = folder.DatabaseFile();
     fs::path copias = folder.DataFolder() / "Copias";
 
+    // As many cards as a busy month's, with long names, for a database of many pages.
+    void StoreManyCards(int count) {
+        RawDatabase raw(database);
+        raw.Exec("BEGIN");
+        for (int i = 1; i <= count; ++i) {
+            raw.InsertCard(i, std::string(40, 'n'), "Dezembro");
+        }
+        raw.Exec("COMMIT");
+    }
+
     void StoreCards(std::initializer_list<int> numbers) {
         RawDatabase raw(database);
         for (int n : numbers) {
@@ -182,12 +192,7 @@ int inChildLimitedTo(rlim_t limit, const std::function<void()>& action) {
 }
 
 TEST_F(BackupsTest, AKilledBackupLeavesNothingUnderABackupsNameAndIsCleanedUpAfter) {
-    RawDatabase raw(database);
-    raw.Exec("BEGIN");
-    for (int i = 1; i <= 400; ++i) {
-        raw.InsertCard(i, std::string(40, 'n'), "Dezembro");
-    }
-    raw.Exec("COMMIT");
+    StoreManyCards(400);
     const int killed = inChildLimitedTo(16384, [&] { Backups(database).Take(kMorning); });
     ASSERT_TRUE(WIFSIGNALED(killed));
     EXPECT_EQ(WTERMSIG(killed), SIGXFSZ);
@@ -313,14 +318,7 @@ TEST_F(BackupsTest, RestoreReplacesADatabaseThatDoesNotEvenReadAsOneAndKeepsItsB
 }
 
 TEST_F(BackupsTest, ARestoreKilledHalfwayLeavesTheDatabaseAsItWas) {
-    {
-        RawDatabase raw(database);
-        raw.Exec("BEGIN");
-        for (int i = 1; i <= 400; ++i) {
-            raw.InsertCard(i, std::string(40, 'n'), "Dezembro");
-        }
-        raw.Exec("COMMIT");
-    }
+    StoreManyCards(400);
     Backups backups(database);
     const BackupFile big = backups.Take(kMorning);
     {

@@ -17,6 +17,7 @@
 #include "data/Schema.h"
 #include "data/Session.h"
 #include "tests/data/OrdinaryUser.h"
+#include "tests/data/SafetyFixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -31,9 +32,6 @@ mode_t modeOf(const fs::path& file) {
 class CompanionFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dalvek-companion-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
         ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
         for (const fs::path& folder : {dataFolder(), configHome()}) {
             fs::create_directories(folder);
@@ -42,7 +40,6 @@ class CompanionFiles : public ::testing::Test {
             }
         }
     }
-    void TearDown() override { fs::remove_all(root); }
 
     fs::path dataFolder() const { return root / "programa" / "Dados"; }
     fs::path configHome() const { return root / "config"; }
@@ -77,7 +74,8 @@ class CompanionFiles : public ::testing::Test {
                        .c_str());
     }
 
-    fs::path root;
+    safety::TempFolder temp;
+    fs::path root = temp.Path();
 };
 
 TEST_F(CompanionFiles, OwnFilesLeftReadOnlyAreMendedOnceTheDatabaseIsWritableAgain) {

@@ -27,15 +27,7 @@ namespace {
 
 class DraftStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dalvek-drafts-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        database = root / "programa" / "Dados" / "dalvek.db";
-        folder = root / "dados-do-usuario" / "dalvek" / "rascunhos";
-        fs::create_directories(database.parent_path());
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { fs::create_directories(database.parent_path()); }
 
     // A card with `days` days saved, as the calculation page would leave it.
     CardDraft Card(int days, const std::string& nome = "Ana Lima") const {
@@ -65,9 +57,10 @@ class DraftStoreTest : public ::testing::Test {
         return names;
     }
 
-    fs::path root;
-    fs::path database;
-    fs::path folder;  // the user's own data folder
+    safety::TempFolder temp;
+    fs::path root = temp.Path();
+    fs::path database = root / "programa" / "Dados" / "dalvek.db";
+    fs::path folder = root / "dados-do-usuario" / "dalvek" / "rascunhos";  // the user's own
 };
 
 TEST_F(DraftStoreTest, ADraftIsOfferedOnlyOnceItsCopyIsGone) {

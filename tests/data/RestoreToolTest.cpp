@@ -78,8 +78,8 @@ TEST_F(RestoreTool, ListsTheBackupsNewestFirst) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "Cópias de segurança em " + copias +
                            ", da mais recente para a mais antiga:\n"
-                           "  dalvek-2026-12-22_08-30-15.db      22/12/2026 08:30:15\n"
-                           "  dalvek-2026-12-21_17-05-00.db      21/12/2026 17:05:00\n"
+                           "  dalvek-2026-12-22_08-30-15.db      22/12/2026 às 08:30:15\n"
+                           "  dalvek-2026-12-21_17-05-00.db      21/12/2026 às 17:05:00\n"
                            "Para restaurar uma delas, feche o programa e rode:\n"
                            "  dalvek-restaurar-copia " +
                            dados + " NOME_DA_COPIA\n");

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,9 +24,36 @@ inline std::string bytesOf(const std::filesystem::path& file) {
     return s.str();
 }
 
+// The file with exactly these bytes, its folder made when missing.
 inline void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
+    if (file.has_parent_path()) {
+        std::filesystem::create_directories(file.parent_path());
+    }
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
+
+// A temporary folder of the test's own, removed with everything in it at the end.
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "dalvek-safety-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed for " + pattern);
+        }
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 // The program's schema with some of its text replaced, each pair once: a damaged shape.
 inline std::string schemaWith(const std::vector<std::pair<std::string, std::string>>& changes) {
