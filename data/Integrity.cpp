@@ -34,7 +34,9 @@ std::optional<std::string> quickCheck(Connection& connection) {
 
 std::optional<std::string> quickCheck(const std::filesystem::path& database) {
     try {
-        return quickCheck(*Connection::OpenReadOnly(database));
+        // Opened as for writing, though it only reads: the last connection to close folds the
+        // write-ahead log into the database and removes it, which a reading one cannot.
+        return quickCheck(*Connection::Open(database));
     } catch (const EngineError& e) {
         return e.what();
     }

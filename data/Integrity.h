@@ -14,8 +14,8 @@ class Connection;
 // what is wrong, in SQLite's words (its first few findings, or the failure to read the file at
 // all). Never throws.
 std::optional<std::string> quickCheck(Connection& connection);
-// The same through a reading connection of its own, so a file that does not even open as a
-// database is reported like any other damage.
+// The same through a connection of its own, so a file that does not even open as a database
+// is reported like any other damage.
 std::optional<std::string> quickCheck(const std::filesystem::path& database);
 // The same with the thorough PRAGMA integrity_check, which also reads every index through.
 std::optional<std::string> integrityCheck(Connection& connection);
