@@ -1,19 +1,17 @@
 #include "data/Alias.h"
 
-#include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "base/SystemError.h"
 #include "base/Utf8.h"
+#include "data/AtomicFile.h"
 #include "data/EngineError.h"
 #include "data/SqlText.h"
+#include "data/UserFolders.h"
 
 namespace data {
 
@@ -34,87 +32,37 @@ void checkWritable(const std::string& what, const std::string& text, bool isName
     }
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
+// The settings this engine writes for an alias, in the order it writes them.
+struct Setting {
+    const char* key;
+    std::string AliasConfig::Alias::*value;
 };
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+constexpr Setting kSettings[] = {
+    {"TYPE", &AliasConfig::Alias::type},
+    {"PATH", &AliasConfig::Alias::path},
+    {"DEFAULT DRIVER", &AliasConfig::Alias::driver},
+};
 
 }  // namespace
 
 std::filesystem::path AliasConfig::DefaultFile() {
-    std::filesystem::path base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* pw = ::getpwuid(::getuid());
-            home = pw ? pw->pw_dir : "/";
-        }
-        base = std::filesystem::path(home) / ".config";
-    }
-    return base / "dalvek" / "aliases.conf";
+    return userFolder("XDG_CONFIG_HOME", ".config") / "dalvek" / "aliases.conf";
 }
 
 AliasConfig::AliasConfig(std::filesystem::path file) : file_(std::move(file)) {}
 
 void AliasConfig::Load() {
-    FileDescriptor fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        if (errno == ENOENT) {
-            aliases_.clear();
-            return;
-        }
-        throw EngineError(base::systemError("cannot read the alias file", file_, errno));
+    const std::optional<std::string> file =
+        readWholeFile(file_, kMaxFileSize, "cannot read the alias file");
+    if (!file) {
+        aliases_.clear();
+        lines_.clear();
+        read_.clear();
+        return;
     }
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw EngineError(base::systemError("cannot read the alias file", file_, errno));
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > kMaxFileSize) {
-            throw EngineError("the alias file is damaged (too large): " + file_.string());
-        }
+    const std::string& text = *file;
+    if (text.size() > kMaxFileSize) {
+        throw EngineError("the alias file is damaged (too large): " + file_.string());
     }
 
     const auto damaged = [this](int line, const std::string& why) {
@@ -126,6 +74,7 @@ void AliasConfig::Load() {
     }
 
     std::map<std::string, Entry> read;
+    std::vector<Line> lines;
     Entry* section = nullptr;
     std::map<std::string, bool> seenKeys;
     int lineNo = 0;
@@ -135,9 +84,13 @@ void AliasConfig::Load() {
         const std::size_t eol = rest.find('\n');
         std::string_view line = rest.substr(0, eol);
         rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+        Line& kept = lines.emplace_back();
+        kept.end = eol == std::string_view::npos ? "" : "\n";
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
+            kept.end = "\r" + kept.end;
         }
+        kept.text = line;
         line = trimBlanks(line);
         if (line.empty() || line.front() == ';' || line.front() == '#') {
             continue;
@@ -156,6 +109,8 @@ void AliasConfig::Load() {
             }
             section = &it->second;
             seenKeys.clear();
+            kept.kind = Line::Kind::Section;
+            kept.key = it->first;
             continue;
         }
         const std::size_t eq = line.find('=');
@@ -171,16 +126,22 @@ void AliasConfig::Load() {
             throw damaged(lineNo, key + " given twice");
         }
         seenKeys[key] = true;
-        if (key == "TYPE") {
-            section->alias.type = value;
-        } else if (key == "PATH") {
-            section->alias.path = value;
-        } else if (key == "DEFAULT DRIVER") {
-            section->alias.driver = value;
+        kept.kind = Line::Kind::Setting;
+        kept.key = key;
+        kept.value = value;
+        for (const Setting& s : kSettings) {
+            if (key == s.key) {
+                section->alias.*s.value = value;
+            }
         }
-        // Other settings of an alias mean nothing to this engine and are not kept.
+        // Other settings of an alias mean nothing to this engine; they stay in the file.
+    }
+    read_.clear();
+    for (const auto& [key, entry] : read) {
+        read_.emplace(key, entry.alias);
     }
     aliases_ = std::move(read);
+    lines_ = std::move(lines);
 }
 
 bool AliasConfig::HasAlias(const std::string& name) const {
@@ -211,46 +172,90 @@ void AliasConfig::AddStandardAlias(const std::string& name, const std::string& p
     }
 }
 
-void AliasConfig::Save() const {
-    std::string text;
-    for (const auto& [key, entry] : aliases_) {
-        text += "[" + entry.name + "]\n";
-        text += "TYPE=" + entry.alias.type + "\n";
-        text += "PATH=" + entry.alias.path + "\n";
-        text += "DEFAULT DRIVER=" + entry.alias.driver + "\n\n";
+// The file as read, with the aliases deleted since dropped, the settings of the aliases changed
+// since written anew in their place, and the aliases added since appended.
+std::string AliasConfig::Compose() const {
+    const std::string eol = !lines_.empty() && lines_.front().end == "\r\n" ? "\r\n" : "\n";
+    std::string out;
+    const Entry* entry = nullptr;  // the alias of the section being copied, when it was changed
+    bool dropped = false;          // whether that section's alias was deleted
+    std::map<std::string, bool> placed;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
+        if (line.kind == Line::Kind::Section) {
+            const auto now = aliases_.find(line.key);
+            dropped = now == aliases_.end();
+            entry = !dropped && now->second.alias != read_.at(line.key) ? &now->second : nullptr;
+            if (dropped) {
+                continue;
+            }
+            placed[line.key] = true;
+            out += line.text + line.end;
+            // A setting of its own that a changed section lacks goes right under its name.
+            for (const Setting& s : kSettings) {
+                bool present = entry == nullptr;
+                for (std::size_t j = i + 1;
+                     j < lines_.size() && lines_[j].kind != Line::Kind::Section; ++j) {
+                    present = present || lines_[j].key == s.key;
+                }
+                if (!present) {
+                    out +=
+                        (line.end.empty() ? eol : "") + s.key + "=" + entry->alias.*s.value + eol;
+                }
+            }
+            continue;
+        }
+        if (line.kind == Line::Kind::Setting && dropped) {
+            continue;
+        }
+        const Setting* own = nullptr;
+        for (const Setting& s : kSettings) {
+            own = line.kind == Line::Kind::Setting && line.key == s.key ? &s : own;
+        }
+        if (entry != nullptr && own != nullptr && entry->alias.*own->value != line.value) {
+            out += std::string(own->key) + "=" + entry->alias.*own->value + line.end;
+        } else {
+            out += line.text + line.end;
+        }
     }
+    for (const auto& [key, added] : aliases_) {
+        if (placed.count(key) != 0) {
+            continue;
+        }
+        if (!out.empty() && out.back() != '\n') {
+            out += eol;
+        }
+        out += "[" + added.name + "]" + eol;
+        for (const Setting& s : kSettings) {
+            out += std::string(s.key) + "=" + added.alias.*s.value + eol;
+        }
+        out += eol;
+    }
+    return out;
+}
 
+void AliasConfig::Save() const {
+    const std::string text = Compose();
+    // A link is kept a link: the file it names is the one replaced.
+    const std::filesystem::path target = followSymlinks(file_);
     const std::filesystem::path folder =
-        file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
         throw EngineError(base::systemError("cannot create the folder", folder, ec.value()));
     }
-
-    // Written beside the file and renamed over it: a reader, or a crash, sees the old file
-    // whole or the new one whole, never a part of either.
-    std::string temp = (folder / (file_.filename().string() + ".XXXXXX")).string();
-    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.Get() < 0) {
-        throw EngineError(base::systemError("cannot write the alias file", file_, errno));
+    removeStaleTemporaries(target);
+    try {
+        if (readWholeFile(target, text.size(), "") == text) {
+            return;  // nothing to write: the file stays as it is, and so does its disk
+        }
+    } catch (const EngineError&) {
+        // A file that cannot be read now is written over all the same.
     }
-    const auto fail = [&](int err) {
-        ::unlink(temp.c_str());
-        return EngineError(base::systemError("cannot write the alias file", file_, err));
-    };
     struct stat old {};
-    const mode_t mode = ::stat(file_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (::fchmod(fd.Get(), mode) != 0 || !writeAll(fd.Get(), text) || ::fsync(fd.Get()) != 0) {
-        throw fail(errno);
-    }
-    if (::close(fd.Release()) != 0 || ::rename(temp.c_str(), file_.c_str()) != 0) {
-        throw fail(errno);
-    }
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0 || ::fsync(dir.Get()) != 0) {
-        throw EngineError(base::systemError("cannot write the alias file", file_, errno));
-    }
+    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    replaceFileDurably(target, text, mode, "cannot write the alias file");
 }
 
 }  // namespace data

@@ -4,11 +4,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace data {
 
 // The engine's persistent configuration of aliases: an INI file, one section per alias. Alias
 // names are matched without regard to case. Lines starting with ';' or '#' are comments.
+// Saving keeps what it does not own as it was read: comments, blank lines, other aliases and
+// other settings stay byte for byte; only the lines of an alias that changed are written anew.
 //
 //   [Horas]
 //   TYPE=STANDARD
@@ -20,6 +23,7 @@ public:
         std::string type;
         std::string path;
         std::string driver;
+        bool operator==(const Alias&) const = default;
     };
 
     // $XDG_CONFIG_HOME/dalvek/aliases.conf, or ~/.config/dalvek/aliases.conf.
@@ -40,7 +44,10 @@ public:
     void AddStandardAlias(const std::string& name, const std::string& path,
                           const std::string& driver);
     // Writes the file atomically (temporary file in the same folder, fsync, rename, fsync of the
-    // folder), creating its folder. Throws EngineError on failure; the old file then stays whole.
+    // folder), creating its folder; a symbolic link is followed and the file it names replaced.
+    // When the file already holds exactly that text nothing is written. A temporary file left
+    // by a save that was killed is removed. Throws EngineError on failure; the old file then
+    // stays whole.
     void Save() const;
 
     const std::filesystem::path& File() const { return file_; }
@@ -50,8 +57,22 @@ private:
         std::string name;  // as it was added
         Alias alias;
     };
+    // One line of the file as read, with its kind.
+    struct Line {
+        enum class Kind { Other, Section, Setting };  // Other: blank or comment
+        Kind kind = Kind::Other;
+        std::string text;   // as read, without its end of line
+        std::string end;    // "\n", "\r\n", or "" for a last line without one
+        std::string key;    // Section: the lower-case alias name; Setting: the upper-case name
+        std::string value;  // Setting: the value, trimmed
+    };
+
+    std::string Compose() const;
+
     std::filesystem::path file_;
     std::map<std::string, Entry> aliases_;  // by lower-case name
+    std::vector<Line> lines_;               // the file as last read
+    std::map<std::string, Alias> read_;     // the aliases as last read, by lower-case name
 };
 
 }  // namespace data

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "data/CompanionFiles.h"
 #include "data/EngineError.h"
 #include "data/SqlText.h"
 #include "data/Statement.h"
@@ -21,12 +22,19 @@ constexpr const char* kCacheSize = "PRAGMA cache_size = -32768";  // KiB
 }  // namespace
 
 std::shared_ptr<Connection> Connection::Open(const std::filesystem::path& file) {
+    return OpenWith(file, SQLITE_OPEN_READWRITE);
+}
+
+std::shared_ptr<Connection> Connection::OpenReadOnly(const std::filesystem::path& file) {
+    return OpenWith(file, SQLITE_OPEN_READONLY);
+}
+
+std::shared_ptr<Connection> Connection::OpenWith(const std::filesystem::path& file, int mode) {
     sqlite3* db = nullptr;
     // Never SQLITE_OPEN_CREATE: a missing file is an error, and nothing is created. A
     // connection is used by one thread at a time, so SQLite need not lock it on every call.
-    const int rc = sqlite3_open_v2(
-        file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
-        nullptr);
+    const int rc = sqlite3_open_v2(file.c_str(), &db,
+                                   mode | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -36,6 +44,7 @@ std::shared_ptr<Connection> Connection::Open(const std::filesystem::path& file) 
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     connection->Exec("PRAGMA synchronous = FULL");
     connection->Exec(kCacheSize);
+    connection->openedWritable_ = !connection->IsReadOnly() && connection->FileWritableNow();
     return connection;
 }
 
@@ -62,7 +71,12 @@ bool Connection::StillNamesItsFile() const {
 }
 
 bool Connection::FileWritableNow() const {
-    return ::faccessat(AT_FDCWD, file_.c_str(), W_OK, AT_EACCESS) == 0;
+    return ::faccessat(AT_FDCWD, file_.c_str(), W_OK, AT_EACCESS) == 0 &&
+           unwritableCompanionFiles(file_).empty();
+}
+
+bool Connection::CanWriteNow() const {
+    return openedWritable_ && !IsReadOnly() && FileWritableNow();
 }
 
 const TableColumns& Connection::Columns(const std::string& table) {

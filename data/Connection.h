@@ -42,6 +42,8 @@ class Connection {
 
     // Throws EngineError with SQLite's text and the path when the file cannot be opened.
     static std::shared_ptr<Connection> Open(const std::filesystem::path& file);
+    // The same for reading only: nothing is ever written through it.
+    static std::shared_ptr<Connection> OpenReadOnly(const std::filesystem::path& file);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -53,10 +55,15 @@ class Connection {
     bool IsReadOnly() const;
     // Whether the path still names the file this connection has open (not removed or replaced).
     bool StillNamesItsFile() const;
-    // Whether the process may write the file now, asked of the kernel with the effective rights
-    // of the calling thread. The file itself is not opened: closing another descriptor of it
-    // would drop the locks SQLite holds on it.
+    // Whether the process may write the file now, and the companion files beside it that exist
+    // (its write-ahead log, shared index and journal), asked of the kernel with the effective
+    // rights of the calling thread. The files are not opened: closing another descriptor of the
+    // database would drop the locks SQLite holds on it.
     bool FileWritableNow() const;
+    // Whether a write through this connection can succeed now: it was opened for writing while
+    // the files could be written (SQLite keeps a companion file it could only open for reading
+    // so for the connection's life), and they still can.
+    bool CanWriteNow() const;
 
     // The declared columns of a table (cached). Throws EngineError for a missing table.
     const TableColumns& Columns(const std::string& table);
@@ -94,6 +101,7 @@ class Connection {
     std::string Describe(const std::string& message) const;
 
   private:
+    static std::shared_ptr<Connection> OpenWith(const std::filesystem::path& file, int mode);
     Connection(sqlite3* db, std::filesystem::path file);
     void Restamp(const std::string& table, bool inserted, std::int64_t rowid,
                  std::int64_t changesBefore);
@@ -102,6 +110,7 @@ class Connection {
     std::filesystem::path file_;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
+    bool openedWritable_ = false;
     std::map<std::string, TableColumns> tables_;  // by lower-case name
     std::map<std::string, std::unique_ptr<Statement>> statements_;
     std::map<std::string, RowSnapshot> snapshots_;  // by table

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/CompanionFiles.h"
 #include "data/Connection.h"
 #include "data/EngineError.h"
 #include "data/ResultRows.h"
@@ -27,11 +28,13 @@ std::shared_ptr<Connection> SqliteDatabase::ForWriting() {
 
 std::shared_ptr<Connection> SqliteDatabase::connect(bool forWriting) {
     auto& c = connection_;
-    if (c && c->StillNamesItsFile() &&
-        (!forWriting || (!c->IsReadOnly() && c->FileWritableNow()))) {
+    if (c && c->StillNamesItsFile() && (!forWriting || c->CanWriteNow())) {
         return c;
     }
     c.reset();
+    if (forWriting) {
+        mendCompanionModes(file_);
+    }
     c = Connection::Open(file_);
     return c;
 }

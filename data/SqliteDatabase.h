@@ -16,9 +16,11 @@ struct TableColumns;
 
 // The SQLite engine's database: one file, reached through one shared connection, so a query's
 // pages stay cached across the writes of the program. Reading keeps the connection while the
-// path still names the file it has open; writing also opens the file again when it may not be
-// written now (read-only, removed) or it could only be opened for reading, so a write fails,
-// or succeeds, by what the file allows at this moment. Opening never creates the file.
+// path still names the file it has open; writing also opens the file again when it or a
+// companion file may not be written now (read-only, removed), or could not be when it was
+// opened, so a write fails, or succeeds, by what the files allow at this moment. Companion files
+// of this user's own that an earlier start on a read-only database left read-only get the
+// database's mode back first (mendCompanionModes). Opening never creates the file.
 class SqliteDatabase final : public Database,
                              public std::enable_shared_from_this<SqliteDatabase> {
 public:

@@ -191,6 +191,15 @@ std::shared_ptr<void> readOnly(std::vector<fs::path> paths) {
     return std::make_shared<testsupport::ReadOnlyFiles>(paths);
 }
 
+// The alias as an earlier start from another folder left it: this start must rewrite it.
+void pointHorasElsewhere(testsupport::TempDataFolder& f) {
+    data::AliasConfig config(f.AliasFile());
+    config.Load();
+    config.DeleteAlias("Horas");
+    config.AddStandardAlias("Horas", "/antes/em/outra/pasta/Dados/", "PARADOX");
+    config.Save();
+}
+
 class AliasSaveAtStart : public StartUpFaults, public ::testing::WithParamInterface<SaveCause> {};
 
 TEST_P(AliasSaveAtStart, FailsWithItsTextOrSavesWholeAndStartsOnceTheCauseIsGone) {
@@ -216,10 +225,18 @@ TEST_P(AliasSaveAtStart, FailsWithItsTextOrSavesWholeAndStartsOnceTheCauseIsGone
 INSTANTIATE_TEST_SUITE_P(
     Causes, AliasSaveAtStart,
     ::testing::Values(
-        SaveCause{
-            "ReadOnlyAliasFolder", true, "cannot write the alias file",
-            [](testsupport::TempDataFolder& f) { return readOnly({f.AliasFile().parent_path()}); }},
+        SaveCause{"ReadOnlyAliasFolder", true, "cannot write the alias file",
+                  [](testsupport::TempDataFolder& f) {
+                      pointHorasElsewhere(f);
+                      return readOnly({f.AliasFile().parent_path()});
+                  }},
         SaveCause{"ReadOnlyDisk", true, "cannot write the alias file",
+                  [](testsupport::TempDataFolder& f) {
+                      pointHorasElsewhere(f);
+                      return readOnly({f.ConfigHome(), f.AliasFile().parent_path(), f.AliasFile()});
+                  }},
+        // An alias that already points at this folder is not written again, so nothing stops it.
+        SaveCause{"ReadOnlyDiskWithTheAliasAlreadyInPlace", false, "",
                   [](testsupport::TempDataFolder& f) {
                       return readOnly({f.ConfigHome(), f.AliasFile().parent_path(), f.AliasFile()});
                   }},

@@ -203,12 +203,13 @@ TEST_F(AliasConfigTest, AnInterruptedSaveLeavesTheOldFileWhole) {
     };
     EXPECT_EQ(filesInFolder(), 2);  // beside the file, the killed save's temporary one
 
-    // A write that fails: the error is reported and the temporary file removed.
+    // A write that fails: the error is reported and its temporary file removed, and so is the
+    // one the killed save left.
     const int failed = saveInChildLimitedTo(file, 4096, false);
     ASSERT_TRUE(WIFEXITED(failed));
     EXPECT_EQ(WEXITSTATUS(failed), 3);
     EXPECT_EQ(contentsOf(file), before);
-    EXPECT_EQ(filesInFolder(), 2);
+    EXPECT_EQ(filesInFolder(), 1);
 
     AliasConfig reread(file);
     reread.Load();

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace data {
+
+class Connection;
+
+// One backup of the database: a file "dalvek-2026-12-22_08-30-15.db" in the backup folder,
+// named after the machine's local time when it was taken; a second one in the same second is
+// "dalvek-2026-12-22_08-30-15_2.db", and so on.
+struct BackupFile {
+    std::filesystem::path path;
+    std::chrono::local_seconds taken;
+    int sequence = 1;
+    bool operator==(const BackupFile&) const = default;
+};
+
+// The machine's local time now, to the second.
+std::chrono::local_seconds localNow();
+// A local time written with a strftime format ("%d/%m/%Y às %H:%M:%S").
+std::string formatLocalTime(std::chrono::local_seconds time, const char* format);
+
+// The name of a backup taken at `taken`, the `sequence`-th in that second.
+std::string backupFileName(std::chrono::local_seconds taken, int sequence = 1);
+// The backup a file name stands for; nothing for any other name.
+std::optional<BackupFile> parseBackupFileName(const std::filesystem::path& file);
+
+// The backups in `folder`, newest first; nothing when the folder is missing. Files of other
+// names are not backups. Never throws.
+std::vector<BackupFile> listBackups(const std::filesystem::path& folder);
+
+// Whether the day's backup is still to be taken: no backup in `folder` was taken on `today`.
+// The first start of each day finds none and takes it.
+bool dailyBackupDue(const std::filesystem::path& folder, std::chrono::year_month_day today);
+
+// The backups of one database, in the folder "Copias" beside it, of which the newest `keep`
+// are kept.
+class Backups {
+  public:
+    static constexpr int kKeptByDefault = 30;
+    static constexpr const char* kFolderName = "Copias";
+
+    explicit Backups(std::filesystem::path database, int keep = kKeptByDefault);
+
+    const std::filesystem::path& Database() const { return database_; }
+    std::filesystem::path Folder() const;
+    std::vector<BackupFile> List() const { return listBackups(Folder()); }
+
+    // Takes a consistent copy of the tables (VACUUM INTO, from one read of the database), made
+    // whole and durable under a temporary name and then given its own name, with the database's
+    // permissions; then removes the oldest backups beyond the newest `keep`. Throws EngineError
+    // beginning "Não foi possível fazer a cópia de segurança" when it cannot; no half-written
+    // backup is ever left under a backup's name.
+    BackupFile Take(std::chrono::local_seconds now = localNow());
+
+    // Brings a backup back into the database. The file is first checked: it must be a sound
+    // SQLite database (integrity_check) with the program's tables (checkTableShape), and not the
+    // database itself. Then the tables as they are are backed up (Take; when the database is
+    // too damaged for that, its bytes are copied as "dalvek-<time>-danificado.db", with its
+    // write-ahead log), and the backup is copied in through SQLite's backup API in one write
+    // transaction, so the database is never left half-written. A missing database is made from
+    // the backup, and one that does not even read as a database is replaced whole. Returns where
+    // the tables as they were went (empty when there was no database). Throws EngineError in
+    // Portuguese, with the database unchanged, when the file is refused or the copy fails.
+    std::filesystem::path Restore(const std::filesystem::path& backup,
+                                  std::chrono::local_seconds now = localNow());
+
+  private:
+    BackupFile TakeKeeping(std::chrono::local_seconds now, const std::filesystem::path& spare);
+    std::filesystem::path CopyDamaged(std::chrono::local_seconds now) const;
+    void Rotate(const std::filesystem::path& spare) const;
+    void CreateFrom(Connection& source, bool replacing) const;
+
+    std::filesystem::path database_;
+    int keep_;
+};
+
+}  // namespace data

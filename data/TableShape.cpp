@@ -1,0 +1,206 @@
+#include "data/TableShape.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "data/SqlText.h"
+#include "data/Statement.h"
+
+namespace data {
+
+namespace {
+
+struct Column {
+    std::string name;
+    std::string declared;
+    bool required = false;  // NOT NULL without a default
+    bool rowid = false;     // the table's INTEGER PRIMARY KEY, which SQLite fills by itself
+};
+
+struct Table {
+    std::string name;  // as the schema or the file spells it
+    std::vector<Column> columns;
+};
+
+// The table of that name, in any case, with its columns in order; nothing when there is none.
+std::optional<Table> readTable(Connection& connection, const std::string& name) {
+    Statement& tables = connection.Cached(
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    Table table;
+    {
+        StatementReset reset(tables);
+        tables.Bind(1, name);
+        if (!tables.Step()) {
+            return std::nullopt;
+        }
+        table.name = std::get<std::string>(tables.ColumnValue(0));
+    }
+    Statement& info = connection.Cached(
+        "SELECT name, type, \"notnull\", dflt_value IS NULL, pk FROM pragma_table_info(?1)");
+    StatementReset reset(info);
+    info.Bind(1, table.name);
+    int keys = 0;
+    while (info.Step()) {
+        Column c;
+        c.name = std::get<std::string>(info.ColumnValue(0));
+        const Value declared = info.ColumnValue(1);
+        c.declared =
+            std::holds_alternative<std::string>(declared) ? std::get<std::string>(declared) : "";
+        c.required = info.ColumnInt64(2) != 0 && info.ColumnInt64(3) != 0;
+        c.rowid = info.ColumnInt64(4) != 0 && equalsIgnoreCase(c.declared, "INTEGER");
+        keys += info.ColumnInt64(4) != 0 ? 1 : 0;
+        table.columns.push_back(std::move(c));
+    }
+    if (keys != 1) {  // only a key of one INTEGER column is the rowid
+        for (Column& c : table.columns) {
+            c.rowid = false;
+        }
+    }
+    return table;
+}
+
+// The tables as the program creates them, read once from its own schema.
+const std::vector<Table>& programTables() {
+    static const std::vector<Table> tables = [] {
+        const auto memory = Connection::Open(":memory:");
+        memory->Exec(std::string(schemaSql()).c_str());
+        return std::vector<Table>{*readTable(*memory, "FICHA"), *readTable(*memory, "Info")};
+    }();
+    return tables;
+}
+
+// The columns of the card table that the program never writes or reads.
+bool neverUsed(const std::string& table, const std::string& column) {
+    const std::string c = upperAscii(column);
+    return equalsIgnoreCase(table, "FICHA") && (c.starts_with("H_DIRUNA") || c == "H_NOTURNA");
+}
+
+// The columns every row the program writes gives a value: the card number, and the company
+// name, which the information page never stores empty.
+bool alwaysWritten(const std::string& table, const std::string& column) {
+    return (equalsIgnoreCase(table, "FICHA") && equalsIgnoreCase(column, "CONTROLE")) ||
+           (equalsIgnoreCase(table, "Info") && equalsIgnoreCase(column, "Nome_Empresa"));
+}
+
+// Text, whole number or time: the kinds of value the program reads and writes.
+int family(const std::string& declared) {
+    switch (fieldDefFromDeclaredType(declared).kind) {
+        case FieldKind::Text:
+            return 0;
+        case FieldKind::SmallInt:
+        case FieldKind::Integer:
+            return 1;
+        case FieldKind::Time:
+            return 2;
+    }
+    return 0;
+}
+
+const char* familyName(const std::string& declared) {
+    static constexpr const char* names[] = {"texto", "números inteiros", "horas"};
+    return names[family(declared)];
+}
+
+}  // namespace
+
+std::vector<ShapeProblem> checkTableShape(Connection& connection) {
+    std::vector<ShapeProblem> problems;
+    for (const Table& wanted : programTables()) {
+        const std::optional<Table> found = readTable(connection, wanted.name);
+        if (!found) {
+            problems.push_back({ShapeProblem::Kind::MissingTable, wanted.name, "", "", ""});
+            continue;
+        }
+        std::map<std::string, const Column*> byName;
+        for (const Column& c : found->columns) {
+            byName.emplace(lowerAscii(c.name), &c);
+        }
+        for (const Column& w : wanted.columns) {
+            const auto it = byName.find(lowerAscii(w.name));
+            const bool optional = neverUsed(wanted.name, w.name);
+            if (it == byName.end()) {
+                if (!optional) {
+                    problems.push_back(
+                        {ShapeProblem::Kind::MissingColumn, wanted.name, w.name, "", ""});
+                }
+                continue;
+            }
+            const Column& f = *it->second;
+            if (!optional && family(f.declared) != family(w.declared)) {
+                problems.push_back(
+                    {ShapeProblem::Kind::WrongKind, wanted.name, f.name, f.declared, w.declared});
+            }
+        }
+        for (const Column& f : found->columns) {
+            if (f.required && !f.rowid && !alwaysWritten(wanted.name, f.name)) {
+                problems.push_back(
+                    {ShapeProblem::Kind::RequiredColumn, wanted.name, f.name, "", ""});
+            }
+        }
+    }
+    return problems;
+}
+
+std::vector<std::string> describeShapeProblems(const std::vector<ShapeProblem>& problems) {
+    std::map<std::string, std::vector<std::string>> missing;
+    for (const ShapeProblem& p : problems) {
+        if (p.kind == ShapeProblem::Kind::MissingColumn) {
+            missing[p.table].push_back(p.column);
+        }
+    }
+    std::vector<std::string> lines;
+    for (const ShapeProblem& p : problems) {
+        switch (p.kind) {
+            case ShapeProblem::Kind::MissingTable:
+                lines.push_back("falta a tabela " + p.table);
+                break;
+            case ShapeProblem::Kind::MissingColumn: {
+                auto& columns = missing[p.table];
+                if (columns.empty()) {
+                    break;  // named with the first of them
+                }
+                std::string names;
+                for (std::size_t i = 0; i < columns.size(); ++i) {
+                    names += (i == 0 ? "" : i + 1 == columns.size() ? " e " : ", ") + columns[i];
+                }
+                lines.push_back(columns.size() == 1
+                                    ? "falta na tabela " + p.table + " a coluna " + names
+                                    : "faltam na tabela " + p.table + " as colunas " + names);
+                columns.clear();
+                break;
+            }
+            case ShapeProblem::Kind::WrongKind:
+                lines.push_back("a coluna " + p.column + " da tabela " + p.table + " é " +
+                                (p.declared.empty() ? "sem tipo" : p.declared) +
+                                ", mas o programa guarda nela " + familyName(p.expected));
+                break;
+            case ShapeProblem::Kind::RequiredColumn:
+                lines.push_back("a coluna " + p.column + " da tabela " + p.table +
+                                " exige um valor (NOT NULL, sem valor padrão) que o programa não "
+                                "grava");
+                break;
+        }
+    }
+    return lines;
+}
+
+std::string tableShapeMessage(const std::filesystem::path& database,
+                              const std::vector<ShapeProblem>& problems) {
+    if (problems.empty()) {
+        return "";
+    }
+    std::string text = "O banco de dados " + database.string() +
+                       " não tem as tabelas de que o programa precisa, e nada foi alterado nele:";
+    const std::vector<std::string> lines = describeShapeProblems(problems);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += "\r- " + lines[i] + (i + 1 == lines.size() ? "." : ";");
+    }
+    return text +
+           "\rUse uma cópia de segurança dos dados (veja o Leia-me) ou peça ajuda ao suporte.";
+}
+
+}  // namespace data

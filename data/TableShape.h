@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace data {
+
+class Connection;
+
+// One way in which a database's tables differ from what the program reads and writes.
+struct ShapeProblem {
+    enum class Kind {
+        MissingTable,    // FICHA or Info is not there
+        MissingColumn,   // a column the program reads or writes is not there
+        WrongKind,       // such a column holds another kind of value (a number for a name, ...)
+        RequiredColumn,  // NOT NULL without a default: the program's rows leave it empty
+    };
+    Kind kind;
+    std::string table;     // as the program names it: "FICHA", "Info"
+    std::string column;    // as the file spells it; "" for a missing table
+    std::string declared;  // WrongKind: the column's declared type as found
+    std::string expected;  // WrongKind: the type the program's own schema declares
+    bool operator==(const ShapeProblem&) const = default;
+};
+
+// The two tables of an open database checked against the columns the program reads and writes,
+// with their kinds, as data/schema.sql declares them: a missing table or column, a column of
+// another kind (any text type for text, SMALLINT or INTEGER for whole numbers, TIME for times),
+// and a column that every row the program writes would leave without the value it requires.
+// The columns the program never uses (H_DIRUNA1 to H_DIRUNA31, H_NOTURNA) may be missing.
+// Only reads; an empty result means the shape is sound. Throws EngineError when the database
+// cannot be read at all.
+std::vector<ShapeProblem> checkTableShape(Connection& connection);
+
+// Each problem in a few words ("falta a tabela Info", "faltam na tabela FICHA as colunas ...");
+// the missing columns of a table are named together.
+std::vector<std::string> describeShapeProblems(const std::vector<ShapeProblem>& problems);
+
+// The operator's message for a database of the wrong shape, naming the file and every missing
+// or unusable column; "" when `problems` is empty. Lines are separated by '\r'.
+std::string tableShapeMessage(const std::filesystem::path& database,
+                              const std::vector<ShapeProblem>& problems);
+
+}  // namespace data

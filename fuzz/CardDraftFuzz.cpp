@@ -1,0 +1,33 @@
+// Fuzzes the draft reader with any bytes: it may only accept or refuse, and whatever it accepts
+// must be a draft that it writes back and reads again the same.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "calc/CardDraft.h"
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) {
+        __builtin_trap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto draft = calc::parseCardDraft(text);
+    if (draft) {
+        check(draft->controle >= 1);
+        for (int d = 1; d <= calc::DayArray::kDays; ++d) {
+            check(draft->state.diasTrabH[d] >= 0 && draft->state.diasTrabH[d] <= 23);
+            check(draft->state.diasMenorM[d] >= 0 && draft->state.diasMenorM[d] <= 59);
+        }
+        const std::string again = calc::formatCardDraft(*draft);
+        const auto reread = calc::parseCardDraft(again);
+        check(reread && calc::formatCardDraft(*reread) == again);
+    }
+    return 0;
+}

@@ -1,0 +1,192 @@
+// The draft of a pending card as the text of its file: everything comes back as it was
+// written, and a damaged, cut or foreign file is refused without harm.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "calc/CardDraft.h"
+#include "calc/Checksum.h"
+
+using calc::CardDraft;
+using calc::TimeValue;
+
+namespace {
+
+CardDraft aDraft() {
+    CardDraft d;
+    d.database = "/home/op/Sistema Dalvek/Dados/dalvek.db";
+    d.controle = 42;
+    d.nome = "José da Conceição 100% \"Zé\"";
+    d.mes = "Março";
+    d.days = {{3, TimeValue::FromHMS(1, 30), TimeValue::FromHMS(0, 45)},
+              {4, TimeValue(), TimeValue::FromHMS(2, 0, 30)}};
+    d.texts = {"08:00", "22:00", "02:00", "03:00", "06:30", "07:30", "07:00", "00:00", "00:30"};
+    calc::CalcState& s = d.state;
+    s.dia = 4;
+    s.hdiaria = TimeValue::FromHMS(8, 0);
+    s.periodo1 = TimeValue::FromHMS(4, 0);
+    s.periodo2 = TimeValue::FromHMS(3, 30);
+    s.htrab = TimeValue::FromHMS(7, 30);
+    s.hnoturna = TimeValue::FromHMS(7, 0);
+    s.noturna1p = TimeValue::FromHMS(4, 0);
+    s.extraH = 0;
+    s.noturnaH = 7;
+    s.trabH = 7;
+    s.trabM = 30;
+    s.menorM = 30;
+    s.diasTrabH[3] = 9;
+    s.diasTrabM[3] = 15;
+    s.diasTrabH[4] = 7;
+    s.diasTrabM[4] = 30;
+    s.diasExtraH[3] = 1;
+    s.diasExtraM[3] = 30;
+    s.diasNoturnaM[3] = 45;
+    s.diasNoturnaH[4] = 2;
+    s.diasMenorM[4] = 30;
+    s.diasMenorH[31] = 23;
+    s.diasMenorM[31] = 59;
+    s.totTrabH = 152;
+    s.txtTrabH = "152";
+    return d;
+}
+
+// The text with its checksum line made anew, as a file written on purpose would have it.
+std::string withFreshSum(std::string text) {
+    text.erase(text.rfind("soma="));
+    calc::Checksum sum;
+    sum.Add(text);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sum.Value()));
+    return text + "soma=" + hex + "\n";
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST(CardDraft, ComesBackAsItWasWritten) {
+    const CardDraft draft = aDraft();
+    const std::string text = calc::formatCardDraft(draft);
+    EXPECT_TRUE(text.starts_with("Sistema Dalvek: rascunho de cartão, formato 1\n"));
+    EXPECT_NE(text.find("\nnome=José da Conceição 100%25 \"Zé\"\n"), std::string::npos) << text;
+
+    std::string why;
+    const auto read = calc::parseCardDraft(text, &why);
+    ASSERT_TRUE(read) << why;
+    EXPECT_EQ(read->database, draft.database);
+    EXPECT_EQ(read->controle, 42);
+    EXPECT_EQ(read->nome, draft.nome);
+    EXPECT_EQ(read->mes, "Março");
+    EXPECT_EQ(read->days, draft.days);
+    EXPECT_EQ(read->texts, draft.texts);
+    EXPECT_EQ(read->state.dia, 4);
+    EXPECT_EQ(read->state.diasMenorM[31], 59);
+    EXPECT_EQ(read->state.htrab, TimeValue::FromHMS(7, 30));
+    EXPECT_EQ(calc::formatCardDraft(*read), text);  // every other part too
+}
+
+TEST(CardDraft, TextsWithLineBreaksAndControlsStayInTheirLine) {
+    CardDraft draft = aDraft();
+    draft.nome = "linha\nsoma=0000000000000000\r\t%";
+    const auto read = calc::parseCardDraft(calc::formatCardDraft(draft));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->nome, draft.nome);
+}
+
+TEST(CardDraft, RefusesEveryCutAndEveryChangedByte) {
+    const std::string text = calc::formatCardDraft(aDraft());
+    for (std::size_t size = 0; size < text.size(); ++size) {
+        ASSERT_FALSE(calc::parseCardDraft(text.substr(0, size))) << "cut at " << size;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string damaged = text;
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x04);
+        ASSERT_FALSE(calc::parseCardDraft(damaged)) << "byte " << i;
+    }
+}
+
+TEST(CardDraft, RefusesAWellSummedFileOfAnotherShape) {
+    const std::string text = calc::formatCardDraft(aDraft());
+    const struct {
+        const char* name;
+        std::string text;
+        const char* why;
+    } refused[] = {
+        {"another file", "[Horas]\nPATH=/x/\n", "não é um rascunho de cartão deste programa"},
+        {"a later format", withFreshSum(replaced(text, "formato 1\n", "formato 2\n")),
+         "não é um rascunho de cartão deste programa"},
+        {"an hour out of its range",
+         withFreshSum(replaced(text, "estado.diasTrabH=0 0 9 7 ", "estado.diasTrabH=0 0 24 7 ")),
+         "valor inválido em estado.diasTrabH"},
+        {"a day array one short",
+         withFreshSum(replaced(text, "estado.diasMenorM=0 0 0 30 ", "estado.diasMenorM=0 0 30 ")),
+         "valor inválido em estado.diasMenorM"},
+        {"no card number", withFreshSum(replaced(text, "controle=42", "controle=0")),
+         "valor inválido em controle"},
+        {"a day beyond 31", withFreshSum(replaced(text, "estado.dia=4\n", "estado.dia=32\n")),
+         "valor inválido em estado.dia"},
+        {"a day saved twice", withFreshSum(replaced(text, "dia=4 ", "dia=3 ")),
+         "dia salvo inválido"},
+        {"a missing part", withFreshSum(replaced(text, "mes=Março\n", "")), "falta a linha mes"},
+        {"an unknown part", withFreshSum(replaced(text, "mes=Março\n", "mes=Março\ncor=azul\n")),
+         "linha desconhecida: cor"},
+        {"a part twice", withFreshSum(replaced(text, "mes=Março\n", "mes=Março\nmes=Abril\n")),
+         "linha repetida: mes"},
+        {"a broken escape", withFreshSum(replaced(text, "100%25", "100%2")),
+         "valor inválido em nome"},
+        {"no line end", text.substr(0, text.size() - 1), "o arquivo está incompleto"},
+    };
+    for (const auto& r : refused) {
+        std::string why;
+        EXPECT_FALSE(calc::parseCardDraft(r.text, &why)) << r.name;
+        EXPECT_EQ(why, r.why) << r.name;
+    }
+}
+
+// Damaged drafts of every kind, made at random from a sound one (the seed fixes them): the
+// reader never fails in any other way than refusing, and what it accepts it writes back the
+// same. The fuzzer in fuzz/ does the same for as long as it is let run.
+TEST(CardDraft, ReadsDamagedInputSafely) {
+    const std::string text = calc::formatCardDraft(aDraft());
+    std::mt19937 random(20261222);
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n)(random);
+    };
+    int accepted = 0;
+    for (int run = 0; run < 3000; ++run) {
+        std::string damaged = text;
+        for (int edits = 1 + static_cast<int>(pick(3)); edits > 0 && !damaged.empty(); --edits) {
+            const std::size_t at = pick(damaged.size() - 1);
+            switch (pick(3)) {
+                case 0:
+                    damaged[at] = static_cast<char>(pick(255));
+                    break;
+                case 1:
+                    damaged.erase(at, pick(40));
+                    break;
+                case 2:
+                    damaged.insert(at, damaged.substr(pick(damaged.size() - 1), pick(40)));
+                    break;
+                default:
+                    damaged.resize(at);
+                    break;
+            }
+        }
+        // Half of them with a sum that fits, so the reader's other checks are reached too.
+        if (run % 2 == 0 && damaged.find("soma=") != std::string::npos) {
+            damaged = withFreshSum(damaged);
+        }
+        if (const auto read = calc::parseCardDraft(damaged)) {
+            ++accepted;
+            const std::string again = calc::formatCardDraft(*read);
+            ASSERT_TRUE(calc::parseCardDraft(again));
+            EXPECT_EQ(calc::formatCardDraft(*calc::parseCardDraft(again)), again);
+        }
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, 3000);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Deleting from a list that may be stale: only the card the list showed goes, matched by its
+// number and its stored content, while another copy of the program writes the same table.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "data/CardDeletion.h"
+#include "data/Connection.h"
+#include "data/EngineError.h"
+#include "data/Query.h"
+#include "data/Session.h"
+#include "data/StandardQueries.h"
+#include "tests/data/SafetyFixtures.h"
+#include "tests/support/RawDatabase.h"
+#include "tests/support/TempDataFolder.h"
+
+using data::ListedCard;
+using testsupport::RawDatabase;
+
+namespace {
+
+class CardDeletion : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        other.InsertCard(1, "Um", "Março");
+        other.InsertCard(2, "Segundo", "Março");
+        other.InsertCard(3, "Três", "Abril");
+        list.Open();
+    }
+
+    // The list's row as this copy shows it, the way the card list reads it.
+    ListedCard Listed(int row) {
+        data::CardFingerprint fingerprint;
+        for (int f = 0; f < list.FieldCount(); ++f) {
+            fingerprint.Add(list.FieldDefAt(f).name, list.ValueAt(row, f));
+        }
+        return {std::get<std::int64_t>(list.ValueAt(row, 0)), fingerprint.Sum()};
+    }
+
+    std::vector<std::int64_t> Stored() {
+        return other.Ints("SELECT CONTROLE FROM FICHA ORDER BY 1");
+    }
+
+    data::Connection& Writer() {
+        connection = safety::sqliteConnection(folder.Session(), data::kAliasHoras, true);
+        return *connection;
+    }
+
+    testsupport::TempDataFolder folder;
+    RawDatabase other{folder.DatabaseFile()};  // another copy of the program
+    data::Query list{"qryFicha2", data::kAliasHoras, "Select * from Ficha\norder by Controle",
+                     false, folder.Session()};
+    std::shared_ptr<data::Connection> connection;
+};
+
+TEST_F(CardDeletion, DeletesTheCardAsListedAndNoOther) {
+    EXPECT_TRUE(data::deleteCardAsListed(Writer(), Listed(1)));
+    EXPECT_EQ(Stored(), (std::vector<std::int64_t>{1, 3}));
+}
+
+TEST_F(CardDeletion, AStaleListDeletesNothingWhenAnotherCardTookTheNumber) {
+    const ListedCard segundo = Listed(1);
+    // The other copy deletes "Segundo" and stores "Terceiro", which takes number 2 again.
+    other.Exec("DELETE FROM FICHA WHERE CONTROLE = 2");
+    other.InsertCard(2, "Terceiro", "Março");
+
+    EXPECT_FALSE(data::deleteCardAsListed(Writer(), segundo));
+    EXPECT_EQ(other.Text("SELECT NOME FROM FICHA WHERE CONTROLE = 2"), "Terceiro");
+
+    // Listed afresh, the card is the one shown, and goes.
+    list.Close();
+    list.Open();
+    EXPECT_TRUE(data::deleteCardAsListed(Writer(), Listed(1)));
+    EXPECT_EQ(Stored(), (std::vector<std::int64_t>{1, 3}));
+}
+
+TEST_F(CardDeletion, ACardChangedOrDeletedSinceItWasListedStays) {
+    const ListedCard um = Listed(0);
+    const ListedCard tres = Listed(2);
+    other.Exec("UPDATE FICHA SET T_EXTRA = '01:00:00' WHERE CONTROLE = 1");
+    other.Exec("DELETE FROM FICHA WHERE CONTROLE = 3");
+    EXPECT_FALSE(data::deleteCardAsListed(Writer(), um));
+    EXPECT_FALSE(data::deleteCardAsListed(Writer(), tres));
+    EXPECT_EQ(Stored(), (std::vector<std::int64_t>{1, 2}));
+}
+
+TEST_F(CardDeletion, ClearingKeepsWhatAnotherCopyStoredOrChangedSinceTheList) {
+    const std::vector<ListedCard> listed{Listed(0), Listed(1), Listed(2)};
+    other.InsertCard(4, "Finalizado agora", "Maio");
+    other.Exec("UPDATE FICHA SET NOME = 'Segundo Silva' WHERE CONTROLE = 2");
+
+    const data::ClearResult result = data::clearListedCards(Writer(), listed);
+    EXPECT_EQ(result.deleted, 2);
+    EXPECT_EQ(result.kept, 2);
+    EXPECT_EQ(Stored(), (std::vector<std::int64_t>{2, 4}));
+
+    const data::ClearResult again = data::clearListedCards(Writer(), {});
+    EXPECT_EQ(again.deleted, 0);
+    EXPECT_EQ(again.kept, 2);
+}
+
+TEST_F(CardDeletion, ALockedDatabaseFailsWithNothingDeleted) {
+    const ListedCard um = Listed(0);
+    other.Exec("BEGIN IMMEDIATE");
+    EXPECT_THROW(data::deleteCardAsListed(Writer(), um), data::EngineError);
+    EXPECT_THROW(data::clearListedCards(Writer(), {um}), data::EngineError);
+    other.Exec("ROLLBACK");
+    EXPECT_EQ(Stored(), (std::vector<std::int64_t>{1, 2, 3}));
+}
+
+TEST(CardFingerprint, TellsApartEveryDifferenceOfValueKindOrColumn) {
+    const auto of = [](std::vector<std::pair<const char*, data::Value>> row) {
+        data::CardFingerprint f;
+        for (const auto& [name, value] : row) {
+            f.Add(name, value);
+        }
+        return f.Sum();
+    };
+    const std::uint64_t base = of({{"CONTROLE", std::int64_t{2}}, {"NOME", std::string("Ana")}});
+    EXPECT_EQ(of({{"controle", std::int64_t{2}}, {"Nome", std::string("Ana")}}), base);
+    for (const auto& different : std::vector<std::vector<std::pair<const char*, data::Value>>>{
+             {{"CONTROLE", std::int64_t{2}}, {"NOME", std::string("Ana ")}},
+             {{"CONTROLE", std::string("2")}, {"NOME", std::string("Ana")}},
+             {{"CONTROLE", std::int64_t{2}}, {"NOME", std::monostate{}}},
+             {{"CONTROLE", std::int64_t{2}}, {"MES", std::string("Ana")}},
+             {{"CONTROLE", std::int64_t{2}}, {"NOME", std::string("An")}, {"A", std::string("a")}},
+             {{"CONTROLE", std::int64_t{2}}}}) {
+        EXPECT_NE(of(different), base);
+    }
+    EXPECT_NE(of({{"NOME", std::string()}}), of({{"NOME", std::monostate{}}}));
+}
+
+}  // namespace

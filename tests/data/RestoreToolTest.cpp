@@ -1,0 +1,120 @@
+// dalvek-restaurar-copia, run as the operator runs it: the list of backups, a restore by name
+// or by path, and a refusal that changes nothing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/Backups.h"
+#include "tests/support/RawDatabase.h"
+#include "tests/support/TempDataFolder.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using testsupport::RawDatabase;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// The tool with these arguments, no shell between, in the C locale.
+ToolRun runTool(const std::vector<std::string>& arguments) {
+    int out[2];
+    int err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) {
+        return {-1, "", "pipe failed"};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        std::vector<char*> argv{const_cast<char*>(DALVEK_RESTAURAR_COPIA)};
+        for (const auto& a : arguments) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::setenv("LC_ALL", "C", 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    ToolRun run{-1, "", ""};
+    for (auto [fd, into] : {std::pair{out[0], &run.out}, std::pair{err[0], &run.err}}) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            into->append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class RestoreTool : public ::testing::Test {
+  protected:
+    testsupport::TempDataFolder folder;
+    std::string dados = folder.DataFolder().string();
+    std::string copias = dados + "/Copias";
+    data::Backups backups{folder.DatabaseFile()};
+};
+
+TEST_F(RestoreTool, ListsTheBackupsNewestFirst) {
+    EXPECT_EQ(runTool({dados}).out, "Não há cópias de segurança em " + copias + ".\n");
+
+    backups.Take(local_days{2026y / December / 21} + 17h + 5min);
+    backups.Take(local_days{2026y / December / 22} + 8h + 30min + 15s);
+    const ToolRun run = runTool({dados});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Cópias de segurança em " + copias +
+                           ", da mais recente para a mais antiga:\n"
+                           "  dalvek-2026-12-22_08-30-15.db      22/12/2026 às 08:30:15\n"
+                           "  dalvek-2026-12-21_17-05-00.db      21/12/2026 às 17:05:00\n"
+                           "Para restaurar uma delas, feche o programa e rode:\n"
+                           "  dalvek-restaurar-copia " +
+                           dados + " NOME_DA_COPIA\n");
+}
+
+TEST_F(RestoreTool, RestoresABackupByItsNameAfterSavingTheTablesAsTheyAre) {
+    RawDatabase(folder.DatabaseFile()).InsertCard(1, "Primeiro");
+    backups.Take(local_days{2026y / December / 22} + 8h);
+    RawDatabase(folder.DatabaseFile()).Exec("DELETE FROM FICHA");
+
+    const ToolRun run = runTool({dados, "dalvek-2026-12-22_08-00-00.db"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto saved = backups.List().front().path;
+    EXPECT_EQ(run.out, "As tabelas como estavam foram guardadas em " + saved.string() +
+                           ".\nO banco de dados " + folder.DatabaseFile().string() +
+                           " voltou a ser a cópia " + copias + "/dalvek-2026-12-22_08-00-00.db.\n");
+    EXPECT_EQ(RawDatabase(folder.DatabaseFile()).Ints("SELECT CONTROLE FROM FICHA"),
+              (std::vector<std::int64_t>{1}));
+    EXPECT_TRUE(RawDatabase(saved).Ints("SELECT CONTROLE FROM FICHA").empty());
+}
+
+TEST_F(RestoreTool, RefusesWhatIsNoBackupAndSaysHowToUseIt) {
+    const fs::path text = folder.Root() / "notas.txt";
+    std::ofstream(text) << "não é uma cópia";
+    const ToolRun refused = runTool({dados, text.string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(refused.err.starts_with("dalvek-restaurar-copia: A cópia " + text.string() +
+                                        " não pode ser restaurada: "))
+        << refused.err;
+    EXPECT_TRUE(backups.List().empty());
+
+    const ToolRun usage = runTool({});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("uso: dalvek-restaurar-copia PASTA_DE_DADOS"), std::string::npos);
+}
+
+}  // namespace

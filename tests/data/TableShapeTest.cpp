@@ -1,0 +1,194 @@
+// The shape of the tables, checked at start: what the program reads and writes must be there,
+// of its kind, and nothing may demand a value the program never writes. The file is only read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/Connection.h"
+#include "data/Integrity.h"
+#include "data/TableShape.h"
+#include "tests/data/SafetyFixtures.h"
+#include "tests/support/RawDatabase.h"
+#include "tests/support/TempDataFolder.h"
+
+namespace data {
+void PrintTo(const ShapeProblem& p, std::ostream* out) {
+    *out << "{" << static_cast<int>(p.kind) << ", " << p.table << ", " << p.column << ", "
+         << p.declared << ", " << p.expected << "}";
+}
+}  // namespace data
+
+namespace fs = std::filesystem;
+using data::ShapeProblem;
+using Kind = data::ShapeProblem::Kind;
+
+namespace {
+
+class TableShape : public ::testing::Test {
+  protected:
+    testsupport::TempDataFolder folder{testsupport::TempDataFolder::Tables::None};
+    fs::path file = folder.DatabaseFile();
+
+    std::vector<ShapeProblem> Check() {
+        return data::checkTableShape(*data::Connection::Open(file));
+    }
+};
+
+TEST_F(TableShape, TheProgramsOwnTablesAreSound) {
+    data::createDatabase(folder.DataFolder());
+    EXPECT_TRUE(Check().empty());
+}
+
+TEST_F(TableShape, FindsWhatEveryInsertOrReadWouldTripOn) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> changes;
+        std::vector<ShapeProblem> found;
+    } cases[] = {
+        {"no NOME and no H_MENOR",
+         {{"    NOME VARCHAR(40),\n", ""}, {",\n    H_MENOR VARCHAR(15)", ""}},
+         {{Kind::MissingColumn, "FICHA", "NOME", "", ""},
+          {Kind::MissingColumn, "FICHA", "H_MENOR", "", ""}}},
+        {"an extra NOT NULL column",
+         {{"    H_MENOR VARCHAR(15)\n", "    H_MENOR VARCHAR(15),\n    SETOR TEXT NOT NULL\n"}},
+         {{Kind::RequiredColumn, "FICHA", "SETOR", "", ""}}},
+        {"a column of the program NOT NULL",
+         {{"H_NOTURNA7 TIME", "H_NOTURNA7 TIME NOT NULL"}},
+         {{Kind::RequiredColumn, "FICHA", "H_NOTURNA7", "", ""}}},
+        {"a name that holds numbers, a time that holds text",
+         {{"NOME VARCHAR(40)", "NOME INTEGER"}, {"H_EXTRA5 TIME", "H_EXTRA5 VARCHAR(8)"}},
+         {{Kind::WrongKind, "FICHA", "NOME", "INTEGER", "VARCHAR(40)"},
+          {Kind::WrongKind, "FICHA", "H_EXTRA5", "VARCHAR(8)", "TIME"}}},
+        {"a time column without a type",
+         {{"P_Noturno2 TIME", "P_Noturno2"}},
+         {{Kind::WrongKind, "Info", "P_Noturno2", "", "TIME"}}},
+        {"no company table",
+         {{"CREATE TABLE Info", "CREATE TABLE Outra"}},
+         {{Kind::MissingTable, "Info", "", "", ""}}},
+        {"a required company night period",
+         {{"P_Noturno1 TIME", "P_Noturno1 TIME NOT NULL"}},
+         {{Kind::RequiredColumn, "Info", "P_Noturno1", "", ""}}},
+        // What still works is not refused.
+        {"other spellings and kinds that work alike",
+         {{"CREATE TABLE FICHA", "CREATE TABLE ficha"},
+          {"NOME VARCHAR(40)", "nome TEXT"},
+          {"DIA1 SMALLINT", "DIA1 INTEGER"},
+          {"T_EXTRA VARCHAR(15)", "T_EXTRA CHAR(20)"}},
+         {}},
+        {"an extra column with a default, or one that may be empty",
+         {{"    H_MENOR VARCHAR(15)\n",
+           "    H_MENOR VARCHAR(15),\n    SETOR TEXT NOT NULL DEFAULT '',\n    OBS TEXT\n"}},
+         {}},
+        {"the columns the program never uses may go",
+         {{"    H_DIRUNA1 TIME,\n", ""}, {"    H_NOTURNA VARCHAR(15),\n", ""}},
+         {}},
+        {"a required company name: the program always writes it",
+         {{"Nome_Empresa VARCHAR(60)", "Nome_Empresa VARCHAR(60) NOT NULL"}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        safety::makeDatabase(file, safety::schemaWith(c.changes));
+        EXPECT_EQ(Check(), c.found);
+    }
+}
+
+TEST_F(TableShape, AViewIsNoTable) {
+    safety::makeDatabase(file, safety::schemaWith({{"CREATE TABLE Info (", "CREATE TABLE I ("}}) +
+                                   "CREATE VIEW Info AS SELECT * FROM I;");
+    EXPECT_EQ(Check(), (std::vector<ShapeProblem>{{Kind::MissingTable, "Info", "", "", ""}}));
+}
+
+TEST_F(TableShape, TheCheckNeverChangesTheFile) {
+    safety::makeDatabase(file, safety::schemaWith({{"    NOME VARCHAR(40),\n", ""}}));
+    testsupport::RawDatabase(file).Exec("INSERT INTO FICHA (CONTROLE) VALUES (1)");
+    const std::string before = safety::bytesOf(file);
+    EXPECT_EQ(Check().size(), 1u);
+    EXPECT_TRUE(safety::bytesOf(file) == before) << "the file was changed";
+}
+
+TEST(TableShapeMessage, NamesTheFileAndEveryColumn) {
+    const std::vector<ShapeProblem> problems{
+        {Kind::MissingColumn, "FICHA", "NOME", "", ""},
+        {Kind::WrongKind, "FICHA", "DIA3", "TEXT", "SMALLINT"},
+        {Kind::MissingColumn, "FICHA", "MES", "", ""},
+        {Kind::MissingColumn, "FICHA", "H_MENOR", "", ""},
+        {Kind::RequiredColumn, "FICHA", "SETOR", "", ""},
+        {Kind::MissingTable, "Info", "", "", ""},
+    };
+    EXPECT_EQ(data::tableShapeMessage("/op/Dados/dalvek.db", problems),
+              "O banco de dados /op/Dados/dalvek.db não tem as tabelas de que o programa "
+              "precisa, e nada foi alterado nele:"
+              "\r- faltam na tabela FICHA as colunas NOME, MES e H_MENOR;"
+              "\r- a coluna DIA3 da tabela FICHA é TEXT, mas o programa guarda nela números "
+              "inteiros;"
+              "\r- a coluna SETOR da tabela FICHA exige um valor (NOT NULL, sem valor padrão) "
+              "que o programa não grava;"
+              "\r- falta a tabela Info."
+              "\rUse uma cópia de segurança dos dados (veja o Leia-me) ou peça ajuda ao suporte.");
+    EXPECT_EQ(data::tableShapeMessage("/op/Dados/dalvek.db", {}), "");
+}
+
+// ---- the quick check at start
+
+class QuickCheck : public ::testing::Test {
+  protected:
+    testsupport::TempDataFolder folder;
+    fs::path file = folder.DatabaseFile();
+
+    void StoreCards(int count) {
+        testsupport::RawDatabase raw(file);
+        raw.Exec("BEGIN");
+        for (int i = 1; i <= count; ++i) {
+            raw.InsertCard(i, "Funcionário número " + std::to_string(i), "Março");
+        }
+        raw.Exec("COMMIT");
+    }
+};
+
+TEST_F(QuickCheck, ASoundDatabasePasses) {
+    StoreCards(300);
+    EXPECT_EQ(data::quickCheck(*data::Connection::Open(file)), std::nullopt);
+    EXPECT_EQ(data::quickCheck(file), std::nullopt);
+}
+
+TEST_F(QuickCheck, ReportsDamageInSQLitesWords) {
+    StoreCards(300);
+    std::string bytes = safety::bytesOf(file);
+    ASSERT_GT(bytes.size(), 5u * 4096);
+    // The middle of the card table's pages overwritten, as a bad disk block would leave them.
+    for (std::size_t i = 3 * 4096; i < 5 * 4096; ++i) {
+        bytes[i] = static_cast<char>(0xA5);
+    }
+    safety::writeBytes(file, bytes);
+    const auto problem = data::quickCheck(file);
+    ASSERT_TRUE(problem);
+    EXPECT_FALSE(problem->empty());
+}
+
+TEST_F(QuickCheck, AFileThatIsNoDatabaseAtAllIsReportedToo) {
+    safety::writeBytes(file, std::string(8192, 'x'));
+    const auto problem = data::quickCheck(file);
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("file is not a database"), std::string::npos) << *problem;
+}
+
+TEST(DamagedDatabaseMessage, NamesTheNewestBackupOrSaysThereIsNone) {
+    using namespace std::chrono;
+    const data::BackupFile newest{"/op/Dados/Copias/dalvek-2026-12-22_08-30-15.db",
+                                  local_days{2026y / December / 22} + 8h + 30min + 15s, 1};
+    EXPECT_EQ(data::damagedDatabaseMessage("/op/Dados/dalvek.db",
+                                           "database disk image is malformed", newest),
+              "O banco de dados /op/Dados/dalvek.db está danificado: database disk image is "
+              "malformed.\rA cópia de segurança mais recente é dalvek-2026-12-22_08-30-15.db, de "
+              "22/12/2026 às 08:30:15, na pasta /op/Dados/Copias. Para voltar a ela, feche o "
+              "programa e use dalvek-restaurar-copia (veja \"Cópias de segurança\" no Leia-me).");
+    EXPECT_EQ(
+        data::damagedDatabaseMessage("/op/Dados/dalvek.db", "file is not a database", std::nullopt),
+        "O banco de dados /op/Dados/dalvek.db está danificado: file is not a database.\rNão "
+        "há cópia de segurança na pasta /op/Dados/Copias. Peça ajuda ao suporte antes de "
+        "continuar.");
+}
+
+}  // namespace
