@@ -1,4 +1,4 @@
-// The destination list and the dot-matrix printout of every stored card.
+// The destination list and the printout of every stored card, as one job.
 #include <QFrame>
 #include <QKeyEvent>
 #include <QStatusBar>
@@ -6,67 +6,13 @@
 #include "app/Uprincipal.h"
 #include "print/DestinationRule.h"
 #include "print/PrintCards.h"
+#include "print/pdf/MakeCardWriter.h"
+#include "ui/QueryCards.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/Icons.h"
 
 namespace {
-
-// The card list query as the printout reads it, card by card in its order.
-class QueryCards : public print::CardSource {
-public:
-    explicit QueryCards(data::Query& query) : query_(query) {
-        nome_ = query_.FieldIndex("NOME");
-        mes_ = query_.FieldIndex("MES");
-        totals_[0] = query_.FieldIndex("T_HNOTURNA");
-        totals_[1] = query_.FieldIndex("T_EXTRA");
-        totals_[2] = query_.FieldIndex("T_HDIURNA");
-        totals_[3] = query_.FieldIndex("H_MENOR");
-        for (int k = 1; k <= print::CardRow::kDays; ++k) {
-            const std::string n = std::to_string(k);
-            dia_[k - 1] = query_.FieldIndex("DIA" + n);
-            noturna_[k - 1] = query_.FieldIndex("H_NOTURNA" + n);
-            extra_[k - 1] = query_.FieldIndex("H_EXTRA" + n);
-        }
-    }
-
-    bool AtEnd() override { return query_.Eof(); }
-    void Next() override { query_.Next(); }
-
-    print::CardRow Current() override {
-        print::CardRow row;
-        row.NOME = text(nome_);
-        row.MES = text(mes_);
-        for (int d = 0; d < print::CardRow::kDays; ++d) {
-            if (const data::Field f = query_.FieldAt(dia_[d]); !f.IsNull()) {
-                row.DIA[d] = f.AsInteger();
-            }
-            if (const data::Field f = query_.FieldAt(noturna_[d]); !f.IsNull()) {
-                row.H_NOTURNA[d] = f.AsTime();
-            }
-            if (const data::Field f = query_.FieldAt(extra_[d]); !f.IsNull()) {
-                row.H_EXTRA[d] = f.AsTime();
-            }
-        }
-        row.T_HNOTURNA = text(totals_[0]);
-        row.T_EXTRA = text(totals_[1]);
-        row.T_HDIURNA = text(totals_[2]);
-        row.H_MENOR = text(totals_[3]);
-        return row;
-    }
-
-private:
-    std::optional<std::string> text(int index) {
-        const data::Field f = query_.FieldAt(index);
-        return f.IsNull() ? std::nullopt : std::optional<std::string>(f.AsString());
-    }
-
-    data::Query& query_;
-    int nome_, mes_;
-    int totals_[4];
-    int dia_[print::CardRow::kDays], noturna_[print::CardRow::kDays],
-        extra_[print::CardRow::kDays];
-};
 
 // Opens the list's drop-down. Qt opens none for a list without entries, yet the operator is
 // to see the list, empty as it is: then a bare drop-down of one empty row opens under it, and
@@ -101,6 +47,21 @@ public:
 private:
     data::Query& query_;
 };
+
+// The printer's failure as the operator reads it. A printout is one job, so a job that broke
+// off prints nothing at all: the message says how far it had got and that nothing came out.
+QString printerFailure(const print::PrintoutReport& report, int cards) {
+    QString text = codedMessage("CL045IM", QStringLiteral("Erro na impressora."));
+    if (report.outcome == print::PrintoutReport::Outcome::FailedPartWay) {
+        text += QStringLiteral("\r\rCartões enviados antes da falha: %1 de %2.\rNenhum cartão "
+                               "foi impresso: o trabalho de impressão foi cancelado. Imprima de "
+                               "novo.\r\rMotivo: %3")
+                    .arg(report.cardsSent)
+                    .arg(cards)
+                    .arg(QString::fromStdString(report.failure));
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -176,12 +137,12 @@ void Tfrmprincipal::btnimprimirClick() {
         // until the printout ends, and the list takes its current row once, afterwards.
         ControlsDisabled listQuiet(qryFicha2);
         QueryCards cards(qryFicha2);
-        report = print::printCards(cards, company, platform_.destinations, destination);
+        report = print::printCards(cards, company, platform_.destinations, destination,
+                                   print::makeCardWriter);
     }
     if (!report->Complete()) {
         cursor.Restore();
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL045IM", QStringLiteral("Erro na impressora.")));
+        platform_.dialogs.ShowMessage(printerFailure(*report, qryFicha2.RecordCount()));
         return;
     }
     qryFicha2.Close();
