@@ -4,10 +4,11 @@
 #include "platform/CupsPrinters.h"
 #include "platform/Platform.h"
 #include "platform/QtDialogs.h"
+#include "platform/QtFileDialogs.h"
 #include "platform/QtServices.h"
 
-// The platform services the program runs on: Qt's boxes, sounds and desktop, the system clock,
-// the volume serial from statvfs, and the printers and raw jobs of CUPS.
+// The platform services the program runs on: Qt's boxes, file dialogs, sounds and desktop, the
+// system clock, the volume serial from statvfs, and the printers and print jobs of CUPS.
 struct RealServices {
     platform::QtDialogs dialogs;
     platform::QtSound sound;
@@ -16,8 +17,10 @@ struct RealServices {
     platform::StatvfsVolumes volumes;
     platform::CupsPrinters printers;
     platform::CupsDestinationOpener destinations;
+    platform::QtFileDialogs files;
 
     platform::Platform Get() {
-        return platform::Platform{dialogs, sound, shell, clock, volumes, printers, destinations};
+        return platform::Platform{dialogs, sound,    shell,        clock,
+                                  volumes, printers, destinations, files};
     }
 };

@@ -50,6 +50,8 @@ public:
     data::Query& qryControle = queries_.qryControle;
     data::Query& qryZerar = queries_.qryZerar;
     data::Query& qryExcluir = queries_.qryExcluir;
+    data::Query& qryArquivo = queries_.qryArquivo;
+    data::Query& qryArquivoEmpresa = queries_.qryArquivoEmpresa;
 
     const calc::CalcState& State() const { return CalcState; }
     Ui::Tfrmprincipal* Form() const { return ui.get(); }
@@ -126,6 +128,13 @@ private:
     void setupCardList();
     void btnexcluirClick();
     void btnzerarClick();
+
+    // The card list's menu: the stored cards as a PDF file or a spreadsheet.
+    enum class CardFile { Pdf, CardsCsv, DaysCsv };
+    void setupCardListMenu();
+    void DBGrid1ContextPopup(const QPoint& globalPos);
+    void saveCardFile(CardFile file);
+    std::uint64_t writeCardFile(CardFile file, const QString& path);
 
     // Printing.
     void setupPrinting();

@@ -24,6 +24,7 @@ void Tfrmprincipal::setupCardList() {
         ui->DBGrid1);
     wire(ui->btnzerar, icons::Zero, &Tfrmprincipal::btnzerarClick);
     wire(ui->btnexcluir, icons::Delete, &Tfrmprincipal::btnexcluirClick);
+    setupCardListMenu();
 }
 
 void Tfrmprincipal::btnexcluirClick() {

@@ -96,6 +96,24 @@ public:
     int failAt = 0;
 };
 
+// Stands in for the operator at the save dialog: records each dialog, with what the window
+// suggested, and answers with `answer` (nothing: the operator cancels).
+class FakeFileDialogs : public platform::FileDialogs {
+public:
+    struct Asked {
+        QString title;
+        QString suggested;
+        QString filter;
+        bool busyCursor;  // the busy cursor was up while the dialog was shown
+    };
+
+    std::optional<QString> SaveFileName(const QString& title, const QString& suggested,
+                                        const QString& filter) override;
+
+    std::vector<Asked> asked;
+    std::optional<QString> answer;
+};
+
 // Everything the window needs, with the fakes above; any piece can be swapped for a real one.
 struct FakePlatform {
     FakeDialogs dialogs;
@@ -105,13 +123,14 @@ struct FakePlatform {
     FakeVolumes volumes;
     FakePrinters printers;
     FakeDestinations destinations;
+    FakeFileDialogs files;
 
     platform::Printers* printersInUse = &printers;
     print::DestinationOpener* destinationsInUse = &destinations;
 
     platform::Platform Get() {
-        return platform::Platform{dialogs, sound, shell, clock, volumes, *printersInUse,
-                                  *destinationsInUse};
+        return platform::Platform{
+            dialogs, sound, shell, clock, volumes, *printersInUse, *destinationsInUse, files};
     }
 };
 
