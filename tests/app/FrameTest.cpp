@@ -195,10 +195,16 @@ TEST_F(FrameWithoutInfoTable, ShowsTheEnginesErrorAndLeavesTheCardQueryClosed) {
     testsupport::RawDatabase(folder->DatabaseFile()).Exec("DROP TABLE Info");
     StartWindow();
     ASSERT_EQ(fakes.dialogs.shown.size(), 2u);  // the page's show step, then the window's
+    const QString path = QString::fromStdString(folder->DatabaseFile().string());
     for (const Box& b : fakes.dialogs.shown) {
         EXPECT_EQ(b.kind, Box::Failure);
         EXPECT_EQ(b.title, "Sistema Dalvek");
-        EXPECT_TRUE(b.text.contains("Info", Qt::CaseInsensitive)) << b.text.toStdString();
+        // A Portuguese sentence first, then the engine's text with the file's path.
+        const QStringList lines = b.text.split(QLatin1Char('\r'));
+        ASSERT_EQ(lines.size(), 2) << b.text.toStdString();
+        EXPECT_EQ(lines[0], "A tabela Info não foi encontrada no banco de dados.");
+        EXPECT_TRUE(lines[1].contains("no such table: Info")) << b.text.toStdString();
+        EXPECT_TRUE(lines[1].contains(path)) << b.text.toStdString();
     }
     EXPECT_FALSE(window->qryInfo.Active());
     EXPECT_FALSE(window->qryFicha.Active());

@@ -115,7 +115,9 @@ TEST(StartUp, ADamagedAliasFileEndsTheStartWithItsTextAndStaysAsItWas) {
     const bool reported = QTest::qWaitFor(
         [&] {
             errors += program.readAllStandardError();
-            return errors.contains(QByteArray::fromStdString(text));
+            // The operator's sentence, then the engine's own text on the next line.
+            return errors.contains(
+                QByteArray::fromStdString("A configuração do banco de dados está danificada.\n" + text));
         },
         20000);
     program.kill();
