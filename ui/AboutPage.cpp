@@ -86,8 +86,12 @@ bool Tfrmprincipal::Memo1Input(QEvent* event) {
 }
 
 void Tfrmprincipal::LabelMouseMove(QLabel* label, const QString& hint) {
-    if (label->toolTip() != hint) {
-        label->setToolTip(hint);
+    // The working folder may be wider than its label, which shortens it: its tooltip shows it
+    // whole after the hint.
+    const QString toolTip =
+        label == ui->Label31 ? hint + QLatin1Char('\n') + label->text() : hint;
+    if (label->toolTip() != toolTip) {
+        label->setToolTip(toolTip);
         label->setStatusTip(hint);
     }
     QStatusTipEvent tip(hint);

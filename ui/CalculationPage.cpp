@@ -315,10 +315,14 @@ void Tfrmprincipal::edtdiaClick() {
 }
 
 // A key that would type a character other than a digit is dropped. Keys that type none pass:
-// Backspace, Delete, Enter, the arrows, Home and End, and the shortcuts that select, copy, cut,
-// paste and undo (their texts are control characters).
+// Backspace, Delete, Enter, the arrows, Home and End, and the shortcuts (with Ctrl: select,
+// copy, cut, paste, undo).
 bool Tfrmprincipal::edtdiaKeyPress(QEvent* event) {
-    const QString text = static_cast<QKeyEvent*>(event)->text();
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return false;
+    }
+    const QString text = key->text();
     return std::any_of(text.begin(), text.end(), [](QChar c) {
         return c.isPrint() && !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     });
