@@ -146,6 +146,7 @@ private:
     bool Memo1KeyPress(QEvent* event);
     bool Memo1Input(QEvent* event);
     void LabelMouseMove(QLabel* label, const QString& hint);
+    QString labelToolTip(const QLabel* label, const QString& hint) const;
     void Label25Click();
     void BitBtn1Click();
 
