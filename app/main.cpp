@@ -16,8 +16,9 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("sistema-dalvek"));
     looks::installFontSubstitutes();
     if (startup::speakPortuguese().isEmpty()) {
-        std::fprintf(stderr, "Os textos do Qt em português (pacote qt6-translations-l10n) não "
-                             "foram encontrados.\n");
+        std::fprintf(stderr,
+                     "Os textos do Qt em português (pacote qt6-translations-l10n) não "
+                     "foram encontrados.\n");
     }
 
     showSplash();

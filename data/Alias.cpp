@@ -52,9 +52,8 @@ std::filesystem::path AliasConfig::DefaultFile() {
 AliasConfig::AliasConfig(std::filesystem::path file) : file_(std::move(file)) {}
 
 void AliasConfig::Load() {
-    const std::optional<std::string> file =
-        readWholeFile(file_, kMaxFileSize, "cannot read the alias file",
-                      EngineError::Cause::AliasUnreadable);
+    const std::optional<std::string> file = readWholeFile(
+        file_, kMaxFileSize, "cannot read the alias file", EngineError::Cause::AliasUnreadable);
     if (!file) {
         aliases_.clear();
         lines_.clear();

@@ -327,7 +327,7 @@ fs::path Backups::CopyDamaged(local_seconds now) const {
 void Backups::CreateFrom(Connection& source, bool replacing) const {
     const auto fail = [&](const std::string& why) {
         return EngineError("Não foi possível criar o banco de dados " + database_.string() +
-                           " a partir da cópia: " + why +
+                               " a partir da cópia: " + why +
                                (replacing ? "." : ". Nada foi alterado."),
                            0, EngineError::Cause::Worded);
     };
@@ -429,9 +429,9 @@ fs::path Backups::Restore(const fs::path& backup, local_seconds now) {
     }
     const auto failed = [&](const std::string& why) {
         return EngineError("Não foi possível restaurar a cópia " + chosen.string() +
-                           " no banco de dados " + database_.string() + ": " + why +
-                           ". O banco de dados ficou como estava; as tabelas de antes estão "
-                           "guardadas em " +
+                               " no banco de dados " + database_.string() + ": " + why +
+                               ". O banco de dados ficou como estava; as tabelas de antes estão "
+                               "guardadas em " +
                                previous.string() + ".",
                            0, EngineError::Cause::Worded);
     };

@@ -72,8 +72,8 @@ std::filesystem::path Session::DatabaseFile(const std::string& alias) const {
     }
     if (found->path.empty()) {
         throw EngineError(
-            "the alias \"" + alias + "\" has no path (" + impl_->config->File().string() + ")",
-            0, EngineError::Cause::AliasMissing);
+            "the alias \"" + alias + "\" has no path (" + impl_->config->File().string() + ")", 0,
+            EngineError::Cause::AliasMissing);
     }
     return std::filesystem::path(found->path) / kDatabaseFileName;
 }

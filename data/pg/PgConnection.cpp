@@ -67,9 +67,9 @@ void checkConninfo(const std::string& conninfo) {
     if (options == nullptr) {
         const std::string text = trimmedEnd(error ? error : "");
         PQfreemem(error);
-        throw EngineError("A conexão com o servidor de dados está escrita de forma inválida.\n" +
-                              text,
-                          0, EngineError::Cause::Worded);
+        throw EngineError(
+            "A conexão com o servidor de dados está escrita de forma inválida.\n" + text, 0,
+            EngineError::Cause::Worded);
     }
     bool password = false;
     for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {

@@ -240,9 +240,9 @@ TEST_F(AboutPage, TheWorkingFolderFollowsTheProcessAndIsKeptWhole) {
                   QStringLiteral("Este é o diretório de uso do sistema.\n") +
                       QString::fromStdString(f.string()));
     }
-    EXPECT_GT(ui().Label31->fontMetrics().horizontalAdvance(
-                  QString::fromStdString(longFolder.string())),
-              ui().Label31->width());
+    EXPECT_GT(
+        ui().Label31->fontMetrics().horizontalAdvance(QString::fromStdString(longFolder.string())),
+        ui().Label31->width());
 }
 
 TEST_F(AboutPage, AWorkingFolderThatIsGoneIsReportedAndTheStepStops) {

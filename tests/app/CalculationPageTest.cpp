@@ -387,20 +387,27 @@ TEST_F(CalcPage, TheDayFieldDropsOnlyTypedNonDigitsAndPastesDigits) {
         const char* clipboardAfter;  // nullptr: not looked at
     };
     const Case cases[] = {
-        {"Delete on the whole text", "25", [&] { key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Delete); }, "", nullptr},
-        {"Delete at the cursor", "25", [&] { key(Qt::Key_Home), key(Qt::Key_Delete); }, "5", nullptr},
+        {"Delete on the whole text", "25",
+         [&] { key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Delete); }, "", nullptr},
+        {"Delete at the cursor", "25", [&] { key(Qt::Key_Home), key(Qt::Key_Delete); }, "5",
+         nullptr},
         {"Backspace", "25", [&] { key(Qt::Key_End), key(Qt::Key_Backspace); }, "2", nullptr},
-        {"Ctrl+A, then a digit over it", "25", [&] { key(Qt::Key_A, Qt::ControlModifier), type("7"); }, "7", nullptr},
-        {"Ctrl+X", "18", [&] { key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_X, Qt::ControlModifier); }, "", "18"},
+        {"Ctrl+A, then a digit over it", "25",
+         [&] { key(Qt::Key_A, Qt::ControlModifier), type("7"); }, "7", nullptr},
+        {"Ctrl+X", "18",
+         [&] { key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_X, Qt::ControlModifier); }, "",
+         "18"},
         {"Ctrl+C, then Ctrl+V", "18",
          [&] {
              key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_C, Qt::ControlModifier);
              key(Qt::Key_End), key(Qt::Key_V, Qt::ControlModifier);
          },
          "1818", "18"},
-        {"Ctrl+Z", "1", [&] { key(Qt::Key_End), type("2"), key(Qt::Key_Z, Qt::ControlModifier); }, "1", nullptr},
+        {"Ctrl+Z", "1", [&] { key(Qt::Key_End), type("2"), key(Qt::Key_Z, Qt::ControlModifier); },
+         "1", nullptr},
         {"arrows, Home and End", "13",
-         [&] { key(Qt::Key_Home), type("2"), key(Qt::Key_End), key(Qt::Key_Left), type("0"); }, "2103", nullptr},
+         [&] { key(Qt::Key_Home), type("2"), key(Qt::Key_End), key(Qt::Key_Left), type("0"); },
+         "2103", nullptr},
         {"letters, signs and blanks", "", [&] { type("1a-b2 x."); }, "12", nullptr},
         {"Ctrl+V of a text with other characters", "",
          [&] {
@@ -479,8 +486,7 @@ TEST_F(CalcPage, TheDayTypedWhereTheProgramPutsTheFocusReplacesTheOldOne) {
         EXPECT_EQ(db.Text("SELECT H_EXTRA" + std::to_string(d) + " FROM FICHA"), "01:00:00") << d;
     }
     for (int d : {2, 25}) {
-        EXPECT_EQ(db.Text("SELECT H_EXTRA" + std::to_string(d) + " FROM FICHA"), std::nullopt)
-            << d;
+        EXPECT_EQ(db.Text("SELECT H_EXTRA" + std::to_string(d) + " FROM FICHA"), std::nullopt) << d;
     }
     EXPECT_EQ(db.Text("SELECT T_EXTRA FROM FICHA"), "02:00:00");
 }
@@ -573,7 +579,8 @@ TEST_F(CalcPage, TheSpaceBarTypesABlankIntoATime) {
         TypeInto(ui().edte1p, QString::fromUtf8(typed));
         EXPECT_EQ(ui().edte1p->MaskedText(), shown);
         Click(ui().btnecalc);
-        EXPECT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
+        EXPECT_TRUE(fakes.dialogs.shown.empty())
+            << fakes.dialogs.TakeTexts().join("|").toStdString();
         EXPECT_EQ(Results(), (QStringList{"08:00", "00:00", "00:00", "00:00"}));
     }
     // A blank in both digits of a part is no time.

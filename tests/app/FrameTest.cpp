@@ -244,7 +244,7 @@ TEST_F(Frame, TheStatusBarShowsTheNearestHintWhereverThePointerComesFrom) {
         {ui().Label5, {}, "Informações Básicas"},  // from a control with a hint of its own
         {ui().btnAlterar, {}, "Alterar informações básicas"},
         {ui().Panel2, {470, 200}, "Informações Básicas"},  // the bare panel, from the button
-        {ui().Label21, {}, "Informações Básicas"},  // the clock's caption
+        {ui().Label21, {}, "Informações Básicas"},         // the clock's caption
         {ui().btnsair, {}, "Sair do sistema"},
         {ui().Panel1, {600, 14}, ""},  // the top bar has no hint
     };
@@ -292,7 +292,8 @@ TEST_F(Frame, AnInvalidTimeLeftByAClickOnATopButtonShowsTheConversionError) {
         TypeInto(c.edit, "2500");
         Click(c.top);
         QTest::qWait(50);  // the check of the left edit, had it not run yet
-        ASSERT_EQ(fakes.dialogs.shown.size(), 1u) << fakes.dialogs.TakeTexts().join("|").toStdString();
+        ASSERT_EQ(fakes.dialogs.shown.size(), 1u)
+            << fakes.dialogs.TakeTexts().join("|").toStdString();
         EXPECT_EQ(fakes.dialogs.shown[0].kind, Box::Failure);
         EXPECT_EQ(fakes.dialogs.shown[0].title, "Sistema Dalvek");
         EXPECT_EQ(fakes.dialogs.shown[0].text,

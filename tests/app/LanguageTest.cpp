@@ -26,7 +26,7 @@ bool regionless() {
 }
 
 class Language : public testsupport::MainWindowTest {
-protected:
+  protected:
     // Runs `inspect` on the real box that `show` opens, then closes it by `answer`.
     void WithTheBox(const std::function<void()>& show,
                     const std::function<void(QMessageBox&)>& inspect,

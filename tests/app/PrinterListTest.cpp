@@ -156,7 +156,8 @@ TEST_F(LongDestinations, TheDropDownShowsEveryDestinationWhole) {
     StartWithCups();
     Click(ui().btnec);
     QComboBox* box = ui().ComboBox1;
-    const QString longest = QStringLiteral("\\\\localhost\\impressora_matricial_do_escritorio_dos_fundos");
+    const QString longest =
+        QStringLiteral("\\\\localhost\\impressora_matricial_do_escritorio_dos_fundos");
     ASSERT_EQ(box->count(), 2);
     ASSERT_TRUE(items(box).contains(longest)) << items(box).join("|").toStdString();
     ASSERT_GT(box->fontMetrics().horizontalAdvance(longest), box->width());

@@ -212,7 +212,8 @@ TEST_P(AliasSaveAtStart, FailsWithItsTextOrSavesWholeAndStartsOnceTheCauseIsGone
         Tfrmprincipal* created = Start();
         if (GetParam().refused) {
             ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
-            const std::string sentence = "Não foi possível gravar a configuração do banco de dados.";
+            const std::string sentence =
+                "Não foi possível gravar a configuração do banco de dados.";
             const std::string text = fakes.dialogs.shown[0].text.toStdString();
             ASSERT_EQ(text.substr(0, sentence.size() + 1), sentence + "\r") << text;
             const std::string detail = text.substr(sentence.size() + 1);

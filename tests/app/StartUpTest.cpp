@@ -116,8 +116,8 @@ TEST(StartUp, ADamagedAliasFileEndsTheStartWithItsTextAndStaysAsItWas) {
         [&] {
             errors += program.readAllStandardError();
             // The operator's sentence, then the engine's own text on the next line.
-            return errors.contains(
-                QByteArray::fromStdString("A configuração do banco de dados está danificada.\n" + text));
+            return errors.contains(QByteArray::fromStdString(
+                "A configuração do banco de dados está danificada.\n" + text));
         },
         20000);
     program.kill();
@@ -174,7 +174,8 @@ TEST(StartUp, TheSplashMatchesItsLayout) {
         const QFontMetrics metrics(splash.findChild<QLabel*>(name)->font());
         const int small = metrics.tightBoundingRect(QStringLiteral("o")).height();
         for (const char* figure : {"1", "0"}) {
-            EXPECT_GT(metrics.tightBoundingRect(QString::fromLatin1(figure)).height(), small * 5 / 4)
+            EXPECT_GT(metrics.tightBoundingRect(QString::fromLatin1(figure)).height(),
+                      small * 5 / 4)
                 << figure;
         }
     }
