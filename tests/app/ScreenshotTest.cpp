@@ -45,7 +45,7 @@ TEST_F(Screenshots, SplashAndPages) {
     TypeInto(ui().edtnomefunc, QString::fromUtf8("José da Silva"));
     // The month's list, dropped down on entry, with a month typed over it.
     PressEnter();
-    QTest::qWaitFor([&] { return ui().cbxmes->view()->isVisible(); }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui().cbxmes->view()->isVisible(); }, 2000));
     QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier);
     TypeText(Focus(), QStringLiteral("Outono 2026"));
     EXPECT_TRUE(window->grab().save(shotPath("2a-mes-digitado")));
