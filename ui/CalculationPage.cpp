@@ -122,7 +122,7 @@ void Tfrmprincipal::tbsCalculoShow() {
 
 void Tfrmprincipal::resumeCardFocus() {
     if (calcFocus_ && calcFocus_->isEnabled() && ui->tbsCalculo->isAncestorOf(calcFocus_)) {
-        calcFocus_->setFocus();
+        calcFocus_ == ui->edtdia ? focusDay() : calcFocus_->setFocus();
         return;
     }
     for (QWidget* w : std::initializer_list<QWidget*>{ui->btnSalvC, ui->btnCalcD, ui->btnecalc,

@@ -467,6 +467,12 @@ TEST_F(CalcPage, TheDayTypedWhereTheProgramPutsTheFocusReplacesTheOldOne) {
     Click(ui().btnCalcD);
     ASSERT_EQ(Focus(), ui().edtdia);
     EXPECT_EQ(ui().edtdia->findChild<QLineEdit*>()->selectedText(), "2");
+    // Back on the page after a look at another, the focus is put there again.
+    ui().edtdia->findChild<QLineEdit*>()->deselect();
+    ClickTab(ui().tbsinfo);
+    ClickTab(ui().tbsCalculo);
+    ASSERT_EQ(Focus(), ui().edtdia);
+    EXPECT_EQ(ui().edtdia->findChild<QLineEdit*>()->selectedText(), "2");
     QTest::keyClicks(Focus(), "5");
     EXPECT_EQ(ui().edtdia->Text(), "5");
     Click(ui().btnecalc);
