@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <string>
 
 #include "platform/Platform.h"
@@ -8,10 +9,18 @@ class Tfrmprincipal;
 
 namespace startup {
 
+// Qt's own texts (the buttons of standard boxes, the menus of edit fields, file dialogs) in
+// Brazilian Portuguese, from Qt's translations, whatever the desktop's language; and where the
+// system's locale names no region (C, POSIX), pt_BR for dates. Call once the application object
+// exists. Returns the catalogue loaded, or an empty text when Qt's Portuguese catalogue is
+// missing (Qt's texts then stay in English).
+QString speakPortuguese();
+
 // The start after the splash: the alias steps (data::registerHoras) in the program's session,
 // then the main window, created but not yet shown.
-// When an alias step fails, its own text is shown in the standard error box and written to the
-// standard error stream, no window is created and nullptr is returned: the program is to end.
+// When an alias step fails, its text (a Portuguese sentence, then the engine's own text) is
+// shown in the standard error box and written to the standard error stream, no window is created
+// and nullptr is returned: the program is to end.
 Tfrmprincipal* createMainWindow(platform::Platform& services, const std::string& programFolder);
 
 }  // namespace startup

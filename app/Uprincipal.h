@@ -58,6 +58,8 @@ public:
 
     // Runs a handler; a failure that escapes it is shown in the standard error box.
     void Guarded(const std::function<void()>& handler);
+    // Shows a failure in the standard error box, an engine's with its sentence first.
+    void ShowFailure(const std::exception& failure);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -92,6 +94,9 @@ private:
     void navigate(QWidget* page, const QString& failure);
     bool leavingPageAllowed();
     QAbstractButton* pageAccelerator(const QKeySequence& key) const;
+    QAbstractButton* topButtonOfItsTab(const QKeySequence& key) const;
+    void pointerMoved(QObject* watched);
+    void showHintUnderPointer();
 
     // Company information page.
     void setupInfoPage();
@@ -107,6 +112,8 @@ private:
     void tbsCalculoShow();
     void resumeCardFocus();
     void cbxmesEnter();
+    bool cbxmesListKey(QEvent* event);
+    void focusDay();
     void btnCalcFClick();
     void btnCalcDClick();
     void btnCancelCClick();
@@ -148,6 +155,7 @@ private:
     bool Memo1KeyPress(QEvent* event);
     bool Memo1Input(QEvent* event);
     void LabelMouseMove(QLabel* label, const QString& hint);
+    QString labelToolTip(const QLabel* label, const QString& hint) const;
     void Label25Click();
     void BitBtn1Click();
 
@@ -159,6 +167,8 @@ private:
     QTimer Timer1;
     QPointer<QWidget> calcFocus_;  // the control last focused on the calculation page
     bool shown_ = false;
+    bool hintDue_ = false;   // the status bar is to show the hint under the pointer
+    QString inheritedHint_;  // the enclosing control's hint it shows, if any
     // Owns the event hooks and the connections of the pages; declared last, so they end before
     // anything they use.
     QObject wiring_;

@@ -1,9 +1,7 @@
 // The program body: the splash, the alias "Horas" pointed at Dados/ beside the executable,
 // the main window, and the event loop until that window closes.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
+#include <cstdio>
 
 #include "app/RealServices.h"
 #include "app/StartUp.h"
@@ -17,10 +15,10 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(platform::kApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("sistema-dalvek"));
     looks::installFontSubstitutes();
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QStringLiteral("pt_BR")), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtTexts);
+    if (startup::speakPortuguese().isEmpty()) {
+        std::fprintf(stderr,
+                     "Os textos do Qt em português (pacote qt6-translations-l10n) não "
+                     "foram encontrados.\n");
     }
 
     showSplash();

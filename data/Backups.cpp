@@ -237,7 +237,8 @@ BackupFile Backups::TakeKeeping(local_seconds now, const fs::path& spare) {
     const fs::path folder = Folder();
     const auto fail = [&](const std::string& why) {
         return EngineError("Não foi possível fazer a cópia de segurança do banco de dados " +
-                           database_.string() + " em " + folder.string() + ": " + why);
+                               database_.string() + " em " + folder.string() + ": " + why,
+                           0, EngineError::Cause::Worded);
     };
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -302,7 +303,8 @@ fs::path Backups::CopyDamaged(local_seconds now) const {
     Temporary log(folder / "dalvek-copia");
     const auto fail = [&] {
         return EngineError("Não foi possível copiar o banco de dados " + database_.string() +
-                           " para " + folder.string() + ": " + std::strerror(errno));
+                               " para " + folder.string() + ": " + std::strerror(errno),
+                           0, EngineError::Cause::Worded);
     };
     if (!main.Made() || !log.Made() || !copyBytes(database_, main.Fd()) ||
         ::fsync(main.Fd()) != 0 ||
@@ -325,8 +327,9 @@ fs::path Backups::CopyDamaged(local_seconds now) const {
 void Backups::CreateFrom(Connection& source, bool replacing) const {
     const auto fail = [&](const std::string& why) {
         return EngineError("Não foi possível criar o banco de dados " + database_.string() +
-                           " a partir da cópia: " + why +
-                           (replacing ? "." : ". Nada foi alterado."));
+                               " a partir da cópia: " + why +
+                               (replacing ? "." : ". Nada foi alterado."),
+                           0, EngineError::Cause::Worded);
     };
     // A journal without its database is left for a person to look at.
     for (const char* suffix : {"-wal", "-journal"}) {
@@ -377,7 +380,8 @@ fs::path Backups::Restore(const fs::path& backup, local_seconds now) {
     const fs::path chosen = fs::absolute(backup);
     const auto refuse = [&](const std::string& why) {
         return EngineError("A cópia " + chosen.string() + " não pode ser restaurada: " + why +
-                           ". Nada foi alterado.");
+                               ". Nada foi alterado.",
+                           0, EngineError::Cause::Worded);
     };
     struct stat chosenFile {};
     struct stat databaseFile {};
@@ -425,10 +429,11 @@ fs::path Backups::Restore(const fs::path& backup, local_seconds now) {
     }
     const auto failed = [&](const std::string& why) {
         return EngineError("Não foi possível restaurar a cópia " + chosen.string() +
-                           " no banco de dados " + database_.string() + ": " + why +
-                           ". O banco de dados ficou como estava; as tabelas de antes estão "
-                           "guardadas em " +
-                           previous.string() + ".");
+                               " no banco de dados " + database_.string() + ": " + why +
+                               ". O banco de dados ficou como estava; as tabelas de antes estão "
+                               "guardadas em " +
+                               previous.string() + ".",
+                           0, EngineError::Cause::Worded);
     };
     std::shared_ptr<Connection> target;
     try {

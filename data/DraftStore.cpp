@@ -120,7 +120,8 @@ std::vector<DraftStore::Found> DraftStore::Orphans() const {
         std::optional<std::string> text;
         std::string problem;
         try {
-            text = readWholeFile(draft, kMaxDraftSize, "Não foi possível ler o rascunho");
+            text = readWholeFile(draft, kMaxDraftSize, "Não foi possível ler o rascunho",
+                                 EngineError::Cause::Worded);
         } catch (const EngineError& e) {
             problem = e.what();
         }
@@ -177,7 +178,8 @@ void DraftStore::Save(const calc::CardDraft& draft) {
         fs::create_directories(folder_.parent_path(), ec);
         // The drafts hold the names and hours typed: for this user alone.
         if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) {
-            throw EngineError(base::systemError(kWriteFailure, folder_, errno));
+            throw EngineError(base::systemError(kWriteFailure, folder_, errno), 0,
+                              EngineError::Cause::Worded);
         }
     }
     if (slot_.empty()) {
@@ -187,7 +189,8 @@ void DraftStore::Save(const calc::CardDraft& draft) {
             const int made =
                 ::mkostemps(name.data(), static_cast<int>(std::strlen(kLock)), O_CLOEXEC);
             if (made < 0) {
-                throw EngineError(base::systemError(kWriteFailure, folder_, errno));
+                throw EngineError(base::systemError(kWriteFailure, folder_, errno), 0,
+                                  EngineError::Cause::Worded);
             }
             ::close(made);
             // Taken again by name: a cleaner may have removed it in the moment between.
@@ -197,12 +200,14 @@ void DraftStore::Save(const calc::CardDraft& draft) {
             }
         }
         if (slot_.empty()) {
-            throw EngineError(base::systemError(kWriteFailure, folder_, EAGAIN));
+            throw EngineError(base::systemError(kWriteFailure, folder_, EAGAIN), 0,
+                              EngineError::Cause::Worded);
         }
     }
     const fs::path file = SlotFile(slot_, kDraft);
     removeStaleTemporaries(file);
-    replaceFileDurably(file, calc::formatCardDraft(draft), 0600, kWriteFailure);
+    replaceFileDurably(file, calc::formatCardDraft(draft), 0600, kWriteFailure,
+                       EngineError::Cause::Worded);
 }
 
 void DraftStore::Discard() {

@@ -20,8 +20,9 @@ run_packages=(
     libsqlite3-dev libpq-dev
     # printing: the CUPS library
     libcups2-dev
-    # fonts standing in for "MS Sans Serif" and "Garamond"; DejaVu Sans Mono for the PDF pages
-    fonts-liberation2 fonts-ebgaramond fonts-dejavu-core
+    # fonts standing in for "MS Sans Serif" and "Garamond" (URW's Palatino where Garamond's
+    # figures and bold letters fall short); DejaVu Sans Mono for the PDF pages
+    fonts-liberation2 fonts-ebgaramond fonts-urw-base35 fonts-dejavu-core
     # the desktop's open action, for the guide and the contact address
     xdg-utils
 )

@@ -1,6 +1,8 @@
 // The destination list and the printout of every stored card, as one job.
+#include <QAbstractItemView>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStatusBar>
 
 #include "app/Uprincipal.h"
@@ -85,6 +87,11 @@ void Tfrmprincipal::FillDestinationList() {
         ui->ComboBox1->addItem(QString::fromStdString(d));
     }
     ui->ComboBox1->setCurrentIndex(-1);  // the list selects no entry by itself
+    // The box keeps its width; its drop-down is wide enough for every destination whole.
+    QAbstractItemView* view = ui->ComboBox1->view();
+    const bool scrolls = ui->ComboBox1->count() > ui->ComboBox1->maxVisibleItems();
+    view->setMinimumWidth(view->sizeHintForColumn(0) + 2 * view->frameWidth() +
+                          (scrolls ? view->verticalScrollBar()->sizeHint().width() : 0));
 }
 
 bool Tfrmprincipal::ComboBox1KeyPress(QEvent* event) {

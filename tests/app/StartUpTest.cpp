@@ -115,7 +115,9 @@ TEST(StartUp, ADamagedAliasFileEndsTheStartWithItsTextAndStaysAsItWas) {
     const bool reported = QTest::qWaitFor(
         [&] {
             errors += program.readAllStandardError();
-            return errors.contains(QByteArray::fromStdString(text));
+            // The operator's sentence, then the engine's own text on the next line.
+            return errors.contains(QByteArray::fromStdString(
+                "A configuração do banco de dados está danificada.\n" + text));
         },
         20000);
     program.kill();
@@ -164,6 +166,18 @@ TEST(StartUp, TheSplashMatchesItsLayout) {
         EXPECT_EQ(label->font().pixelSize(), l.pixels);
         EXPECT_EQ(label->font().bold(), l.bold);
         EXPECT_EQ(label->palette().color(QPalette::WindowText), l.color);
+    }
+    // The version reads as figures: "1" and "0" stand as tall as capitals, not as "I" and "o"
+    // at the height of small letters (old-style figures).
+    for (const char* name : {"Label5", "Label6"}) {
+        SCOPED_TRACE(name);
+        const QFontMetrics metrics(splash.findChild<QLabel*>(name)->font());
+        const int small = metrics.tightBoundingRect(QStringLiteral("o")).height();
+        for (const char* figure : {"1", "0"}) {
+            EXPECT_GT(metrics.tightBoundingRect(QString::fromLatin1(figure)).height(),
+                      small * 5 / 4)
+                << figure;
+        }
     }
     auto* contact = splash.findChild<QLabel*>("Label11");
     EXPECT_EQ(contact->pos(), QPoint(24, 8));
