@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 
+#include "data/DraftStore.h"
 #include "ui/QueryEditLink.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
@@ -39,7 +40,8 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& sessio
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       queries_(session),
       ui(new Ui::Tfrmprincipal),
-      platform_(platform) {
+      platform_(platform),
+      session_(session) {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(789, 412);
@@ -61,6 +63,7 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& sessio
 }
 
 Tfrmprincipal::~Tfrmprincipal() {
+    dailyCheck_.reset();  // stopped and waited for while the whole window is still there
     qApp->removeEventFilter(this);
 }
 
@@ -133,6 +136,12 @@ void Tfrmprincipal::showEvent(QShowEvent* event) {
         move(screen->availableGeometry().center() - rect().center());
     }
     Guarded([this] { FormShow(); });
+    // Once the window is on the screen: the day's look at the database starts beside it, and a
+    // card that an earlier run left unfinished is offered.
+    QTimer::singleShot(0, this, [this] {
+        Guarded([this] { startDailyCheck(); });
+        Guarded([this] { offerDrafts(); });
+    });
 }
 
 void Tfrmprincipal::FormShow() {
@@ -291,6 +300,9 @@ void Tfrmprincipal::closeEvent(QCloseEvent* event) {
 
 // The window is destroyed, not hidden, once closed (Qt::WA_DeleteOnClose).
 void Tfrmprincipal::FormClose() {
+    // A daily check still running is stopped: it leaves no half-made backup behind.
+    closed_ = true;
+    dailyCheck_.reset();
     qryFicha.Close();
     qryInfo.Close();
     qryFicha2.Close();

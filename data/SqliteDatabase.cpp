@@ -7,6 +7,7 @@
 #include "data/EngineError.h"
 #include "data/ResultRows.h"
 #include "data/RowidRows.h"
+#include "data/Session.h"
 #include "data/SqlText.h"
 #include "data/Statement.h"
 #include "data/TableWriter.h"
@@ -75,6 +76,14 @@ int SqliteDatabase::Execute(const QueryText& query) {
     }
     transaction.Commit();
     return changed;
+}
+
+std::shared_ptr<SqliteDatabase> sqliteDatabaseOf(Session& session, const std::string& alias) {
+    auto database = std::dynamic_pointer_cast<SqliteDatabase>(session.Connect(alias));
+    if (!database) {
+        throw EngineError("the alias " + alias + " stands for no SQLite file");
+    }
+    return database;
 }
 
 void bindParams(Statement& statement, const QueryText& query) {

@@ -10,6 +10,7 @@
 namespace data {
 
 class Connection;
+class Session;
 class Statement;
 class TableWriter;
 struct TableColumns;
@@ -47,6 +48,10 @@ private:
     std::shared_ptr<Connection> connection_;
     std::map<std::string, std::shared_ptr<TableWriter>> writers_;  // by lower-case table name
 };
+
+// The SQLite database that an alias of the session stands for. Throws EngineError for an unknown
+// alias, or one that stands for another engine.
+std::shared_ptr<SqliteDatabase> sqliteDatabaseOf(Session& session, const std::string& alias);
 
 // Binds every ":name" of the statement to the query's parameter of that name. Throws
 // EngineError (naming the query) for a parameter without a name or without a declared value.

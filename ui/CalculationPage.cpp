@@ -191,6 +191,7 @@ void Tfrmprincipal::btnCancelCClick() {
             e->setText(QStringLiteral("00:00"));
         }
         qryFicha.Cancel();
+        discardDraft();
         ui->pndados->setEnabled(false);
         ui->btnCalcF->setEnabled(true);
         enableControls({ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}, false);
@@ -325,7 +326,9 @@ void Tfrmprincipal::btnSalvCClick() {
     } catch (const std::exception&) {
         platform_.dialogs.ShowMessage(
             codedMessage("CL002F", QStringLiteral("Erro na gravação e distribuição dos dados.")));
+        return;
     }
+    saveDraft();
 }
 
 void Tfrmprincipal::btnFinalCClick() {
@@ -340,6 +343,7 @@ void Tfrmprincipal::btnFinalCClick() {
             qryFicha.FieldByName(dayColumn("DIA", d)).SetAsInteger(d);
         }
         postFichaTakingFreeNumber();
+        discardDraft();
         CalcState.ResetCardTotals();
         qryFicha.Close();
         qryFicha.Open();
@@ -406,6 +410,7 @@ void Tfrmprincipal::qryFichaPostError(const data::EngineError& error) {
         return;
     }
     showPostErrorMessage();
+    explainUnwritableFiles();
 }
 
 void Tfrmprincipal::showPostErrorMessage() {
