@@ -42,10 +42,6 @@ void DailyCheck::Run() {
     } catch (const std::exception& e) {
         outcome.backupFailure = e.what();
     }
-    if (stop_) {
-        outcome = Outcome{};
-        outcome.stopped = true;
-    }
     if (done_) {
         done_(outcome);
     }
@@ -71,13 +67,20 @@ DailyCheck::Outcome DailyCheck::Check() {
         const std::lock_guard<std::mutex> lock(running_);
         handle_ = nullptr;
     }
-    if (stop_ || outcome.damage) {
+    // An interrupted check finds "interrupted", which is no damage.
+    if (stop_) {
+        outcome = Outcome{};
+        outcome.stopped = true;
+        return outcome;
+    }
+    if (outcome.damage) {
         return outcome;
     }
     try {
         outcome.backup = Backups(database_, keep_).Take(now_, TakeControl{&stop_, {}});
     } catch (const EngineError& e) {
-        outcome.backupFailure = e.what();
+        outcome.stopped = stop_;
+        outcome.backupFailure = stop_ ? "" : e.what();
     }
     return outcome;
 }

@@ -25,7 +25,7 @@ class DailyCheck {
         std::optional<std::string> damage;  // what the check found wrong, in SQLite's words
         std::optional<BackupFile> backup;   // the day's backup, when it was taken
         std::string backupFailure;          // why it could not be taken, when it was not
-        bool stopped = false;               // Stop() came first; nothing else then holds
+        bool stopped = false;               // Stop() cut the check or the backup short
     };
 
     // Starts the check on a thread of its own, with the backup named after `now` and the
