@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -22,7 +23,9 @@ namespace {
 // A failure of the start, in the standard error box and on the standard error stream, for a
 // start from a terminal or the desktop's log.
 void report(platform::Platform& services, const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    std::string lines = text;
+    std::replace(lines.begin(), lines.end(), '\r', '\n');  // the boxes' line breaks
+    std::fprintf(stderr, "%s\n", lines.c_str());
     std::fflush(stderr);
     services.dialogs.ShowFailure(QString::fromUtf8(text));
 }
