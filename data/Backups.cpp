@@ -130,15 +130,19 @@ bool makeFolderLike(const fs::path& folder, const fs::path& like) {
 // Pages copied per step of the backup: large, as nothing else waits for this connection, and
 // few enough that a request to stop is seen within a few milliseconds.
 constexpr int kPagesPerStep = 4096;
+constexpr const char* kSmallCache = "PRAGMA cache_size = -2048";  // KiB
 
 // Copies every page of `source` into the empty database file `into`, all of them from one
 // read of the source. Throws EngineError.
 void copyPages(Connection& source, const std::string& into, const TakeControl& control) {
     const auto stopped = [&] { return control.stop != nullptr && control.stop->load(); };
     const auto target = Connection::Open(into);
-    // A file that only becomes a backup once it is whole needs no journal of its own.
+    // A file that only becomes a backup once it is whole needs no journal of its own. Every
+    // page passes once, so small page caches: a large one only copies them once more.
     target->Exec("PRAGMA journal_mode = OFF");
     target->Exec("PRAGMA synchronous = OFF");
+    target->Exec(kSmallCache);
+    source.Exec(kSmallCache);
     // The read is held from here to the last page, so no write of another program in between
     // makes the copy start over, or mixes two states of the database.
     source.Exec("BEGIN");
