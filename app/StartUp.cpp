@@ -77,7 +77,8 @@ Tfrmprincipal* createMainWindow(platform::Platform& services, const std::string&
     Database database = Database::Sound;
     try {
         data::registerHoras(data::Session::Default(), programFolder);
-        database = checkDatabase(services, data::Session::Default().DatabaseFile(data::kAliasHoras));
+        database =
+            checkDatabase(services, data::Session::Default().DatabaseFile(data::kAliasHoras));
     } catch (const std::exception& e) {
         // Nothing can run without the tables: the failure ends the program.
         report(services, e.what());

@@ -89,8 +89,8 @@ void BM_CopyFileDurably(benchmark::State& state) {
         const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         off_t left = static_cast<off_t>(fs::file_size(db.File()));
         while (left > 0) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr,
-                                                static_cast<std::size_t>(left), 0);
+            const ssize_t n =
+                ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(left), 0);
             if (n <= 0) {
                 throw std::runtime_error("copy_file_range failed");
             }

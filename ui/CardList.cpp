@@ -42,8 +42,8 @@ std::optional<data::ListedCard> Tfrmprincipal::currentListedCard() const {
 void Tfrmprincipal::btnexcluirClick() {
     const std::optional<data::ListedCard> listed = currentListedCard();
     const QString nome = QString::fromStdString(qryFicha2.FieldByName("NOME").AsString());
-    platform_.dialogs.ShowMessage(QStringLiteral("Você está prestes a excluir o funcionário(a):\r") +
-                                  nome);
+    platform_.dialogs.ShowMessage(
+        QStringLiteral("Você está prestes a excluir o funcionário(a):\r") + nome);
     if (!platform_.dialogs.Ask(QStringLiteral("Confirma Exclusão"), QStringLiteral("Confirme"))) {
         return;
     }
@@ -78,10 +78,10 @@ void Tfrmprincipal::showCardNoLongerListed(const data::ListedCard& card, const Q
     if (!nome.isEmpty()) {
         which += QStringLiteral(" de ") + nome;
     }
-    platform_.dialogs.ShowMessage(which + QStringLiteral(
-                                              " já não está gravado como aparece na lista: outra "
-                                              "cópia do sistema o alterou ou excluiu. Nada foi "
-                                              "excluído; a lista foi atualizada."));
+    platform_.dialogs.ShowMessage(
+        which + QStringLiteral(" já não está gravado como aparece na lista: outra "
+                               "cópia do sistema o alterou ou excluiu. Nada foi "
+                               "excluído; a lista foi atualizada."));
 }
 
 // The cards cleared are those the list showed when the operator answered Yes; a card stored or
@@ -122,13 +122,12 @@ void Tfrmprincipal::btnzerarClick() {
             return;
         }
         platform_.sound.Play(QStringLiteral("Explosao.wav"));
-        const data::ClearResult cleared =
-            data::clearCardsAsListed(*writer, cardListStamp_, [&] {
-                if (!listed && backupHoldsTheList) {
-                    listed = data::storedCards(*data::Connection::OpenReadOnly(backup->path));
-                }
-                return listed.value_or(std::vector<data::ListedCard>{});
-            });
+        const data::ClearResult cleared = data::clearCardsAsListed(*writer, cardListStamp_, [&] {
+            if (!listed && backupHoldsTheList) {
+                listed = data::storedCards(*data::Connection::OpenReadOnly(backup->path));
+            }
+            return listed.value_or(std::vector<data::ListedCard>{});
+        });
         qryFicha.Close();
         qryFicha2.Close();
         qryFicha.Open();

@@ -40,8 +40,9 @@ QString text(const std::string& s) {
 
 QString draftQuestion(const calc::CardDraft& draft) {
     const auto days = static_cast<int>(draft.days.size());
-    return QStringLiteral("Foi encontrado um cartão não finalizado de %1, %2, com %3 %4.\r"
-                          "Deseja continuar esse cartão?")
+    return QStringLiteral(
+               "Foi encontrado um cartão não finalizado de %1, %2, com %3 %4.\r"
+               "Deseja continuar esse cartão?")
         .arg(text(draft.nome), text(draft.mes), QString::number(days),
              days == 1 ? QStringLiteral("dia salvo") : QStringLiteral("dias salvos"));
 }
@@ -100,8 +101,7 @@ void Tfrmprincipal::startDailyCheck() {
     dailyCheckArmed_ = false;
     const fs::path database = databaseFile();
     const local_seconds now = localSecondsOf(platform_.clock.Now());
-    if (!data::dailyBackupDue(data::Backups(database).Folder(),
-                              year_month_day{floor<days>(now)})) {
+    if (!data::dailyBackupDue(data::Backups(database).Folder(), year_month_day{floor<days>(now)})) {
         return;
     }
     dailyCheckRunning_ = true;
@@ -121,8 +121,8 @@ void Tfrmprincipal::dailyCheckEnded(const data::DailyCheck::Outcome& outcome) {
     }
     if (outcome.damage) {
         const fs::path database = databaseFile();
-        platform_.dialogs.ShowFailure(text(data::damagedDatabaseMessage(
-            database, *outcome.damage, newestBackup(database))));
+        platform_.dialogs.ShowFailure(
+            text(data::damagedDatabaseMessage(database, *outcome.damage, newestBackup(database))));
     } else if (!outcome.backupFailure.empty()) {
         platform_.dialogs.ShowMessage(
             QString::fromUtf8(outcome.backupFailure) +
@@ -168,8 +168,8 @@ calc::CardDraft Tfrmprincipal::pendingCardDraft() {
         }
     }
     const auto masked = [](const TimeEdit* e) { return e->MaskedText().toStdString(); };
-    draft.texts = {masked(ui->edtdiaria), masked(ui->edte1p),   masked(ui->edts1p),
-                   masked(ui->edte2p),    masked(ui->edts2p),   masked(ui->edthtrab),
+    draft.texts = {masked(ui->edtdiaria),  masked(ui->edte1p),   masked(ui->edts1p),
+                   masked(ui->edte2p),     masked(ui->edts2p),   masked(ui->edthtrab),
                    masked(ui->edtnoturna), masked(ui->edtextra), masked(ui->edthmenor)};
     draft.state = CalcState;
     return draft;
@@ -272,8 +272,7 @@ void Tfrmprincipal::continueCard(const calc::CardDraft& draft) {
              {ui->edthmenor, t.hmenor}}) {
         field->setText(text(value));
     }
-    enableControls({ui->pndados, ui->Panel7, ui->gpbresultado, ui->btnCalcF, ui->btnSalvC},
-                   false);
+    enableControls({ui->pndados, ui->Panel7, ui->gpbresultado, ui->btnCalcF, ui->btnSalvC}, false);
     enableControls({ui->btnecalc, ui->btnCalcD, ui->btnCancelC, ui->btnFinalC}, true);
     ui->btnCalcD->setFocus();
 }

@@ -76,8 +76,8 @@ class CardDrafts : public testsupport::MainWindowTest {
                     std::string(" || '|' || ifnull(") + prefix + std::to_string(d) + ", '-')";
             }
         }
-        return db.Text("SELECT " + columns + " FROM FICHA WHERE CONTROLE = " +
-                       std::to_string(controle))
+        return db
+            .Text("SELECT " + columns + " FROM FICHA WHERE CONTROLE = " + std::to_string(controle))
             .value_or("(no card)");
     }
 
@@ -85,9 +85,9 @@ class CardDrafts : public testsupport::MainWindowTest {
     QStringList Fields() const {
         QStringList texts{ui().edtnomefunc->text(), ui().cbxmes->currentText(),
                           ui().edtdia->Text()};
-        for (const TimeEdit* e : {ui().edtdiaria, ui().edte1p, ui().edts1p, ui().edte2p,
-                                  ui().edts2p, ui().edthtrab, ui().edtnoturna, ui().edtextra,
-                                  ui().edthmenor}) {
+        for (const TimeEdit* e :
+             {ui().edtdiaria, ui().edte1p, ui().edts1p, ui().edte2p, ui().edts2p, ui().edthtrab,
+              ui().edtnoturna, ui().edtextra, ui().edthmenor}) {
             texts << e->MaskedText();
         }
         return texts;
@@ -137,8 +137,8 @@ TEST_F(CardDrafts, AContinuedCardIsAsAfterItsLastSaveAndEndsAsOneMadeWithoutABre
     for (QWidget* w : {ui().btnCalcD, ui().btnCancelC, ui().btnFinalC}) {
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{ui().pndados, ui().Panel7, ui().btnCalcF,
-                                                      ui().btnSalvC}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui().pndados, ui().Panel7, ui().btnCalcF, ui().btnSalvC}) {
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     }
     EXPECT_EQ(Focus(), ui().btnCalcD);
@@ -190,10 +190,12 @@ TEST_F(CardDrafts, ADraftThatCannotBeWrittenOrReadIsToldAndTheWorkGoesOn) {
     SaveDays(QStringLiteral("Davi"), 1);
     ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
     const QString told = fakes.dialogs.shown[0].text;
-    EXPECT_TRUE(told.startsWith(QStringLiteral("Não foi possível gravar o rascunho"))) << told.toStdString();
-    EXPECT_TRUE(told.endsWith(QStringLiteral("\rO dia foi salvo no cartão, mas não poderá ser "
-                                             "recuperado se o sistema for interrompido antes de o "
-                                             "cartão ser finalizado.")))
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Não foi possível gravar o rascunho")))
+        << told.toStdString();
+    EXPECT_TRUE(
+        told.endsWith(QStringLiteral("\rO dia foi salvo no cartão, mas não poderá ser "
+                                     "recuperado se o sistema for interrompido antes de o "
+                                     "cartão ser finalizado.")))
         << told.toStdString();
     EXPECT_EQ(window->State().diasExtraH[3], 2);
     EXPECT_TRUE(ui().btnCalcD->isEnabled());

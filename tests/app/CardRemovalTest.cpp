@@ -81,10 +81,10 @@ class CardRemoval : public testsupport::MainWindowTest {
     std::vector<std::string> Names() {
         std::vector<std::string> names;
         for (const std::int64_t n : Db().Ints("SELECT CONTROLE FROM FICHA ORDER BY 1")) {
-            names.push_back(std::to_string(n) + " " +
-                            Db().Text("SELECT NOME FROM FICHA WHERE CONTROLE = " +
-                                      std::to_string(n))
-                                .value_or("-"));
+            names.push_back(
+                std::to_string(n) + " " +
+                Db().Text("SELECT NOME FROM FICHA WHERE CONTROLE = " + std::to_string(n))
+                    .value_or("-"));
         }
         return names;
     }

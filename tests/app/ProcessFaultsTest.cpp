@@ -527,8 +527,8 @@ TEST_F(ProcessFaults, AKillWhileDaysAreSavedLosesNoSavedDay) {
     }
     std::sort(saveMs.begin(), saveMs.end());
     std::ostringstream figures;
-    figures << runs << " runs (seed " << seed << "): " << savedDays << " days saved before the kills, "
-            << restoredDays << " restored (" << withDayInFlight
+    figures << runs << " runs (seed " << seed << "): " << savedDays
+            << " days saved before the kills, " << restoredDays << " restored (" << withDayInFlight
             << " times with the day being saved at the kill); a save took "
             << (saveMs.empty() ? 0.0 : saveMs[saveMs.size() / 2]) << " ms (median)";
     RecordProperty("figures", figures.str());

@@ -25,7 +25,8 @@ constexpr cardsteps::Day kDay{9, "08:00", "08:00", "12:00", "13:00", "17:00"};
 
 const QString kPostError =
     QStringLiteral("Funcionário não gravado por problemas no sistema operacional");
-const QString kFinalizeFailed = QStringLiteral("Código do Erro: CL006F\rErro ao finalizar calculos.");
+const QString kFinalizeFailed =
+    QStringLiteral("Código do Erro: CL006F\rErro ao finalizar calculos.");
 
 mode_t modeOf(const fs::path& file) {
     struct stat st {};

@@ -70,9 +70,11 @@ TEST_F(StartUpChecks, TablesWithoutWhatTheProgramNeedsEndTheStartAndAreLeftAsThe
         std::vector<std::pair<std::string, std::string>> changes;
         const char* told;
     } shapes[] = {
-        {"a card column missing", {{",\n    H_MENOR VARCHAR(15)", ""}},
+        {"a card column missing",
+         {{",\n    H_MENOR VARCHAR(15)", ""}},
          "falta na tabela FICHA a coluna H_MENOR"},
-        {"the company name missing", {{"Nome_Empresa VARCHAR(60),\n    ", ""}},
+        {"the company name missing",
+         {{"Nome_Empresa VARCHAR(60),\n    ", ""}},
          "falta na tabela Info a coluna Nome_Empresa"},
         {"a column the program leaves empty required",
          {{"H_MENOR VARCHAR(15)", "H_MENOR VARCHAR(15),\n    SETOR VARCHAR(10) NOT NULL"}},

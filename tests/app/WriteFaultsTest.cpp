@@ -2,9 +2,9 @@
 // database locked, the database file, its data folder, or the whole disk turned read-only. A
 // refused write shows its messages and keeps the pending card or company edit (or the cards it
 // would have removed), and the same action succeeds once the cause is gone. A deletion whose
-// backup cannot be written into the data folder is refused before it deletes anything. Where a cause may
-// not stop the write at all (a read-only folder does not stop writing files that exist), the
-// write must then have succeeded whole; which of the two happened is reported as the test's
+// backup cannot be written into the data folder is refused before it deletes anything. Where a
+// cause may not stop the write at all (a read-only folder does not stop writing files that exist),
+// the write must then have succeeded whole; which of the two happened is reported as the test's
 // "outcome" property.
 #include <QApplication>
 #include <QTableView>
@@ -255,8 +255,9 @@ TEST_P(WriteFaults, AreRefusedWithTheirMessagesKeepThePendingWorkAndSucceedOnceT
     if (cause.stopsBackups && !write.beforeBackup.isEmpty()) {
         const fs::path copias = folder->DataFolder() / "Copias";
         refusedTexts = write.beforeBackup;
-        refusedTexts << QStringLiteral("Não foi possível fazer a cópia de segurança do banco de "
-                                       "dados %1 em %2: %3\rNada foi excluído.")
+        refusedTexts << QStringLiteral(
+                            "Não foi possível fazer a cópia de segurança do banco de "
+                            "dados %1 em %2: %3\rNada foi excluído.")
                             .arg(QString::fromStdString(folder->DatabaseFile().string()),
                                  QString::fromStdString(copias.string()),
                                  QString::fromUtf8(std::strerror(EACCES)));

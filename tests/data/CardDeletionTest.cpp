@@ -113,7 +113,9 @@ TEST_F(CardDeletion, ClearingAtOnceOnlyWhileNothingWasWrittenSinceTheListWasRead
     } cases[] = {
         {"nothing written", [] {}, true, {}},
         {"another copy stored a card",
-         [this] { other.InsertCard(4, "Finalizado agora", "Maio"); }, false, {4}},
+         [this] { other.InsertCard(4, "Finalizado agora", "Maio"); },
+         false,
+         {4}},
         {"this copy stored the company",
          [this] {
              data::Query info("qryInfo", data::kAliasHoras, "Select * from Info", true,
@@ -123,7 +125,8 @@ TEST_F(CardDeletion, ClearingAtOnceOnlyWhileNothingWasWrittenSinceTheListWasRead
              info.FieldByName("Nome_Empresa").SetAsString("ACME");
              info.Post();
          },
-         false, {}},
+         false,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,9 +159,9 @@ TEST_F(CardDeletion, ClearingByTheBackupKeepsWhatWasStoredAfterItsRead) {
     const data::ReadStamp stamp =
         data::readStamp(safety::sqliteConnection(folder.Session(), data::kAliasHoras, false));
     data::Backups backups(folder.DatabaseFile());
-    const data::BackupFile backup = backups.Take(data::localNow(), {nullptr, [&] {
-        other.InsertCard(4, "Finalizado durante a cópia", "Maio");
-    }});
+    const data::BackupFile backup =
+        backups.Take(data::localNow(),
+                     {nullptr, [&] { other.InsertCard(4, "Finalizado durante a cópia", "Maio"); }});
     const data::ClearResult result = data::clearCardsAsListed(Writer(), stamp, [&] {
         return data::storedCards(*data::Connection::OpenReadOnly(backup.path));
     });

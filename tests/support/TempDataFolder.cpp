@@ -37,10 +37,9 @@ TempDataFolder::TempDataFolder(Tables tables) {
 TempDataFolder::~TempDataFolder() {
     session_->Close();
     data::Session::Default().Close();
-    for (const auto& [variable, saved] :
-         {std::pair<const char*, const std::optional<std::string>&>{"XDG_CONFIG_HOME",
-                                                                     savedConfigHome_},
-          {"XDG_DATA_HOME", savedDataHome_}}) {
+    for (const auto& [variable, saved] : {std::pair<const char*, const std::optional<std::string>&>{
+                                              "XDG_CONFIG_HOME", savedConfigHome_},
+                                          {"XDG_DATA_HOME", savedDataHome_}}) {
         if (saved) {
             ::setenv(variable, saved->c_str(), 1);
         } else {
