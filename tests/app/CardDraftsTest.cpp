@@ -65,20 +65,8 @@ class CardDrafts : public testsupport::MainWindowTest {
 
     // Every column of a card but its number, as one text.
     std::string Card(std::int64_t controle) {
-        std::string columns = "''";
-        for (const char* c :
-             {"NOME", "MES", "T_HDIURNA", "T_EXTRA", "T_HNOTURNA", "H_MENOR", "H_NOTURNA"}) {
-            columns += std::string(" || '|' || ifnull(") + c + ", '-')";
-        }
-        for (const char* prefix : {"DIA", "H_DIRUNA", "H_NOTURNA", "H_EXTRA"}) {
-            for (int d = 1; d <= 31; ++d) {
-                columns +=
-                    std::string(" || '|' || ifnull(") + prefix + std::to_string(d) + ", '-')";
-            }
-        }
-        return db
-            .Text("SELECT " + columns + " FROM FICHA WHERE CONTROLE = " + std::to_string(controle))
-            .value_or("(no card)");
+        return db.Row("SELECT * FROM FICHA WHERE CONTROLE = " + std::to_string(controle),
+                      "CONTROLE");
     }
 
     // What the page shows in its fields.

@@ -54,11 +54,7 @@ class ReadOnlyCompanionFiles : public testsupport::MainWindowTest {
 
     Tfrmprincipal* Start() {
         fakes.dialogs.Clear();
-        services.emplace(fakes.Get());
-        window = startup::createMainWindow(*services, folder->ProgramFolder().string());
-        if (window) {
-            window->show();
-            QApplication::processEvents();
+        if (StartAsTheProgram() != nullptr) {
             Click(ui().btnec);
         }
         return window;

@@ -22,31 +22,11 @@ namespace {
 
 using testsupport::Box;
 
-bool aMainWindowExists() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<Tfrmprincipal*>(w) != nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
-
 class StartUpChecks : public testsupport::MainWindowTest {
   protected:
     bool StartsWindow() const override { return false; }
 
-    // Start-up from the temporary program folder, as the program does it.
-    Tfrmprincipal* Start() {
-        services.emplace(fakes.Get());
-        Tfrmprincipal* created =
-            startup::createMainWindow(*services, folder->ProgramFolder().string());
-        if (created != nullptr) {
-            window = created;
-            window->show();
-            QApplication::processEvents();
-        }
-        return created;
-    }
+    Tfrmprincipal* Start() { return StartAsTheProgram(); }
     void WaitForTheDailyCheck() {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window->DailyCheckRunning(); }, 30000));
     }
@@ -88,7 +68,7 @@ TEST_F(StartUpChecks, TablesWithoutWhatTheProgramNeedsEndTheStartAndAreLeftAsThe
         fakes.dialogs.Clear();
 
         EXPECT_EQ(Start(), nullptr);
-        EXPECT_FALSE(aMainWindowExists());
+        EXPECT_FALSE(AMainWindowExists());
         ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
         const Box& box = fakes.dialogs.shown[0];
         EXPECT_EQ(box.kind, Box::Failure);
@@ -171,14 +151,7 @@ TEST_F(StartUpChecks, DamageTheDailyCheckFindsIsToldWithTheNewestBackupAndGetsNo
 }
 
 TEST_F(StartUpChecks, ClosingTheWindowStopsTheDailyCheckAndLeavesNothingHalfMade) {
-    {
-        testsupport::RawDatabase db(database);
-        db.Exec("BEGIN");
-        for (int i = 1; i <= 20000; ++i) {
-            db.InsertCard(i, "Funcionário número " + std::to_string(i), "Dezembro");
-        }
-        db.Exec("COMMIT");
-    }
+    testsupport::RawDatabase(database).InsertCards(20000);
     ASSERT_NE(Start(), nullptr);
     const bool running = window->DailyCheckRunning();
     CloseWindow();

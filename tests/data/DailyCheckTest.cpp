@@ -89,14 +89,7 @@ TEST_F(DailyCheckTest, AMissingDatabaseIsLeftAlone) {
 // Stopped while it checks, while it copies or after it ended, whichever the moment finds: the
 // backup folder then holds a whole backup or none, and never a temporary file.
 TEST_F(DailyCheckTest, AStopAtAnyMomentLeavesNoHalfMadeBackup) {
-    {
-        testsupport::RawDatabase db(database);
-        db.Exec("BEGIN");
-        for (int i = 1; i <= 20000; ++i) {
-            db.InsertCard(i, "Funcionário número " + std::to_string(i), "Dezembro");
-        }
-        db.Exec("COMMIT");
-    }
+    testsupport::RawDatabase(database).InsertCards(20000);
     int stopped = 0;
     for (const int delayUs : {0, 1000, 4000, 16000, 64000, 256000}) {
         SCOPED_TRACE(delayUs);
