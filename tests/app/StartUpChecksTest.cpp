@@ -133,6 +133,23 @@ TEST_F(StartUpChecks, TheDaysFirstBackupIsTakenOnceADayBesideTheWindow) {
     EXPECT_TRUE(fakes.dialogs.shown.empty());
 }
 
+TEST_F(StartUpChecks, ADailyBackupThatCannotBeTakenIsToldAndTheWorkGoesOn) {
+    safety::writeBytes(folder->DataFolder() / "Copias", "um arquivo no lugar da pasta");
+    ASSERT_NE(Start(), nullptr);
+    WaitForTheDailyCheck();
+    ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+    const QString told = fakes.dialogs.shown[0].text;
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Não foi possível fazer a cópia de segurança do "
+                                               "banco de dados ")))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(QStringLiteral("\rO sistema continua funcionando; a cópia do dia "
+                                             "será feita na próxima vez que ele for aberto.")))
+        << told.toStdString();
+    EXPECT_TRUE(window->qryFicha.Active());
+    Click(ui().btnec);
+    EXPECT_TRUE(ui().btnCalcF->isEnabled());
+}
+
 TEST_F(StartUpChecks, DamageTheDailyCheckFindsIsToldWithTheNewestBackupAndGetsNone) {
     data::Backups(database).Take(local_days{2026y / December / 21} + 17h + 5min);
     testsupport::damageFreePages(database);
