@@ -11,6 +11,7 @@
 #include <QStatusTipEvent>
 #include <QTabBar>
 
+#include "data/DraftStore.h"
 #include "data/OperatorMessage.h"
 #include "ui/QueryEditLink.h"
 #include "ui/QueryGridLink.h"
@@ -41,7 +42,8 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& sessio
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       queries_(session),
       ui(new Ui::Tfrmprincipal),
-      platform_(platform) {
+      platform_(platform),
+      session_(session) {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(789, 412);
@@ -63,6 +65,7 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& sessio
 }
 
 Tfrmprincipal::~Tfrmprincipal() {
+    dailyCheck_.reset();  // stopped and waited for while the whole window is still there
     qApp->removeEventFilter(this);
 }
 
@@ -139,6 +142,12 @@ void Tfrmprincipal::showEvent(QShowEvent* event) {
         move(screen->availableGeometry().center() - rect().center());
     }
     Guarded([this] { FormShow(); });
+    // Once the window is on the screen: the day's look at the database starts beside it, and a
+    // card that an earlier run left unfinished is offered.
+    QTimer::singleShot(0, this, [this] {
+        Guarded([this] { startDailyCheck(); });
+        Guarded([this] { offerDrafts(); });
+    });
 }
 
 void Tfrmprincipal::FormShow() {
@@ -386,6 +395,9 @@ void Tfrmprincipal::closeEvent(QCloseEvent* event) {
 
 // The window is destroyed, not hidden, once closed (Qt::WA_DeleteOnClose).
 void Tfrmprincipal::FormClose() {
+    // A daily check still running is stopped: it leaves no half-made backup behind.
+    closed_ = true;
+    dailyCheck_.reset();
     qryFicha.Close();
     qryInfo.Close();
     qryFicha2.Close();

@@ -4,11 +4,16 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 #include "calc/CalcState.h"
+#include "calc/CardDraft.h"
+#include "data/CardDeletion.h"
+#include "data/DailyCheck.h"
 #include "data/Query.h"
 #include "data/StandardQueries.h"
 #include "platform/Platform.h"
@@ -17,6 +22,10 @@
 namespace Ui {
 class Tfrmprincipal;
 }
+namespace data {
+class DraftStore;
+}
+class BusyCursor;
 class QueryEditLink;
 class QueryGridLink;
 class QAbstractButton;
@@ -60,6 +69,13 @@ public:
     void Guarded(const std::function<void()>& handler);
     // Shows a failure in the standard error box, an engine's with its sentence first.
     void ShowFailure(const std::exception& failure);
+
+    // Arms the once-a-day look at the database (its integrity, then the day's first backup),
+    // which starts beside the window, off its thread, once the window has been shown. The
+    // program's start arms it; a window made without it never runs it.
+    void ArmDailyCheck() { dailyCheckArmed_ = true; }
+    // Whether the daily check has started and its outcome is still to be told.
+    bool DailyCheckRunning() const { return dailyCheckRunning_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -135,6 +151,26 @@ private:
     void setupCardList();
     void btnexcluirClick();
     void btnzerarClick();
+    std::optional<data::ListedCard> currentListedCard() const;
+    void showCardNoLongerListed(const data::ListedCard& card, const QString& nome);
+    void showCardsKept(int kept);
+
+    // Keeping the operator's work safe: the backups, the daily check, the drafts of the pending
+    // card and the files that stop a write (ui/CardSafety.cpp).
+    std::filesystem::path databaseFile() const;
+    std::shared_ptr<data::Connection> cardWriter();
+    void stampCardList();
+    std::optional<data::BackupFile> backUpFirst(BusyCursor& cursor,
+                                                const data::TakeControl& control = {});
+    void startDailyCheck();
+    void dailyCheckEnded(const data::DailyCheck::Outcome& outcome);
+    void explainUnwritableFiles();
+    data::DraftStore& drafts();
+    calc::CardDraft pendingCardDraft();
+    void saveDraft();
+    void discardDraft();
+    void offerDrafts();
+    void continueCard(const calc::CardDraft& draft);
 
     // The card list's menu: the stored cards as a PDF file or a spreadsheet.
     enum class CardFile { Pdf, CardsCsv, DaysCsv };
@@ -161,6 +197,13 @@ private:
 
     std::unique_ptr<Ui::Tfrmprincipal> ui;
     platform::Platform& platform_;
+    data::Session& session_;
+    data::ReadStamp cardListStamp_;  // the database just before qryFicha2 last read its rows
+    std::unique_ptr<data::DraftStore> drafts_;
+    std::unique_ptr<data::DailyCheck> dailyCheck_;
+    bool dailyCheckArmed_ = false;
+    bool dailyCheckRunning_ = false;
+    bool closed_ = false;
     calc::CalcState CalcState;
     std::unique_ptr<QueryGridLink> dsFicha2;
     std::unique_ptr<QueryEditLink> dsinfo;

@@ -150,11 +150,8 @@ std::vector<DraftStore::Found> DraftStore::Orphans() const {
 }
 
 bool DraftStore::Claim(const fs::path& file) {
-    const std::string name = file.filename().string();
-    const std::string prefix = key_ + "-";
-    const std::string slot =
-        name.size() > prefix.size() ? name.substr(prefix.size(), kSlotSize) : "";
-    if (!slot_.empty() || !name.starts_with(prefix) || name != prefix + slot + kDraft) {
+    const std::string slot = SlotOf(file);
+    if (!slot_.empty() || slot.empty()) {
         return false;
     }
     const int fd = takeLock(SlotFile(slot, kLock), true);
@@ -222,25 +219,44 @@ void DraftStore::Discard() {
     slot_.clear();
 }
 
-void DraftStore::Discard(const fs::path& file) {
+std::string DraftStore::SlotOf(const fs::path& file) const {
     const std::string name = file.filename().string();
     const std::string prefix = key_ + "-";
     const std::string slot =
         name.size() > prefix.size() ? name.substr(prefix.size(), kSlotSize) : "";
-    if (!name.starts_with(prefix) || name != prefix + slot + kDraft) {
+    return name.starts_with(prefix) && name == prefix + slot + kDraft ? slot : "";
+}
+
+void DraftStore::WithSlotLocked(const std::string& slot, void (*action)(const fs::path&)) {
+    const int fd = takeLock(SlotFile(slot, kLock), true);
+    if (fd < 0) {
+        return;  // a copy holds it
+    }
+    action(SlotFile(slot, kDraft));
+    syncFolder(folder_);
+    ::unlink(SlotFile(slot, kLock).c_str());
+    ::close(fd);
+}
+
+void DraftStore::Discard(const fs::path& file) {
+    const std::string slot = SlotOf(file);
+    if (slot.empty()) {
         return;
     }
     if (slot == slot_) {
         return Discard();
     }
-    const int fd = takeLock(SlotFile(slot, kLock), true);
-    if (fd < 0) {
-        return;  // a copy holds it
+    WithSlotLocked(slot, [](const fs::path& draft) { ::unlink(draft.c_str()); });
+}
+
+void DraftStore::SetAside(const fs::path& file) {
+    const std::string slot = SlotOf(file);
+    if (slot.empty() || slot == slot_) {
+        return;
     }
-    ::unlink(SlotFile(slot, kDraft).c_str());
-    syncFolder(folder_);
-    ::unlink(SlotFile(slot, kLock).c_str());
-    ::close(fd);
+    WithSlotLocked(slot, [](const fs::path& draft) {
+        ::rename(draft.c_str(), (draft.string() + ".danificado").c_str());
+    });
 }
 
 }  // namespace data

@@ -241,6 +241,7 @@ void Tfrmprincipal::btnCancelCClick() {
             e->setText(QStringLiteral("00:00"));
         }
         qryFicha.Cancel();
+        discardDraft();
         ui->pndados->setEnabled(false);
         ui->btnCalcF->setEnabled(true);
         enableControls({ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}, false);
@@ -384,7 +385,9 @@ void Tfrmprincipal::btnSalvCClick() {
     } catch (const std::exception&) {
         platform_.dialogs.ShowMessage(
             codedMessage("CL002F", QStringLiteral("Erro na gravação e distribuição dos dados.")));
+        return;
     }
+    saveDraft();
 }
 
 void Tfrmprincipal::btnFinalCClick() {
@@ -399,6 +402,7 @@ void Tfrmprincipal::btnFinalCClick() {
             qryFicha.FieldByName(dayColumn("DIA", d)).SetAsInteger(d);
         }
         postFichaTakingFreeNumber();
+        discardDraft();
         CalcState.ResetCardTotals();
         qryFicha.Close();
         qryFicha.Open();
@@ -465,6 +469,7 @@ void Tfrmprincipal::qryFichaPostError(const data::EngineError& error) {
         return;
     }
     showPostErrorMessage();
+    explainUnwritableFiles();
 }
 
 void Tfrmprincipal::showPostErrorMessage() {

@@ -81,6 +81,7 @@ void Tfrmprincipal::btnSalvarClick() {
     } catch (const std::exception&) {
         platform_.dialogs.ShowMessage(
             codedMessage("CL002I", QStringLiteral("Erro ao gravar os dados.")));
+        explainUnwritableFiles();
         return;
     }
     showPage(ui->tbsCalculo);

@@ -40,31 +40,12 @@ void write(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-bool aMainWindowExists() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<Tfrmprincipal*>(w) != nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
-
 class StartUpFaults : public testsupport::MainWindowTest {
   protected:
     bool StartsWindow() const override { return false; }
 
     // Start-up from the temporary program folder, as the program does it.
-    Tfrmprincipal* Start() {
-        services.emplace(fakes.Get());
-        Tfrmprincipal* created =
-            startup::createMainWindow(*services, folder->ProgramFolder().string());
-        if (created != nullptr) {
-            window = created;
-            window->show();
-            QApplication::processEvents();
-        }
-        return created;
-    }
+    Tfrmprincipal* Start() { return StartAsTheProgram(); }
 
     // The text the engine gives for reading the alias file as it is now.
     std::string LoadFailure() const {
@@ -82,7 +63,7 @@ class StartUpFaults : public testsupport::MainWindowTest {
                             const std::string& detail) {
         const std::string text = sentence + "\r" + detail;
         EXPECT_EQ(created, nullptr);
-        EXPECT_FALSE(aMainWindowExists());
+        EXPECT_FALSE(AMainWindowExists());
         ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
         const Box& box = fakes.dialogs.shown[0];
         EXPECT_EQ(box.kind, Box::Failure);
