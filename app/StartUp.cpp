@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -92,14 +93,29 @@ Database checkDatabase(platform::Platform& services, const fs::path& database) {
     return Database::Sound;
 }
 
+// In a data folder that a group shares (group-writable, as the Debian package makes it), the
+// files the program creates there must be the group's to write as well. SQLite gives the files
+// beside the database the database's mode, but only just after creating them under the
+// process's umask: a second user opening the tables in that moment would find them closed to
+// the group. So the umask keeps the group's bits open for such a folder.
+void shareNewFilesWithTheGroup(const fs::path& database) {
+    struct stat folder {};
+    if (::stat(database.parent_path().c_str(), &folder) != 0 || (folder.st_mode & S_IWGRP) == 0) {
+        return;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask & ~static_cast<mode_t>(S_IRWXG));
+}
+
 }  // namespace
 
 Tfrmprincipal* createMainWindow(platform::Platform& services, const std::string& programFolder) {
     Database database = Database::Sound;
     try {
         data::registerHoras(data::Session::Default(), programFolder);
-        database =
-            checkDatabase(services, data::Session::Default().DatabaseFile(data::kAliasHoras));
+        const fs::path file = data::Session::Default().DatabaseFile(data::kAliasHoras);
+        shareNewFilesWithTheGroup(file);
+        database = checkDatabase(services, file);
     } catch (const std::exception& e) {
         // Nothing can run without the tables: the failure ends the program.
         report(services, data::operatorMessage(e));

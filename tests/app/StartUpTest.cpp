@@ -7,7 +7,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <utility>
 
 #include "Settings.h"
 #include "app/USplash.h"
@@ -81,6 +84,50 @@ TEST(StartUp, TheAliasFollowsTheProgramFolder) {
         << afterSecond;
     EXPECT_FALSE(afterSecond.contains(QString::fromStdString(first.string()))) << afterSecond;
     EXPECT_EQ(afterSecond.count("[Horas]", Qt::CaseInsensitive), 1) << afterSecond;
+}
+
+// The umask the running program creates its files with, as the kernel tells it.
+mode_t umaskOf(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0777;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Umask:")) {
+            return static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+    }
+    return 0777;
+}
+
+// In a data folder shared by a group, a second user may open the tables in the moment SQLite has
+// just created the files beside the database: the program's umask keeps them the group's from
+// the start, whatever umask the user has. A private folder keeps the user's umask as it is.
+TEST(StartUp, ASharedDataFolderKeepsNewFilesTheGroups) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const fs::path root = temp.path().toStdString();
+    const fs::path shared = makeProgramFolder(root / "compartilhada");
+    fs::permissions(shared / "Dados", fs::perms::group_write | fs::perms::set_gid,
+                    fs::perm_options::add);
+    const fs::path own = makeProgramFolder(root / "particular");
+    fs::permissions(own / "Dados", fs::perms::group_write, fs::perm_options::remove);
+
+    const mode_t userMask = ::umask(077);
+    for (const auto& [folder, expected] :
+         {std::pair{shared, mode_t{007}}, std::pair{own, mode_t{077}}}) {
+        QProcess program;
+        start(program, folder, root / "config");
+        ASSERT_TRUE(program.waitForStarted(10000));
+        const bool opened = QTest::qWaitFor(
+            [&] { return fs::exists(folder / "Dados" / "dalvek.db-shm"); }, 20000);
+        const mode_t mask = umaskOf(program.processId());
+        program.kill();
+        program.waitForFinished(10000);
+        EXPECT_TRUE(opened) << folder;
+        EXPECT_EQ(mask, expected) << folder;
+    }
+    ::umask(userMask);
 }
 
 // A damaged alias file ends the real program's start with the failure's own text (in the
