@@ -35,7 +35,7 @@ test_packages=(
     clang libclang-rt-14-dev
     # the scheduler the printing tests start, and its filters, which turn the program's PDF
     # pages into what a printer with a driver needs
-    cups-daemon cups-client cups-filters
+    cups-daemon cups-client cups-filters cups-core-drivers
     # reading printouts and files back as a person would: PDF text and pages (poppler-utils),
     # PostScript drawn (ghostscript) and read by OCR (tesseract-ocr), a PostScript driver for a
     # test queue (ppdc of cups-ppdc), spreadsheets read by Python's csv module

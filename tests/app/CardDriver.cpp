@@ -4,9 +4,11 @@
 // faked. The tests kill it at chosen moments, or run two at once on one data folder.
 //
 //   dalvek-card-driver <program folder> <copy name> <cards> [--wait] [--dias N] [--continuar]
+//                      [--esperar-final]
 //
 // --dias gives every card N days; --continuar answers Yes when the start offers a card left
-// unfinished (else No), and goes on with that card from its next planned day.
+// unfinished (else No), and goes on with that card from its next planned day; --esperar-final
+// reads one line before each finalize (a test that kills it while days are saved).
 // It tells what it does on its standard output, one line each, written before the step:
 //   ready                              the window is shown (with --wait it then reads one line)
 //   continued <i> <day>...             the card i left unfinished goes on, with these days saved
@@ -97,7 +99,7 @@ int main(int argc, char* argv[]) {
     if (argc < 4) {
         std::fprintf(stderr,
                      "uso: %s <pasta do programa> <cópia> <fichas> [--wait] [--dias N] "
-                     "[--continuar]\n",
+                     "[--continuar] [--esperar-final]\n",
                      argv[0]);
         return 2;
     }
@@ -106,11 +108,13 @@ int main(int argc, char* argv[]) {
     const int cards = std::atoi(argv[3]);
     bool wait = false;
     bool continueCard = false;
+    bool waitBeforeFinal = false;
     int dayCount = 0;
     for (int a = 4; a < argc; ++a) {
         const std::string option = argv[a];
         wait = wait || option == "--wait";
         continueCard = continueCard || option == "--continuar";
+        waitBeforeFinal = waitBeforeFinal || option == "--esperar-final";
         if (option == "--dias" && a + 1 < argc) {
             dayCount = std::atoi(argv[++a]);
         }
@@ -194,6 +198,10 @@ int main(int argc, char* argv[]) {
             }
         }
         reportBoxes(fakes.dialogs);
+        if (waitBeforeFinal) {
+            std::string go;
+            std::getline(std::cin, go);
+        }
         const std::int64_t pending = window->qryFicha.FieldByName("CONTROLE").AsInteger();
         say("finalizing " + std::to_string(i) + " " + std::to_string(pending));
         cardsteps::click(ui.btnFinalC);

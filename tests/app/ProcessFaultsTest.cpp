@@ -449,7 +449,11 @@ TEST_F(ProcessFaults, AKillWhileDaysAreSavedLosesNoSavedDay) {
         const cardplan::Card card = cardplan::plan(copy, 0, kDays);
         std::vector<int> saved;
         {
-            Driver driver(folder.ProgramFolder(), copy, 1, false, errors, days);
+            // The driver stops before the finalize: the kill lands while days are saved, or
+            // after the last one, even when this side reads the driver's lines late.
+            std::vector<std::string> untilTheLastDay = days;
+            untilTheLastDay.push_back("--esperar-final");
+            Driver driver(folder.ProgramFolder(), copy, 1, false, errors, untilTheLastDay);
             ASSERT_TRUE(driver.ReadUntil("ready", std::chrono::seconds(60)))
                 << "the driver never started";
             // After a chosen number of saved days, a moment within the time a save takes.
