@@ -25,8 +25,7 @@ std::string sentenceForCode(int code, std::string_view message) {
     switch (code & 0xFF) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return "O banco de dados está em uso por outro programa e não foi liberado a tempo. "
-                   "Tente de novo em instantes.";
+            return std::string(busyDatabaseSentence());
         case SQLITE_READONLY:
             return "O banco de dados não pode ser alterado: o arquivo, a pasta Dados ou o disco "
                    "está protegido contra gravação.";
@@ -56,6 +55,11 @@ std::string sentenceForCode(int code, std::string_view message) {
 }
 
 }  // namespace
+
+std::string_view busyDatabaseSentence() {
+    return "O banco de dados está em uso por outro programa e não foi liberado a tempo. "
+           "Tente de novo em instantes.";
+}
 
 std::string failureSentence(const EngineError& error) {
     switch (error.GetCause()) {

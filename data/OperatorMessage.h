@@ -13,6 +13,10 @@ namespace data {
 // operator (EngineError::Cause::Worded). Never throws beyond std::bad_alloc.
 std::string failureSentence(const EngineError& error);
 
+// The sentence for a database that another program (or another computer) holds and did not let
+// go in time, the same for every engine. Never throws.
+std::string_view busyDatabaseSentence();
+
 // The form of every failure the operator reads: the sentence, "\r" (a new line in the boxes),
 // then the technical detail. Never throws beyond std::bad_alloc.
 std::string sentenceThenDetail(std::string_view sentence, std::string_view detail);

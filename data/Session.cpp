@@ -4,17 +4,25 @@
 
 #include "data/EngineError.h"
 #include "data/SqliteDatabase.h"
+#include "data/pg/PgDatabase.h"
+#include "data/pg/ServerSettings.h"
 
 namespace data {
 
 struct Session::Impl {
     std::optional<std::filesystem::path> aliasFile;  // none: the program's, looked up anew
     std::optional<AliasConfig> config;               // set while the session is open
-    // Every alias stands for an SQLite file; another engine would be chosen here, by the alias.
-    std::map<std::string, std::shared_ptr<SqliteDatabase>> databases;  // by database path
+    // A data folder with a server settings file stands for a database on that server; any
+    // other, for its SQLite file.
+    std::map<std::string, std::shared_ptr<Database>> databases;  // by database path or server
     // What each alias asked for so far resolved to while the configuration is as it is: its
-    // database file, and that file's key in `databases`.
-    std::map<std::string, std::pair<std::filesystem::path, std::string>> resolved;
+    // database file, or the connection string of its server, and the key in `databases`.
+    struct Resolved {
+        std::filesystem::path file;
+        std::optional<std::string> server;
+        std::string key;
+    };
+    std::map<std::string, Resolved> resolved;
 
     std::filesystem::path File() const {
         return aliasFile ? *aliasFile : AliasConfig::DefaultFile();
@@ -81,14 +89,20 @@ std::filesystem::path Session::DatabaseFile(const std::string& alias) const {
 std::shared_ptr<Database> Session::Connect(const std::string& alias) {
     auto known = impl_->config ? impl_->resolved.find(alias) : impl_->resolved.end();
     if (known == impl_->resolved.end()) {
-        std::filesystem::path file = DatabaseFile(alias);
-        std::string key = file.lexically_normal().string();
-        known =
-            impl_->resolved.emplace(alias, std::make_pair(std::move(file), std::move(key))).first;
+        Impl::Resolved found;
+        found.file = DatabaseFile(alias);
+        found.server = pg::readServerSettings(found.file.parent_path());
+        found.key = found.server ? "server:" + *found.server : found.file.lexically_normal().string();
+        known = impl_->resolved.emplace(alias, std::move(found)).first;
     }
-    auto& database = impl_->databases[known->second.second];
+    const Impl::Resolved& resolved = known->second;
+    auto& database = impl_->databases[resolved.key];
     if (!database) {
-        database = std::make_shared<SqliteDatabase>(known->second.first);
+        if (resolved.server) {
+            database = std::make_shared<pg::PgDatabase>(*resolved.server);
+        } else {
+            database = std::make_shared<SqliteDatabase>(resolved.file);
+        }
     }
     return database;
 }

@@ -46,8 +46,10 @@ public:
     std::filesystem::path DatabaseFile(const std::string& alias) const;
 
     // The database an alias stands for, shared by every query of the session that reaches the
-    // same file. Its file is opened when first read or written, never created. Throws
-    // EngineError for an unknown alias or a damaged configuration.
+    // same file or server: the server that the data folder's servidor.conf names, when it has
+    // one, else the folder's SQLite file. Its file is opened (the server connected) when first
+    // read or written, never created. Throws EngineError for an unknown alias, a damaged
+    // configuration or a settings file that cannot be read or is not valid.
     std::shared_ptr<Database> Connect(const std::string& alias);
 
 private:

@@ -1,5 +1,7 @@
 #include "data/pg/PgError.h"
 
+#include "data/OperatorMessage.h"
+
 namespace data::pg {
 
 namespace {
@@ -15,7 +17,10 @@ std::string messageOf(PgFailure failure, const std::string& serverText) {
 }  // namespace
 
 PgError::PgError(PgFailure failure, std::string serverText, std::string sqlState)
-    : EngineError(messageOf(failure, serverText), 0, Cause::Worded),
+    // A key already taken carries the code of the SQLite engine's, so the program's numbering
+    // rule (the next free number) works alike on both engines.
+    : EngineError(messageOf(failure, serverText),
+                  failure == PgFailure::KeyTaken ? kPrimaryKeyTaken : 0, Cause::Worded),
       failure_(failure),
       serverText_(std::move(serverText)),
       sqlState_(std::move(sqlState)) {}
@@ -27,7 +32,7 @@ std::string_view PgError::Sentence(PgFailure failure) {
         case PgFailure::ConnectionLost:
             return "A conexão com o servidor de dados foi perdida.";
         case PgFailure::RowLocked:
-            return "O registro está em uso por outro computador e não foi liberado a tempo.";
+            return busyDatabaseSentence();
         case PgFailure::KeyTaken:
             return "O servidor de dados já tem um registro com este número.";
         case PgFailure::Refused:

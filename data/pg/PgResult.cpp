@@ -34,6 +34,18 @@ std::string PgResult::ColumnName(int column) const {
     return name ? name : "";
 }
 
+unsigned PgResult::Type(int column) const {
+    return PQftype(result_, column);
+}
+
+int PgResult::Modifier(int column) const {
+    return PQfmod(result_, column);
+}
+
+bool PgResult::ReturnsRows() const {
+    return PQresultStatus(result_) == PGRES_TUPLES_OK;
+}
+
 bool PgResult::IsNull(int row, int column) const {
     return PQgetisnull(result_, row, column) == 1;
 }

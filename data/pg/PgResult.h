@@ -23,6 +23,13 @@ class PgResult {
     int Columns() const;
     std::string ColumnName(int column) const;  // as the server names it (unquoted: lower case)
 
+    // The type of a column (its OID: 21 smallint, 23 integer, 1043 varchar, 1083 time, ...)
+    // and its type modifier (for varchar(n), n + 4; -1 when it has none).
+    unsigned Type(int column) const;
+    int Modifier(int column) const;
+    // Whether the statement returned rows (a SELECT, or a statement with RETURNING).
+    bool ReturnsRows() const;
+
     bool IsNull(int row, int column) const;
     std::string_view Text(int row, int column) const;  // "" for null
     std::optional<std::string> Value(int row, int column) const;

@@ -6,28 +6,28 @@
 #include "base/Utf8.h"
 #include "data/EngineError.h"
 #include "data/StandardQueries.h"
-#include "tests/support/RawDatabase.h"
-#include "tests/support/TempDataFolder.h"
+#include "tests/support/pg/EngineFolder.h"
 
 using calc::TimeValue;
 using data::DataSetState;
 using data::EngineError;
 using data::Query;
-using testsupport::RawDatabase;
-using testsupport::TempDataFolder;
+using testsupport::Engine;
+using testsupport::EngineFolder;
 
 namespace {
 
-class QueryEditTest : public ::testing::Test {
+// Every test runs on the SQLite file and on a PostgreSQL server: the queries behave alike.
+class QueryEditTest : public ::testing::TestWithParam<Engine> {
 protected:
-    TempDataFolder folder;
-    RawDatabase db{folder.DatabaseFile()};
-    data::StandardQueries q{folder.Session()};
+    EngineFolder engine{GetParam()};
+    testsupport::StoredTables& db = engine.Tables();
+    data::StandardQueries q{engine.Session()};
 
     data::Field ficha(const std::string& name) { return q.qryFicha.FieldByName(name); }
 };
 
-TEST_F(QueryEditTest, AnInsertedRowIsStoredOnlyWhenPostedAndThenBrowsed) {
+TEST_P(QueryEditTest, AnInsertedRowIsStoredOnlyWhenPostedAndThenBrowsed) {
     q.qryFicha.Open();
     EXPECT_EQ(q.qryFicha.State(), DataSetState::Browse);
     q.qryFicha.Insert();
@@ -53,11 +53,13 @@ TEST_F(QueryEditTest, AnInsertedRowIsStoredOnlyWhenPostedAndThenBrowsed) {
     EXPECT_EQ(ficha("NOME").AsString(), "Ana Lúcia");
     EXPECT_EQ(db.Text("SELECT NOME FROM FICHA WHERE CONTROLE = 1"), "Ana Lúcia");
     EXPECT_EQ(db.Int("SELECT DIA5 FROM FICHA"), 5);
-    EXPECT_EQ(db.Text("SELECT typeof(DIA5) || typeof(H_EXTRA5) FROM FICHA"), "integertext");
+    if (GetParam() == Engine::Sqlite) {
+        EXPECT_EQ(db.Text("SELECT typeof(DIA5) || typeof(H_EXTRA5) FROM FICHA"), "integertext");
+    }
     EXPECT_EQ(db.Text("SELECT H_EXTRA5 FROM FICHA"), "01:30:00");
 }
 
-TEST_F(QueryEditTest, ACancelledInsertLeavesNothingAndReturnsToTheRowBefore) {
+TEST_P(QueryEditTest, ACancelledInsertLeavesNothingAndReturnsToTheRowBefore) {
     db.InsertCard(1, "Ana");
     db.InsertCard(2, "Bruno");
     q.qryFicha.Open();
@@ -75,7 +77,7 @@ TEST_F(QueryEditTest, ACancelledInsertLeavesNothingAndReturnsToTheRowBefore) {
     EXPECT_EQ(q.qryFicha.State(), DataSetState::Browse);
 }
 
-TEST_F(QueryEditTest, ClosingDiscardsThePendingRow) {
+TEST_P(QueryEditTest, ClosingDiscardsThePendingRow) {
     q.qryFicha.Open();
     q.qryFicha.Insert();
     ficha("CONTROLE").SetAsInteger(1);
@@ -84,7 +86,7 @@ TEST_F(QueryEditTest, ClosingDiscardsThePendingRow) {
     EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA"), 0);
 }
 
-TEST_F(QueryEditTest, EditOnAnEmptyInfoStartsTheCompanyRecord) {
+TEST_P(QueryEditTest, EditOnAnEmptyInfoStartsTheCompanyRecord) {
     int afterPost = 0;
     q.qryInfo.AfterPost = [&] { ++afterPost; };
     q.qryInfo.Open();
@@ -108,7 +110,7 @@ TEST_F(QueryEditTest, EditOnAnEmptyInfoStartsTheCompanyRecord) {
     EXPECT_EQ(q.qryInfo.FieldByName("Nome_Empresa").AsString(), " ");
 }
 
-TEST_F(QueryEditTest, APendingEditSurvivesEditAndOpenAndCancelRestoresTheStoredValues) {
+TEST_P(QueryEditTest, APendingEditSurvivesEditAndOpenAndCancelRestoresTheStoredValues) {
     db.Exec("INSERT INTO Info VALUES ('Dalvek', '22:00:00', '05:00:00')");
     q.qryInfo.Open();
     q.qryInfo.Edit();
@@ -135,7 +137,7 @@ TEST_F(QueryEditTest, APendingEditSurvivesEditAndOpenAndCancelRestoresTheStoredV
     EXPECT_EQ(db.Int("SELECT count(*) FROM Info"), 0);
 }
 
-TEST_F(QueryEditTest, PostingAnEditWritesTheChangedColumnsOfThatRowOnly) {
+TEST_P(QueryEditTest, PostingAnEditWritesTheChangedColumnsOfThatRowOnly) {
     for (int n = 1; n <= 3; ++n) {
         db.InsertCard(n, "Card " + std::to_string(n), "Maio");
     }
@@ -149,11 +151,11 @@ TEST_F(QueryEditTest, PostingAnEditWritesTheChangedColumnsOfThatRowOnly) {
     EXPECT_EQ(ficha("MES").AsString(), "Junho");  // the row is read again after the write
     EXPECT_EQ(db.Text("SELECT NOME || ' ' || MES FROM FICHA WHERE CONTROLE = 2"),
               "Renomeado Junho");
-    EXPECT_EQ(db.Text("SELECT group_concat(NOME, ',') FROM FICHA WHERE CONTROLE <> 2"),
-              "Card 1,Card 3");
+    EXPECT_EQ(db.Text("SELECT NOME FROM FICHA WHERE CONTROLE = 1"), "Card 1");
+    EXPECT_EQ(db.Text("SELECT NOME FROM FICHA WHERE CONTROLE = 3"), "Card 3");
 }
 
-TEST_F(QueryEditTest, EditingARowDeletedElsewhereFailsAndStaysPending) {
+TEST_P(QueryEditTest, EditingARowDeletedElsewhereFailsAndStaysPending) {
     db.InsertCard(1, "Ana");
     q.qryFicha.Open();
     q.qryFicha.Edit();
@@ -164,7 +166,7 @@ TEST_F(QueryEditTest, EditingARowDeletedElsewhereFailsAndStaysPending) {
     EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA"), 0);
 }
 
-TEST_F(QueryEditTest, OnlyAPendingRowTakesValuesAndOnlyOneAtATime) {
+TEST_P(QueryEditTest, OnlyAPendingRowTakesValuesAndOnlyOneAtATime) {
     db.InsertCard(1, "Ana");
     q.qryFicha.Open();
     EXPECT_THROW(ficha("NOME").SetAsString("x"), EngineError);
@@ -178,11 +180,11 @@ TEST_F(QueryEditTest, OnlyAPendingRowTakesValuesAndOnlyOneAtATime) {
     EXPECT_EQ(ficha("NOME").AsString(), "Pendente");
     q.qryFicha2.Open();
     EXPECT_THROW(q.qryFicha2.Edit(), EngineError);
-    Query closed("qry", "Horas", "Select * from FICHA", true, folder.Session());
+    Query closed("qry", "Horas", "Select * from FICHA", true, engine.Session());
     EXPECT_THROW(closed.Insert(), EngineError);
 }
 
-TEST_F(QueryEditTest, TextColumnsKeepTheirLeadingCharacters) {
+TEST_P(QueryEditTest, TextColumnsKeepTheirLeadingCharacters) {
     const std::string forty(40, 'a');
     const struct {
         const char* field;
@@ -230,7 +232,7 @@ TEST_F(QueryEditTest, TextColumnsKeepTheirLeadingCharacters) {
     EXPECT_THROW(ficha("NOME").SetAsString("\xC3("), EngineError);  // not UTF-8
 }
 
-TEST_F(QueryEditTest, IntegerAndTimeTextsAreCheckedAndStoredInTheirOwnForm) {
+TEST_P(QueryEditTest, IntegerAndTimeTextsAreCheckedAndStoredInTheirOwnForm) {
     const struct {
         const char* field;
         const char* text;
@@ -274,7 +276,7 @@ TEST_F(QueryEditTest, IntegerAndTimeTextsAreCheckedAndStoredInTheirOwnForm) {
     }
 }
 
-TEST_F(QueryEditTest, IntegersAndTimesAreSetInTheColumnsRange) {
+TEST_P(QueryEditTest, IntegersAndTimesAreSetInTheColumnsRange) {
     q.qryFicha.Open();
     q.qryFicha.Insert();
     ficha("H_EXTRA1").SetAsTime(TimeValue::FromHMS(25, 30));
@@ -302,7 +304,7 @@ public:
     std::vector<std::string> Take() { return std::exchange(heard, {}); }
 };
 
-TEST_F(QueryEditTest, ListenersHearOfOpeningMovesValuesAndStates) {
+TEST_P(QueryEditTest, ListenersHearOfOpeningMovesValuesAndStates) {
     using Heard = std::vector<std::string>;
     db.InsertCard(1, "Ana");
     db.InsertCard(2, "Bruno");
@@ -335,7 +337,7 @@ TEST_F(QueryEditTest, ListenersHearOfOpeningMovesValuesAndStates) {
     EXPECT_EQ(r.Take(), Heard{});
 }
 
-TEST_F(QueryEditTest, DisabledControlsHearOneChangeOfTheRowsWhenEnabledAgain) {
+TEST_P(QueryEditTest, DisabledControlsHearOneChangeOfTheRowsWhenEnabledAgain) {
     using Heard = std::vector<std::string>;
     db.InsertCard(1, "Ana");
     db.InsertCard(2, "Bruno");
@@ -369,5 +371,9 @@ TEST_F(QueryEditTest, DisabledControlsHearOneChangeOfTheRowsWhenEnabledAgain) {
     EXPECT_EQ(r.Take(), Heard{"record"});
     q.qryFicha2.RemoveListener(&r);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, QueryEditTest,
+                         ::testing::Values(Engine::Sqlite, Engine::Server),
+                         [](const auto& info) { return testsupport::engineName(info.param); });
 
 }  // namespace

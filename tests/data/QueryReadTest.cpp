@@ -5,24 +5,24 @@
 
 #include "data/EngineError.h"
 #include "data/StandardQueries.h"
-#include "tests/support/RawDatabase.h"
-#include "tests/support/TempDataFolder.h"
+#include "tests/support/pg/EngineFolder.h"
 
 using calc::TimeValue;
 using data::DataSetState;
 using data::EngineError;
 using data::FieldKind;
 using data::Query;
-using testsupport::RawDatabase;
-using testsupport::TempDataFolder;
+using testsupport::Engine;
+using testsupport::EngineFolder;
 
 namespace {
 
-class QueryReadTest : public ::testing::Test {
+// Every test runs on the SQLite file and on a PostgreSQL server: the queries behave alike.
+class QueryReadTest : public ::testing::TestWithParam<Engine> {
 protected:
-    TempDataFolder folder;
-    RawDatabase db{folder.DatabaseFile()};
-    data::StandardQueries q{folder.Session()};
+    EngineFolder engine{GetParam()};
+    testsupport::StoredTables& db = engine.Tables();
+    data::StandardQueries q{engine.Session()};
 
     // CONTROLE of every row, read by moving from the first row to the end.
     static std::vector<std::int64_t> numbersOf(Query& query) {
@@ -41,7 +41,7 @@ protected:
     }
 };
 
-TEST_F(QueryReadTest, BothCardQueriesReadEveryCardByCardNumber) {
+TEST_P(QueryReadTest, BothCardQueriesReadEveryCardByCardNumber) {
     db.InsertCard(3, "Carla", "Março");
     db.InsertCard(1, "Ana", "Janeiro");
     db.InsertCard(2, "Bruno", "Fevereiro");
@@ -58,7 +58,7 @@ TEST_F(QueryReadTest, BothCardQueriesReadEveryCardByCardNumber) {
     }
 }
 
-TEST_F(QueryReadTest, ControleGivesTheHighestCardNumberAndNullOnAnEmptyTable) {
+TEST_P(QueryReadTest, ControleGivesTheHighestCardNumberAndNullOnAnEmptyTable) {
     q.qryControle.Open();
     ASSERT_EQ(q.qryControle.RecordCount(), 1);
     ASSERT_EQ(q.qryControle.FieldCount(), 1);
@@ -76,7 +76,7 @@ TEST_F(QueryReadTest, ControleGivesTheHighestCardNumberAndNullOnAnEmptyTable) {
     EXPECT_EQ(q.qryControle.FieldByName("MAX OF Controle").AsString(), "9");
 }
 
-TEST_F(QueryReadTest, ExcluirDeletesOnlyTheCardOfItsParameter) {
+TEST_P(QueryReadTest, ExcluirDeletesOnlyTheCardOfItsParameter) {
     for (int n = 1; n <= 3; ++n) {
         db.InsertCard(n, "Card " + std::to_string(n));
     }
@@ -92,23 +92,23 @@ TEST_F(QueryReadTest, ExcluirDeletesOnlyTheCardOfItsParameter) {
     EXPECT_THROW(q.qryExcluir.ParamByName("outro"), EngineError);
 }
 
-TEST_F(QueryReadTest, ValuesReachTheStatementOnlyAsBoundParameters) {
+TEST_P(QueryReadTest, ValuesReachTheStatementOnlyAsBoundParameters) {
     db.InsertCard(1, "Ana");
     db.InsertCard(2, "x' OR '1'='1");
     Query byName("qryNome", "Horas", "delete from Ficha where NOME = :nome", false,
-                 folder.Session());
+                 engine.Session());
     byName.DefineParam("nome", FieldKind::Text);
     byName.ParamByName("nome").SetAsString("x' OR '1'='1");
     EXPECT_EQ(byName.ExecSQL(), 1);
     EXPECT_EQ(db.Ints("SELECT CONTROLE FROM FICHA"), (std::vector<std::int64_t>{1}));
 
     Query undefined("qryNome", "Horas", "delete from Ficha where NOME = :nome", false,
-                    folder.Session());
+                    engine.Session());
     EXPECT_THROW(undefined.ExecSQL(), EngineError);  // a parameter nobody declared
     EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA"), 1);
 }
 
-TEST_F(QueryReadTest, ZerarDeletesEveryCardAndLeavesTheCompany) {
+TEST_P(QueryReadTest, ZerarDeletesEveryCardAndLeavesTheCompany) {
     for (int n = 1; n <= 3; ++n) {
         db.InsertCard(n, "Card");
     }
@@ -120,7 +120,7 @@ TEST_F(QueryReadTest, ZerarDeletesEveryCardAndLeavesTheCompany) {
     EXPECT_TRUE(q.qryControle.FieldByName("MAX OF Controle").IsNull());
 }
 
-TEST_F(QueryReadTest, InfoReadsTheCompanyRecord) {
+TEST_P(QueryReadTest, InfoReadsTheCompanyRecord) {
     db.Exec("INSERT INTO Info VALUES ('Padaria São João', '22:00:00', '05:00:00')");
     q.qryInfo.Open();
     ASSERT_EQ(q.qryInfo.FieldCount(), 3);
@@ -132,7 +132,7 @@ TEST_F(QueryReadTest, InfoReadsTheCompanyRecord) {
     EXPECT_EQ(q.qryInfo.FieldByName("p_noturno2").AsTime(), TimeValue::FromHMS(5, 0));
 }
 
-TEST_F(QueryReadTest, FieldsTakeKindAndSizeFromTheDeclaredTypes) {
+TEST_P(QueryReadTest, FieldsTakeKindAndSizeFromTheDeclaredTypes) {
     q.qryFicha.Open();
     const struct {
         const char* name;
@@ -155,7 +155,7 @@ TEST_F(QueryReadTest, FieldsTakeKindAndSizeFromTheDeclaredTypes) {
     EXPECT_THROW(q.qryFicha.FieldByName("H_DIURNA1"), EngineError);
 }
 
-TEST_F(QueryReadTest, ValuesReadAsTextIntegerOrTime) {
+TEST_P(QueryReadTest, ValuesReadAsTextIntegerOrTime) {
     db.InsertCard(1, "Ana", "Abril");
     db.Exec("UPDATE FICHA SET DIA5 = 5, H_EXTRA5 = '01:30:00', T_EXTRA = '152:40:00'");
     q.qryFicha2.Open();
@@ -177,7 +177,7 @@ TEST_F(QueryReadTest, ValuesReadAsTextIntegerOrTime) {
     EXPECT_EQ(f("H_EXTRA6").AsTime(), TimeValue());
 }
 
-TEST_F(QueryReadTest, EndAndBeginningFollowTheMoves) {
+TEST_P(QueryReadTest, EndAndBeginningFollowTheMoves) {
     q.qryFicha2.Open();  // empty
     EXPECT_TRUE(q.qryFicha2.Eof());
     EXPECT_TRUE(q.qryFicha2.Bof());
@@ -233,7 +233,7 @@ TEST_F(QueryReadTest, EndAndBeginningFollowTheMoves) {
     EXPECT_THROW(r.Next(), EngineError);
 }
 
-TEST_F(QueryReadTest, OpeningAnOpenQueryDoesNothing) {
+TEST_P(QueryReadTest, OpeningAnOpenQueryDoesNothing) {
     for (int n = 1; n <= 3; ++n) {
         db.InsertCard(n, "Card");
     }
@@ -245,7 +245,7 @@ TEST_F(QueryReadTest, OpeningAnOpenQueryDoesNothing) {
     EXPECT_EQ(q.qryFicha2.RecordCount(), 3);
 }
 
-TEST_F(QueryReadTest, ARowWrittenThroughOneQueryIsSeenByAnotherOnlyAfterReopening) {
+TEST_P(QueryReadTest, ARowWrittenThroughOneQueryIsSeenByAnotherOnlyAfterReopening) {
     db.InsertCard(1, "Ana");
     q.qryFicha.Open();
     q.qryFicha2.Open();
@@ -275,7 +275,7 @@ TEST_F(QueryReadTest, ARowWrittenThroughOneQueryIsSeenByAnotherOnlyAfterReopenin
     EXPECT_EQ(numbersOf(q.qryFicha2), (std::vector<std::int64_t>{2, 3}));
 }
 
-TEST_F(QueryReadTest, StoringACardAsTheCardPageDoes) {
+TEST_P(QueryReadTest, StoringACardAsTheCardPageDoes) {
     db.InsertCard(7, "Ana");
     db.Exec("INSERT INTO Info VALUES ('Dalvek', NULL, NULL)");
     // The page is shown: the queries are opened.
@@ -316,7 +316,7 @@ TEST_F(QueryReadTest, StoringACardAsTheCardPageDoes) {
               1);
 }
 
-TEST_F(QueryReadTest, ManyRowsReadBackInOrderWhateverWayTheyAreVisited) {
+TEST_P(QueryReadTest, ManyRowsReadBackInOrderWhateverWayTheyAreVisited) {
     db.Exec("BEGIN");
     for (int n = 1000; n >= 1; --n) {
         db.InsertCard(n, "Card " + std::to_string(n));
@@ -348,7 +348,7 @@ TEST_F(QueryReadTest, ManyRowsReadBackInOrderWhateverWayTheyAreVisited) {
     }
 }
 
-TEST_F(QueryReadTest, RowsAddedElsewhereStayUnseenAndFarApartNumbersReadRight) {
+TEST_P(QueryReadTest, RowsAddedElsewhereStayUnseenAndFarApartNumbersReadRight) {
     // Card numbers 256 apart share a place among the rows kept in memory.
     for (int n : {1, 5, 257, 513, 514, 100000}) {
         db.InsertCard(n, "Card " + std::to_string(n));
@@ -373,7 +373,7 @@ TEST_F(QueryReadTest, RowsAddedElsewhereStayUnseenAndFarApartNumbersReadRight) {
     }
 }
 
-TEST_F(QueryReadTest, ARowDeletedElsewhereWhileOpenReadsAsNullNeverAsAnother) {
+TEST_P(QueryReadTest, ARowDeletedElsewhereWhileOpenReadsAsNullNeverAsAnother) {
     for (int n = 1; n <= 3; ++n) {
         db.InsertCard(n, "Card " + std::to_string(n));
     }
@@ -387,8 +387,8 @@ TEST_F(QueryReadTest, ARowDeletedElsewhereWhileOpenReadsAsNullNeverAsAnother) {
     EXPECT_EQ(q.qryFicha2.FieldByName("NOME").AsString(), "Card 3");
 }
 
-TEST_F(QueryReadTest, ALiveQueryMustReadTheRowsOfOneTable) {
-    Query live("qryMax", "Horas", "Select Max(Controle) from Ficha", true, folder.Session());
+TEST_P(QueryReadTest, ALiveQueryMustReadTheRowsOfOneTable) {
+    Query live("qryMax", "Horas", "Select Max(Controle) from Ficha", true, engine.Session());
     EXPECT_THROW(live.Open(), EngineError);
     EXPECT_FALSE(live.Active());
     q.qryControle.Open();
@@ -398,21 +398,28 @@ TEST_F(QueryReadTest, ALiveQueryMustReadTheRowsOfOneTable) {
     EXPECT_EQ(q.qryFicha2.State(), DataSetState::Browse);
 }
 
-TEST_F(QueryReadTest, OpenNeverRunsAStatementThatChangesTheTables) {
+TEST_P(QueryReadTest, OpenNeverRunsAStatementThatChangesTheTables) {
     db.InsertCard(1, "Ana");
     EXPECT_THROW(q.qryZerar.Open(), EngineError);
     EXPECT_FALSE(q.qryZerar.Active());
     EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA"), 1);
 }
 
-TEST_F(QueryReadTest, StatementsRunOneAtATime) {
+TEST_P(QueryReadTest, StatementsRunOneAtATime) {
     db.InsertCard(1, "Ana");
-    Query two("qryDois", "Horas", "delete from Ficha; drop table Info", false, folder.Session());
+    Query two("qryDois", "Horas", "delete from Ficha; drop table Info", false, engine.Session());
     EXPECT_THROW(two.ExecSQL(), EngineError);
     EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA"), 1);
-    EXPECT_EQ(db.Int("SELECT count(*) FROM sqlite_schema WHERE name = 'Info'"), 1);
-    Query select("qrySelect", "Horas", "select * from Ficha", false, folder.Session());
+    EXPECT_EQ(db.Int(GetParam() == Engine::Sqlite
+                         ? "SELECT count(*) FROM sqlite_schema WHERE name = 'Info'"
+                         : "SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename = 'info'"),
+              1);
+    Query select("qrySelect", "Horas", "select * from Ficha", false, engine.Session());
     EXPECT_THROW(select.ExecSQL(), EngineError);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, QueryReadTest,
+                         ::testing::Values(Engine::Sqlite, Engine::Server),
+                         [](const auto& info) { return testsupport::engineName(info.param); });
 
 }  // namespace

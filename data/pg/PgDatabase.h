@@ -1,0 +1,77 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/Database.h"
+#include "data/pg/PgConnection.h"
+
+namespace data::pg {
+
+// A table as the server holds it, read once from its catalogue: its columns with the program's
+// names and kinds (VARCHAR lengths as sizes), and the column of its one-column primary key.
+struct ServerTable {
+    std::string name;        // as the query wrote it
+    std::string identifier;  // the table in SQL, quoted as the server folded the name
+    std::shared_ptr<const FieldSet> fields;
+    std::vector<std::string> columns;  // each column in SQL, quoted as the server names it
+    int keyColumn = -1;  // -1: the table has no key (the company table)
+};
+
+// The PostgreSQL engine's database: the two tables in a database on an office's server, reached
+// through one connection, made when first needed and made again on the next use after it was
+// lost (a server restarted, a network that came back). Every statement of the program runs on
+// its own as one transaction, as on the SQLite file.
+//
+// A query of the form SELECT * FROM <table> [WHERE ...] [ORDER BY ...] reads the keys of its rows
+// when it opens and their values when first needed (PgRows); any other query reads its whole
+// result. Every value reaches the server as a bound parameter.
+class PgDatabase final : public Database, public std::enable_shared_from_this<PgDatabase> {
+  public:
+    // Connects nothing yet. `conninfo` is a libpq connection string (ServerSettings.h).
+    explicit PgDatabase(std::string conninfo);
+    ~PgDatabase() override;
+
+    std::unique_ptr<Rows> Open(const QueryText& query, bool live, Rows* reuse) override;
+    int Execute(const QueryText& query) override;
+
+    // The connection to the server: connected now when there is none yet or it was lost. Throws
+    // PgError (Connect) with libpq's text when the server cannot be reached.
+    PgConnection& Server();
+    // A table's columns, read from the server the first time. Throws EngineError for a table
+    // the database does not have, worded as the SQLite engine's; PgError as Server does.
+    const ServerTable& Table(const std::string& name);
+
+    const std::string& Conninfo() const { return conninfo_; }
+
+  private:
+    std::string conninfo_;
+    std::unique_ptr<PgConnection> connection_;
+    std::map<std::string, ServerTable> tables_;  // by lower-case name
+};
+
+// A statement with its ":name" parameters written as $1, $2, ... (one number for each name), and
+// their values in that order. Text between quotes and "::" casts are left alone. Throws
+// EngineError (naming the query) for a parameter without a name or without a declared value.
+struct BoundSql {
+    std::string sql;
+    PgParams params;
+};
+BoundSql bindServerParams(std::string_view sql, const QueryText& query);
+
+// A stored value as the server is given it: an integer in decimal, a text as it is, null as
+// nothing. Never throws beyond std::bad_alloc.
+PgParam serverParam(const Value& value);
+
+// The value of a column of a result as the program reads it from the SQLite file: integers as
+// integers, times as "hh:mm:ss", texts as they are, null as null. Throws EngineError for an
+// integer column whose text is no number.
+Value programValue(const PgResult& result, int row, int column, FieldKind kind);
+
+// The kind and size of a result column from the server's type. Never throws.
+FieldDef fieldDefOfType(unsigned type, int modifier);
+
+}  // namespace data::pg

@@ -1,0 +1,228 @@
+#include "data/pg/PgRows.h"
+
+#include <algorithm>
+
+#include "data/EngineError.h"
+#include "data/SqlText.h"
+#include "data/pg/PgDatabase.h"
+#include "data/pg/PgTransaction.h"
+#include "data/pg/ResultNames.h"
+
+namespace data::pg {
+
+namespace {
+
+std::string placeholder(std::size_t number) {
+    return "$" + std::to_string(number);
+}
+
+// A list of identities as the text of a server array: {1,2,3}, or {"(0,1)","(0,2)"}.
+std::string arrayLiteral(const std::vector<const std::string*>& ids) {
+    std::string text = "{";
+    for (const std::string* id : ids) {
+        text += (text.size() > 1 ? ",\"" : "\"") + *id + "\"";
+    }
+    return text + "}";
+}
+
+}  // namespace
+
+std::unique_ptr<PgRows> PgRows::Open(std::shared_ptr<PgDatabase> database,
+                                     const SelectStar& select, const QueryText& query,
+                                     Rows* reuse) {
+    const ServerTable& table = database->Table(select.table);
+    std::unique_ptr<PgRows> rows(new PgRows(database, table, {}));
+    // The identity as the table's own column (no cast, no other name), so that the query's
+    // ORDER BY sorts by the column's values, never by a text made of them.
+    std::string idsSql = "SELECT " + rows->IdColumn() + " FROM " + table.identifier;
+    if (!select.rest.empty()) {
+        idsSql += " " + select.rest;
+    }
+    const BoundSql bound = bindServerParams(idsSql, query);
+    const PgResult ids = database->Server().Exec(bound.sql, bound.params);
+    rows->ids_.reserve(static_cast<std::size_t>(ids.Rows()));
+    for (int row = 0; row < ids.Rows(); ++row) {
+        rows->ids_.emplace_back(ids.Text(row, 0));
+    }
+    if (auto* previous = dynamic_cast<PgRows*>(reuse)) {
+        rows->cache_ = std::move(previous->cache_);
+        rows->cache_.clear();
+    }
+    return rows;
+}
+
+PgRows::PgRows(std::shared_ptr<PgDatabase> database, const ServerTable& table,
+               std::vector<std::string> ids)
+    : database_(std::move(database)),
+      table_(&table),
+      ids_(std::move(ids)),
+      missing_(table.fields->defs.size()) {}
+
+const std::shared_ptr<const FieldSet>& PgRows::Fields() const {
+    return table_->fields;
+}
+
+std::string PgRows::IdColumn() const {
+    return table_->keyColumn >= 0 ? table_->columns[static_cast<std::size_t>(table_->keyColumn)]
+                                  : std::string("ctid");
+}
+
+std::string PgRows::IdArrayType() const {
+    return table_->keyColumn >= 0 ? "bigint[]" : "tid[]";
+}
+
+const Row& PgRows::At(int position) {
+    const std::string& id = ids_[static_cast<std::size_t>(position)];
+    auto found = cache_.find(id);
+    if (found == cache_.end()) {
+        Fetch(position);
+        found = cache_.find(id);
+    }
+    return found == cache_.end() ? missing_ : found->second;
+}
+
+// Rows are mostly read one after the other (the printout, a scrolling grid): the rows after the
+// one asked for, not read yet, come with it in one statement.
+void PgRows::Fetch(int position) {
+    if (cache_.size() + kFetchedTogether > kCachedRows) {
+        cache_.clear();
+    }
+    std::vector<const std::string*> wanted;
+    for (int p = position; p < Count() && static_cast<int>(wanted.size()) < kFetchedTogether;
+         ++p) {
+        const std::string& id = ids_[static_cast<std::size_t>(p)];
+        if (p == position || !cache_.contains(id)) {
+            wanted.push_back(&id);
+        }
+    }
+    const std::string id = IdColumn();
+    const PgResult result = database_->Server().Exec(
+        "SELECT " + id + ", * FROM " + table_->identifier + " WHERE " + id + " = ANY($1::" +
+            IdArrayType() + ")",
+        {arrayLiteral(wanted)});
+    for (int row = 0; row < result.Rows(); ++row) {
+        cache_[std::string(result.Text(row, 0))] = ValuesOf(result, row);
+    }
+}
+
+Row PgRows::ValuesOf(const PgResult& result, int row) const {
+    const auto& defs = table_->fields->defs;
+    Row values(defs.size());
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        values[i] = programValue(result, row, static_cast<int>(i) + 1, defs[i].kind);
+    }
+    return values;
+}
+
+void PgRows::Insert(int position, const Row& values) {
+    const auto& columns = table_->columns;
+    std::string names;
+    std::string slots;
+    PgParams params;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        names += (i ? ", " : "") + columns[i];
+        params.push_back(serverParam(values[i]));
+        std::string slot = placeholder(i + 1);
+        // A card without a number takes the next one, as the file's key would.
+        if (static_cast<int>(i) == table_->keyColumn) {
+            slot = "COALESCE(" + slot + "::integer, (SELECT COALESCE(MAX(" + columns[i] +
+                   "), 0) + 1 FROM " + table_->identifier + "))";
+        }
+        slots += (i ? ", " : "") + slot;
+    }
+    PgConnection& server = database_->Server();
+    PgTransaction transaction(server);
+    const PgResult written =
+        server.Exec("INSERT INTO " + table_->identifier + " (" + names + ") VALUES (" + slots +
+                        ") RETURNING " + IdColumn(),
+                    params);
+    transaction.Commit();
+    std::string id(written.Text(0, 0));
+    cache_.erase(id);
+    ids_.insert(ids_.begin() + position, std::move(id));
+}
+
+void PgRows::Update(int position, const Row& values, const std::vector<bool>& changed) {
+    const auto& columns = table_->columns;
+    std::string assignments;
+    PgParams params;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (changed[i]) {
+            params.push_back(serverParam(values[i]));
+            assignments +=
+                (assignments.empty() ? "" : ", ") + columns[i] + " = " + placeholder(params.size());
+        }
+    }
+    if (params.empty()) {
+        return;
+    }
+    std::string& id = ids_[static_cast<std::size_t>(position)];
+    params.push_back(id);
+    const std::string idColumn = IdColumn();
+    const std::string idType = table_->keyColumn >= 0 ? "bigint" : "tid";
+    PgConnection& server = database_->Server();
+    PgTransaction transaction(server);
+    const PgResult written = server.Exec("UPDATE " + table_->identifier + " SET " + assignments +
+                                             " WHERE " + idColumn + " = " +
+                                             placeholder(params.size()) + "::" + idType +
+                                             " RETURNING " + idColumn,
+                                         params);
+    if (written.Rows() != 1) {
+        throw EngineError("the row is no longer in the table " + table_->name +
+                          " as it was read: another computer changed or deleted it; open the "
+                          "table again");
+    }
+    transaction.Commit();
+    cache_.erase(id);
+    id = std::string(written.Text(0, 0));
+    cache_.erase(id);
+}
+
+void PgRows::Release() noexcept {
+    ids_.clear();
+    cache_.clear();
+}
+
+std::unique_ptr<PgResultRows> PgResultRows::Open(PgDatabase& database, const QueryText& query) {
+    const BoundSql bound = bindServerParams(query.sql, query);
+    PgConnection& server = database.Server();
+    // Read-only: a statement that would change the tables is refused by the server.
+    PgTransaction transaction(server);
+    server.Exec("SET TRANSACTION READ ONLY");
+    const PgResult result = server.Exec(bound.sql, bound.params);
+    transaction.Commit();
+    if (!result.ReturnsRows()) {
+        throw EngineError(query.Describe("the statement returns no rows: run it with ExecSQL"));
+    }
+    std::vector<std::string> serverNames;
+    for (int c = 0; c < result.Columns(); ++c) {
+        serverNames.push_back(result.ColumnName(c));
+    }
+    const std::vector<std::string> names = programColumnNames(query.sql, serverNames);
+    std::vector<FieldDef> defs;
+    for (int c = 0; c < result.Columns(); ++c) {
+        FieldDef def = fieldDefOfType(result.Type(c), result.Modifier(c));
+        def.name = names[static_cast<std::size_t>(c)];
+        defs.push_back(std::move(def));
+    }
+    std::vector<Row> rows(static_cast<std::size_t>(result.Rows()));
+    for (int r = 0; r < result.Rows(); ++r) {
+        Row& row = rows[static_cast<std::size_t>(r)];
+        row.reserve(defs.size());
+        for (int c = 0; c < result.Columns(); ++c) {
+            row.push_back(programValue(result, r, c, defs[static_cast<std::size_t>(c)].kind));
+        }
+    }
+    return std::unique_ptr<PgResultRows>(new PgResultRows(
+        std::make_shared<const FieldSet>(std::move(defs)), std::move(rows), query.name));
+}
+
+void PgResultRows::Insert(int, const Row&) {
+    throw EngineError("the query is read-only (" + name_ + ")");
+}
+
+void PgResultRows::Update(int, const Row&, const std::vector<bool>&) {
+    throw EngineError("the query is read-only (" + name_ + ")");
+}
+
+}  // namespace data::pg

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "data/Database.h"
+#include "data/Rows.h"
+
+namespace data {
+struct SelectStar;
+}
+
+namespace data::pg {
+
+class PgDatabase;
+struct ServerTable;
+
+// The rows of a query of the form SELECT * FROM <table> [WHERE ...] [ORDER BY ...] on a server:
+// what identifies each row, in the query's order, is read when it opens, and a row's values when
+// they are first needed, a window of rows in one statement, into a bounded cache; so opening
+// costs little however many cards there are. A row deleted elsewhere meanwhile reads as null.
+//
+// A row is identified by the table's key (CONTROLE of the card table). The company table has no
+// key: its rows are identified by their place in the table (ctid), taken when the query opens
+// and taken again from each UPDATE ... RETURNING ctid that moves the row. Another computer's
+// change of that row moves it too: the later change of this query then finds no row and fails,
+// rather than writing over a row it never read.
+class PgRows final : public Rows {
+  public:
+    // Throws EngineError (a missing table, the server's refusal, a parameter not declared).
+    // `reuse`, when it is rows of this kind, lends its cache's memory.
+    static std::unique_ptr<PgRows> Open(std::shared_ptr<PgDatabase> database,
+                                        const SelectStar& select, const QueryText& query,
+                                        Rows* reuse);
+
+    const std::shared_ptr<const FieldSet>& Fields() const override;
+    int Count() const override { return static_cast<int>(ids_.size()); }
+    const Row& At(int position) override;
+    void Insert(int position, const Row& values) override;
+    void Update(int position, const Row& values, const std::vector<bool>& changed) override;
+    void Release() noexcept override;
+
+  private:
+    static constexpr std::size_t kCachedRows = 512;
+    static constexpr int kFetchedTogether = 64;
+
+    PgRows(std::shared_ptr<PgDatabase> database, const ServerTable& table,
+           std::vector<std::string> ids);
+
+    // The SQL text of what identifies a row, and of its type for a list of them.
+    std::string IdColumn() const;
+    std::string IdArrayType() const;
+    void Fetch(int position);
+    Row ValuesOf(const class PgResult& result, int row) const;
+
+    std::shared_ptr<PgDatabase> database_;
+    const ServerTable* table_;  // owned by database_
+    std::vector<std::string> ids_;  // as the server writes them
+    std::unordered_map<std::string, Row> cache_;
+    Row missing_;  // every value null
+};
+
+// The rows of any other query: its whole result, read when it opens. Read-only.
+class PgResultRows final : public Rows {
+  public:
+    // Throws EngineError with the server's text, and for a statement that returns no rows.
+    static std::unique_ptr<PgResultRows> Open(PgDatabase& database, const QueryText& query);
+
+    const std::shared_ptr<const FieldSet>& Fields() const override { return fields_; }
+    int Count() const override { return static_cast<int>(rows_.size()); }
+    const Row& At(int position) override { return rows_[static_cast<std::size_t>(position)]; }
+    // Throw EngineError: the rows of a result are never written.
+    void Insert(int position, const Row& values) override;
+    void Update(int position, const Row& values, const std::vector<bool>& changed) override;
+    void Release() noexcept override { rows_.clear(); }
+
+  private:
+    PgResultRows(std::shared_ptr<const FieldSet> fields, std::vector<Row> rows, std::string name)
+        : fields_(std::move(fields)), rows_(std::move(rows)), name_(std::move(name)) {}
+
+    std::shared_ptr<const FieldSet> fields_;
+    std::vector<Row> rows_;
+    std::string name_;
+};
+
+}  // namespace data::pg

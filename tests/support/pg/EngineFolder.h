@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDataFolder.h"
+
+namespace testsupport {
+
+class PgServer;
+
+// The engine a test runs its queries against.
+enum class Engine { Sqlite, Server };
+
+std::ostream& operator<<(std::ostream& out, Engine engine);
+// For INSTANTIATE_TEST_SUITE_P: both engines, named "Sqlite" and "Server".
+std::string engineName(Engine engine);
+
+// The stored tables seen from outside the engine, on either engine: tests prepare rows and look
+// at what the engine stored. The SQL is what both engines read alike. Failures throw
+// std::runtime_error.
+class StoredTables {
+  public:
+    virtual ~StoredTables() = default;
+    virtual void Exec(const std::string& sql) = 0;
+    // The first column of the first row; nothing for null. Throws when there is no row.
+    virtual std::optional<std::int64_t> Int(const std::string& sql) = 0;
+    virtual std::optional<std::string> Text(const std::string& sql) = 0;
+    // The first column of every row, as integers.
+    virtual std::vector<std::int64_t> Ints(const std::string& sql) = 0;
+    // A card with a number, a name and a month; the other columns null.
+    virtual void InsertCard(std::int64_t controle, const std::string& nome,
+                            const std::string& mes = "") = 0;
+    // Cards numbered 1 to `count`, in one transaction, each with a name of its own.
+    virtual void InsertCards(int count) = 0;
+};
+
+// A temporary program folder (TempDataFolder) whose data folder holds the empty tables of one
+// engine: the SQLite file, or a servidor.conf naming a new database with the two tables on a
+// PostgreSQL server of the test's own, started for the folder (or given by the test).
+class EngineFolder {
+  public:
+    explicit EngineFolder(Engine engine, PgServer* server = nullptr);
+    ~EngineFolder();
+    EngineFolder(const EngineFolder&) = delete;
+    EngineFolder& operator=(const EngineFolder&) = delete;
+
+    Engine GetEngine() const { return engine_; }
+    TempDataFolder& Folder() { return *folder_; }
+    data::Session& Session() const { return folder_->Session(); }
+    StoredTables& Tables() { return *tables_; }
+    // The server of a server folder (nullptr for SQLite) and the connection string the
+    // folder's servidor.conf names.
+    PgServer* Server() const { return server_; }
+    const std::string& Conninfo() const { return conninfo_; }
+    // Another StoredTables of the same tables, on a connection of its own.
+    std::unique_ptr<StoredTables> OpenTables() const;
+
+    // Writes the servidor.conf of a server folder into another data folder.
+    void WriteSettingsInto(const std::filesystem::path& dataFolder) const;
+
+  private:
+    Engine engine_;
+    std::unique_ptr<PgServer> ownServer_;
+    PgServer* server_ = nullptr;
+    std::unique_ptr<TempDataFolder> folder_;
+    std::string conninfo_;
+    std::string settings_;
+    std::unique_ptr<StoredTables> tables_;
+};
+
+}  // namespace testsupport
