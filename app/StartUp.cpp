@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/Uprincipal.h"
+#include "data/pg/PgDatabase.h"
 #include "data/Backups.h"
 #include "data/CompanionFiles.h"
 #include "data/EngineError.h"
@@ -107,15 +108,28 @@ void shareNewFilesWithTheGroup(const fs::path& database) {
     ::umask(mask & ~static_cast<mode_t>(S_IRWXG));
 }
 
+// The cards on an office's server: the start goes on once the server answers and holds both
+// tables. The checks of a database file (its pages, the files beside it) are the server's own
+// business there. Throws EngineError (the server down or refusing the login, a missing table).
+void checkServer(data::pg::PgDatabase& server) {
+    server.Table("FICHA");
+    server.Table("Info");
+}
+
 }  // namespace
 
 Tfrmprincipal* createMainWindow(platform::Platform& services, const std::string& programFolder) {
     Database database = Database::Sound;
     try {
         data::registerHoras(data::Session::Default(), programFolder);
-        const fs::path file = data::Session::Default().DatabaseFile(data::kAliasHoras);
-        shareNewFilesWithTheGroup(file);
-        database = checkDatabase(services, file);
+        if (const auto server = std::dynamic_pointer_cast<data::pg::PgDatabase>(
+                data::Session::Default().Connect(data::kAliasHoras))) {
+            checkServer(*server);
+        } else {
+            const fs::path file = data::Session::Default().DatabaseFile(data::kAliasHoras);
+            shareNewFilesWithTheGroup(file);
+            database = checkDatabase(services, file);
+        }
     } catch (const std::exception& e) {
         // Nothing can run without the tables: the failure ends the program.
         report(services, data::operatorMessage(e));

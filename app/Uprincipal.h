@@ -24,6 +24,9 @@ class Tfrmprincipal;
 }
 namespace data {
 class DraftStore;
+namespace pg {
+class PgDatabase;
+}
 }
 class BusyCursor;
 class QueryEditLink;
@@ -159,6 +162,11 @@ private:
     // card and the files that stop a write (ui/CardSafety.cpp).
     std::filesystem::path databaseFile() const;
     std::shared_ptr<data::Connection> cardWriter();
+    // The office's server that holds the cards, or nullptr when they are in the SQLite file.
+    std::shared_ptr<data::pg::PgDatabase> cardServer();
+    bool cardsOnServer() noexcept;  // false also when the alias cannot be resolved
+    bool deleteListedCard(const data::ListedCard& card);
+    void clearCardsOnServer(data::pg::PgDatabase& server, BusyCursor& cursor);
     void stampCardList();
     std::optional<data::BackupFile> backUpFirst(BusyCursor& cursor,
                                                 const data::TakeControl& control = {});

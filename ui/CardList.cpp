@@ -2,6 +2,8 @@
 // card.
 #include "app/Uprincipal.h"
 #include "data/CardDeletion.h"
+#include "data/pg/PgDatabase.h"
+#include "data/pg/ServerCards.h"
 #include "data/Connection.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
@@ -49,11 +51,12 @@ void Tfrmprincipal::btnexcluirClick() {
         return;
     }
     BusyCursor cursor;
-    if (listed && !backUpFirst(cursor)) {
+    // The cards on an office's server are backed up there (pg_dump), not into Dados/Copias.
+    if (listed && !cardsOnServer() && !backUpFirst(cursor)) {
         return;
     }
     try {
-        if (listed && !data::deleteCardAsListed(*cardWriter(), *listed)) {
+        if (listed && !deleteListedCard(*listed)) {
             qryFicha2.Close();
             qryFicha2.Open();
             cursor.Restore();
@@ -101,6 +104,10 @@ void Tfrmprincipal::btnzerarClick() {
         return;
     }
     try {
+        if (const auto server = cardServer()) {
+            clearCardsOnServer(*server, cursor);
+            return;
+        }
         const std::shared_ptr<data::Connection> writer = cardWriter();
         // While the database is as the list read it, the list is every stored card and the
         // clearing needs to read none. Once it has changed, the cards are taken as the list
@@ -142,6 +149,21 @@ void Tfrmprincipal::btnzerarClick() {
         platform_.dialogs.ShowMessage(
             codedMessage("CL446Z", QStringLiteral("Erro ao tentar zerar todos os funcionários.")));
         explainUnwritableFiles();
+    }
+}
+
+// On an office's server: the cards the list shows now go, each only if still stored as listed.
+void Tfrmprincipal::clearCardsOnServer(data::pg::PgDatabase& server, BusyCursor& cursor) {
+    const std::vector<data::ListedCard> listed = data::listedCards(qryFicha2);
+    platform_.sound.Play(QStringLiteral("Explosao.wav"));
+    const data::ClearResult cleared = data::pg::clearListedCards(server, listed);
+    qryFicha.Close();
+    qryFicha2.Close();
+    qryFicha.Open();
+    qryFicha2.Open();
+    if (cleared.kept > 0) {
+        cursor.Restore();
+        showCardsKept(cleared.kept);
     }
 }
 

@@ -12,6 +12,8 @@
 #include "data/Integrity.h"
 #include "data/OperatorMessage.h"
 #include "data/SqliteDatabase.h"
+#include "data/pg/PgDatabase.h"
+#include "data/pg/ServerCards.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
 
@@ -62,12 +64,36 @@ std::shared_ptr<data::Connection> Tfrmprincipal::cardWriter() {
     return data::sqliteDatabaseOf(session_, data::kAliasHoras)->ForWriting();
 }
 
+std::shared_ptr<data::pg::PgDatabase> Tfrmprincipal::cardServer() {
+    return std::dynamic_pointer_cast<data::pg::PgDatabase>(session_.Connect(data::kAliasHoras));
+}
+
+bool Tfrmprincipal::cardsOnServer() noexcept {
+    try {
+        return cardServer() != nullptr;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Deletes the listed card if it is still stored as listed; false when it is not.
+bool Tfrmprincipal::deleteListedCard(const data::ListedCard& card) {
+    if (const auto server = cardServer()) {
+        return data::pg::deleteCardAsListed(*server, card);
+    }
+    return data::deleteCardAsListed(*cardWriter(), card);
+}
+
 // Taken just before the card list reads its rows, so that anything written afterwards, by
 // another copy of the program or through another query, is seen as a change. Without it every
 // clearing takes the careful way.
 void Tfrmprincipal::stampCardList() {
     cardListStamp_ = {};
     try {
+        // A server's cards are always cleared as listed: no stamp tells its writes.
+        if (cardServer()) {
+            return;
+        }
         cardListStamp_ =
             data::readStamp(data::sqliteDatabaseOf(session_, data::kAliasHoras)->ForReading());
     } catch (const std::exception&) {
@@ -100,6 +126,11 @@ void Tfrmprincipal::startDailyCheck() {
         return;
     }
     dailyCheckArmed_ = false;
+    // An office's server is looked after and backed up on the server (pg_dump); the daily
+    // check copies a database file.
+    if (cardsOnServer()) {
+        return;
+    }
     const fs::path database = databaseFile();
     const local_seconds now = localSecondsOf(platform_.clock.Now());
     if (!data::dailyBackupDue(data::Backups(database).Folder(), year_month_day{floor<days>(now)})) {
@@ -136,6 +167,9 @@ void Tfrmprincipal::dailyCheckEnded(const data::DailyCheck::Outcome& outcome) {
 // keeps beside it cannot, says which and what to do.
 void Tfrmprincipal::explainUnwritableFiles() {
     try {
+        if (cardServer()) {
+            return;  // no files of the cards on this computer
+        }
         const std::string message = data::unwritableCompanionFilesMessage(databaseFile());
         if (!message.empty()) {
             platform_.dialogs.ShowMessage(text(message));
