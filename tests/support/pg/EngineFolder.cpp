@@ -66,6 +66,25 @@ class ServerTables final : public StoredTables {
 
 }  // namespace
 
+std::string putTablesOnServer(PgServer& server, const std::filesystem::path& dataFolder) {
+    static std::atomic<int> made{0};
+    const std::string dbname = "dalvek" + std::to_string(++made);
+    server.CreateDatabase(dbname);
+    const std::string conninfo = server.SocketConninfo(dbname);
+    {
+        data::pg::PgConnection c(conninfo);
+        data::pg::createServerTables(c);
+    }
+    std::ofstream out(dataFolder / data::pg::kServerSettingsFileName);
+    out << "# the test's own server\nhost = " << server.SocketFolder()
+        << "\nport = " << server.Port() << "\ndbname = " << dbname
+        << "\nuser = " << PgServer::kAdmin << "\n";
+    if (!out.flush()) {
+        throw std::runtime_error("could not write the settings file into " + dataFolder.string());
+    }
+    return conninfo;
+}
+
 std::string engineName(Engine engine) {
     return engine == Engine::Sqlite ? "Sqlite" : "Server";
 }
@@ -85,19 +104,8 @@ EngineFolder::EngineFolder(Engine engine, PgServer* server) : engine_(engine) {
         server = ownServer_.get();
     }
     server_ = server;
-    static std::atomic<int> made{0};
-    const std::string dbname = "dalvek" + std::to_string(++made);
-    server_->CreateDatabase(dbname);
-    conninfo_ = server_->SocketConninfo(dbname);
-    {
-        data::pg::PgConnection c(conninfo_);
-        data::pg::createServerTables(c);
-    }
-    settings_ = "# the test's own server\nhost = " + server_->SocketFolder() +
-                "\nport = " + std::to_string(server_->Port()) + "\ndbname = " + dbname +
-                "\nuser = " + PgServer::kAdmin + "\n";
     folder_ = std::make_unique<TempDataFolder>(TempDataFolder::Tables::None);
-    WriteSettingsInto(folder_->DataFolder());
+    conninfo_ = putTablesOnServer(*server_, folder_->DataFolder());
     tables_ = std::make_unique<ServerTables>(conninfo_);
 }
 
@@ -111,14 +119,6 @@ std::unique_ptr<StoredTables> EngineFolder::OpenTables() const {
         return std::make_unique<SqliteTables>(folder_->DatabaseFile());
     }
     return std::make_unique<ServerTables>(conninfo_);
-}
-
-void EngineFolder::WriteSettingsInto(const std::filesystem::path& dataFolder) const {
-    std::ofstream out(dataFolder / data::pg::kServerSettingsFileName);
-    out << settings_;
-    if (!out.flush()) {
-        throw std::runtime_error("could not write the settings file into " + dataFolder.string());
-    }
 }
 
 }  // namespace testsupport

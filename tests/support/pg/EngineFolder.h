@@ -39,6 +39,10 @@ class StoredTables {
     virtual void InsertCards(int count) = 0;
 };
 
+// Makes a new database holding the two empty tables on `server` and writes into `dataFolder` the
+// servidor.conf that names it; returns the database's connection string (over the socket).
+std::string putTablesOnServer(PgServer& server, const std::filesystem::path& dataFolder);
+
 // A temporary program folder (TempDataFolder) whose data folder holds the empty tables of one
 // engine: the SQLite file, or a servidor.conf naming a new database with the two tables on a
 // PostgreSQL server of the test's own, started for the folder (or given by the test).
@@ -60,16 +64,12 @@ class EngineFolder {
     // Another StoredTables of the same tables, on a connection of its own.
     std::unique_ptr<StoredTables> OpenTables() const;
 
-    // Writes the servidor.conf of a server folder into another data folder.
-    void WriteSettingsInto(const std::filesystem::path& dataFolder) const;
-
   private:
     Engine engine_;
     std::unique_ptr<PgServer> ownServer_;
     PgServer* server_ = nullptr;
     std::unique_ptr<TempDataFolder> folder_;
     std::string conninfo_;
-    std::string settings_;
     std::unique_ptr<StoredTables> tables_;
 };
 
