@@ -1,10 +1,10 @@
 #include "app/StartUp.h"
 
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,6 @@
 #include <filesystem>
 
 #include "app/Uprincipal.h"
-#include "data/pg/PgDatabase.h"
 #include "data/Backups.h"
 #include "data/CompanionFiles.h"
 #include "data/EngineError.h"
@@ -21,6 +20,7 @@
 #include "data/Session.h"
 #include "data/StandardQueries.h"
 #include "data/TableShape.h"
+#include "data/pg/PgDatabase.h"
 
 namespace fs = std::filesystem;
 

@@ -27,7 +27,7 @@ class DraftStore;
 namespace pg {
 class PgDatabase;
 }
-}
+}  // namespace data
 class BusyCursor;
 class QueryEditLink;
 class QueryGridLink;
@@ -44,17 +44,17 @@ class QLabel;
 // own controls in a setup of its own, which the constructor calls.
 class Tfrmprincipal : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // The queries run in `session`, which must outlive the window.
     explicit Tfrmprincipal(platform::Platform& platform,
                            data::Session& session = data::Session::Default(),
                            QWidget* parent = nullptr);
     ~Tfrmprincipal() override;
 
-private:
+  private:
     data::StandardQueries queries_;  // owned for the window's whole life
 
-public:
+  public:
     // The queries over the tables, as the handlers name them.
     data::Query& qryFicha = queries_.qryFicha;
     data::Query& qryFicha2 = queries_.qryFicha2;
@@ -80,13 +80,13 @@ public:
     // Whether the daily check has started and its outcome is still to be told.
     bool DailyCheckRunning() const { return dailyCheckRunning_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Key preview: the window's own rules for the keys of its controls, before they see them.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     // The wiring every setup uses: a button gets its picture and its click runs a handler,
     // guarded; the events of `types` that `watched` receives go to `handler` first, guarded
     // (true drops the event).

@@ -92,7 +92,8 @@ std::shared_ptr<Database> Session::Connect(const std::string& alias) {
         Impl::Resolved found;
         found.file = DatabaseFile(alias);
         found.server = pg::readServerSettings(found.file.parent_path());
-        found.key = found.server ? "server:" + *found.server : found.file.lexically_normal().string();
+        found.key =
+            found.server ? "server:" + *found.server : found.file.lexically_normal().string();
         known = impl_->resolved.emplace(alias, std::move(found)).first;
     }
     const Impl::Resolved& resolved = known->second;

@@ -15,7 +15,7 @@ class Database;
 // configuration to a data folder, and the data folder to its database file, which holds both
 // tables. The queries are given the session they run in; the program's own is Default().
 class Session {
-public:
+  public:
     // The file name of the database inside a data folder.
     static constexpr const char* kDatabaseFileName = "dalvek.db";
 
@@ -52,7 +52,7 @@ public:
     // configuration or a settings file that cannot be read or is not valid.
     std::shared_ptr<Database> Connect(const std::string& alias);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

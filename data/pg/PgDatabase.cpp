@@ -76,8 +76,9 @@ BoundSql bindServerParams(std::string_view sql, const QueryText& query) {
         if (name.empty()) {
             throw EngineError(query.Describe("a parameter without a name in the SQL text"));
         }
-        const auto param = std::find_if(query.params.begin(), query.params.end(),
-                                        [&](const Param& p) { return equalsIgnoreCase(p.Name(), name); });
+        const auto param =
+            std::find_if(query.params.begin(), query.params.end(),
+                         [&](const Param& p) { return equalsIgnoreCase(p.Name(), name); });
         if (param == query.params.end()) {
             throw EngineError(query.Describe("no value for the parameter " + std::string(name)));
         }
@@ -189,8 +190,9 @@ const ServerTable& PgDatabase::Table(const std::string& name) {
     table.identifier = std::string(columns.Text(0, 4));
     std::vector<FieldDef> defs;
     for (int row = 0; row < columns.Rows(); ++row) {
-        FieldDef def = fieldDefOfType(static_cast<unsigned>(std::stoul(std::string(columns.Text(row, 1)))),
-                                      std::stoi(std::string(columns.Text(row, 2))));
+        FieldDef def =
+            fieldDefOfType(static_cast<unsigned>(std::stoul(std::string(columns.Text(row, 1)))),
+                           std::stoi(std::string(columns.Text(row, 2))));
         def.name = names[static_cast<std::size_t>(row)];
         if (columns.Text(row, 3) == "t") {
             table.keyColumn = row;

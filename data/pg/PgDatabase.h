@@ -18,7 +18,7 @@ struct ServerTable {
     std::string identifier;  // the table in SQL, quoted as the server folded the name
     std::shared_ptr<const FieldSet> fields;
     std::vector<std::string> columns;  // each column in SQL, quoted as the server names it
-    int keyColumn = -1;  // -1: the table has no key (the company table)
+    int keyColumn = -1;                // -1: the table has no key (the company table)
 };
 
 // The PostgreSQL engine's database: the two tables in a database on an office's server, reached

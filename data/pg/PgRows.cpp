@@ -27,9 +27,8 @@ std::string arrayLiteral(const std::vector<const std::string*>& ids) {
 
 }  // namespace
 
-std::unique_ptr<PgRows> PgRows::Open(std::shared_ptr<PgDatabase> database,
-                                     const SelectStar& select, const QueryText& query,
-                                     Rows* reuse) {
+std::unique_ptr<PgRows> PgRows::Open(std::shared_ptr<PgDatabase> database, const SelectStar& select,
+                                     const QueryText& query, Rows* reuse) {
     const ServerTable& table = database->Table(select.table);
     std::unique_ptr<PgRows> rows(new PgRows(database, table, {}));
     // The identity as the table's own column (no cast, no other name), so that the query's
@@ -88,18 +87,17 @@ void PgRows::Fetch(int position) {
         cache_.clear();
     }
     std::vector<const std::string*> wanted;
-    for (int p = position; p < Count() && static_cast<int>(wanted.size()) < kFetchedTogether;
-         ++p) {
+    for (int p = position; p < Count() && static_cast<int>(wanted.size()) < kFetchedTogether; ++p) {
         const std::string& id = ids_[static_cast<std::size_t>(p)];
         if (p == position || !cache_.contains(id)) {
             wanted.push_back(&id);
         }
     }
     const std::string id = IdColumn();
-    const PgResult result = database_->Server().Exec(
-        "SELECT " + id + ", * FROM " + table_->identifier + " WHERE " + id + " = ANY($1::" +
-            IdArrayType() + ")",
-        {arrayLiteral(wanted)});
+    const PgResult result =
+        database_->Server().Exec("SELECT " + id + ", * FROM " + table_->identifier + " WHERE " +
+                                     id + " = ANY($1::" + IdArrayType() + ")",
+                                 {arrayLiteral(wanted)});
     for (int row = 0; row < result.Rows(); ++row) {
         cache_[std::string(result.Text(row, 0))] = ValuesOf(result, row);
     }
@@ -132,10 +130,9 @@ void PgRows::Insert(int position, const Row& values) {
     }
     PgConnection& server = database_->Server();
     PgTransaction transaction(server);
-    const PgResult written =
-        server.Exec("INSERT INTO " + table_->identifier + " (" + names + ") VALUES (" + slots +
-                        ") RETURNING " + IdColumn(),
-                    params);
+    const PgResult written = server.Exec("INSERT INTO " + table_->identifier + " (" + names +
+                                             ") VALUES (" + slots + ") RETURNING " + IdColumn(),
+                                         params);
     transaction.Commit();
     std::string id(written.Text(0, 0));
     cache_.erase(id);
@@ -162,11 +159,10 @@ void PgRows::Update(int position, const Row& values, const std::vector<bool>& ch
     const std::string idType = table_->keyColumn >= 0 ? "bigint" : "tid";
     PgConnection& server = database_->Server();
     PgTransaction transaction(server);
-    const PgResult written = server.Exec("UPDATE " + table_->identifier + " SET " + assignments +
-                                             " WHERE " + idColumn + " = " +
-                                             placeholder(params.size()) + "::" + idType +
-                                             " RETURNING " + idColumn,
-                                         params);
+    const PgResult written = server.Exec(
+        "UPDATE " + table_->identifier + " SET " + assignments + " WHERE " + idColumn + " = " +
+            placeholder(params.size()) + "::" + idType + " RETURNING " + idColumn,
+        params);
     if (written.Rows() != 1) {
         throw EngineError("the row is no longer in the table " + table_->name +
                           " as it was read: another computer changed or deleted it; open the "

@@ -56,7 +56,7 @@ class PgRows final : public Rows {
     Row ValuesOf(const class PgResult& result, int row) const;
 
     std::shared_ptr<PgDatabase> database_;
-    const ServerTable* table_;  // owned by database_
+    const ServerTable* table_;      // owned by database_
     std::vector<std::string> ids_;  // as the server writes them
     std::unordered_map<std::string, Row> cache_;
     Row missing_;  // every value null

@@ -31,8 +31,10 @@ class ServerCardRoad : public testsupport::MainWindowTest {
     }
 
     void Start() {
-        ASSERT_NE(StartAsTheProgram(), nullptr) << fakes.dialogs.TakeTexts().join("|").toStdString();
-        ASSERT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
+        ASSERT_NE(StartAsTheProgram(), nullptr)
+            << fakes.dialogs.TakeTexts().join("|").toStdString();
+        ASSERT_TRUE(fakes.dialogs.shown.empty())
+            << fakes.dialogs.TakeTexts().join("|").toStdString();
         Click(ui().btnec);
     }
 
@@ -41,12 +43,16 @@ class ServerCardRoad : public testsupport::MainWindowTest {
         cardsteps::openCard(*window, QStringLiteral("Pendente d'Ávila"), 2);
         ASSERT_EQ(window->qryFicha.FieldByName("CONTROLE").AsInteger(), 2);
         cardsteps::saveDay(*window, fakes.dialogs, kDay, true);
-        ASSERT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
+        ASSERT_TRUE(fakes.dialogs.shown.empty())
+            << fakes.dialogs.TakeTexts().join("|").toStdString();
     }
 
     std::string Stored(int controle) {
-        return raw->Text("SELECT NOME || '|' || MES || '|' || H_EXTRA4 || '|' || DIA31 FROM FICHA "
-                         "WHERE CONTROLE = " + std::to_string(controle))
+        return raw
+            ->Text(
+                "SELECT NOME || '|' || MES || '|' || H_EXTRA4 || '|' || DIA31 FROM FICHA "
+                "WHERE CONTROLE = " +
+                std::to_string(controle))
             .value_or("-");
     }
     std::string Numbers() {

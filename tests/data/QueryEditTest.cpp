@@ -19,7 +19,7 @@ namespace {
 
 // Every test runs on the SQLite file and on a PostgreSQL server: the queries behave alike.
 class QueryEditTest : public ::testing::TestWithParam<Engine> {
-protected:
+  protected:
     EngineFolder engine{GetParam()};
     testsupport::StoredTables& db = engine.Tables();
     data::StandardQueries q{engine.Session()};
@@ -296,7 +296,7 @@ TEST_P(QueryEditTest, IntegersAndTimesAreSetInTheColumnsRange) {
 
 // Records what a query tells its listeners, as the grid and the data-aware edits hear it.
 class Recorder : public data::QueryListener {
-public:
+  public:
     std::vector<std::string> heard;
     void DataSetChanged() override { heard.push_back("rows"); }
     void RecordChanged() override { heard.push_back("record"); }

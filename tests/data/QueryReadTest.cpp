@@ -19,7 +19,7 @@ namespace {
 
 // Every test runs on the SQLite file and on a PostgreSQL server: the queries behave alike.
 class QueryReadTest : public ::testing::TestWithParam<Engine> {
-protected:
+  protected:
     EngineFolder engine{GetParam()};
     testsupport::StoredTables& db = engine.Tables();
     data::StandardQueries q{engine.Session()};
