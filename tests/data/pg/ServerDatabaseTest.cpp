@@ -1,0 +1,91 @@
+// What the queries meet only on a server: rows another computer holds or changed, a number it
+// took, and the company row, which has no key.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/OperatorMessage.h"
+#include "data/StandardQueries.h"
+#include "pg/EngineFolder.h"
+#include "pg/RawServer.h"
+
+using data::DataSetState;
+using data::EngineError;
+using testsupport::Engine;
+using testsupport::EngineFolder;
+using testsupport::RawServer;
+
+namespace {
+
+EngineError postFailure(data::Query& query) {
+    try {
+        query.Post();
+    } catch (const EngineError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "the post succeeded";
+    return EngineError("");
+}
+
+class ServerDatabase : public ::testing::Test {
+  protected:
+    EngineFolder engine{Engine::Server};
+    RawServer other{engine.Conninfo()};  // another computer's connection
+    data::StandardQueries q{engine.Session()};
+};
+
+TEST_F(ServerDatabase, ARowAnotherComputerHoldsFailsAsABusyDatabaseAndStaysPending) {
+    other.Exec("INSERT INTO FICHA (CONTROLE, NOME) VALUES (1, 'Ana')");
+    q.qryFicha.Open();
+    q.qryFicha.Edit();
+    q.qryFicha.FieldByName("NOME").SetAsString("Bia");
+    other.Exec("BEGIN");
+    other.Exec("SELECT * FROM FICHA WHERE CONTROLE = 1 FOR UPDATE");
+    const EngineError locked = postFailure(q.qryFicha);
+    EXPECT_EQ(data::operatorMessage(locked).rfind(data::busyDatabaseSentence(), 0), 0u)
+        << data::operatorMessage(locked);
+    EXPECT_EQ(q.qryFicha.State(), DataSetState::Edit);
+    other.Exec("ROLLBACK");
+    q.qryFicha.Post();
+    EXPECT_EQ(other.Text("SELECT NOME FROM FICHA WHERE CONTROLE = 1"), "Bia");
+}
+
+TEST_F(ServerDatabase, ANumberAnotherComputerStoredIsAKeyTakenAndNothingIsOverwritten) {
+    q.qryFicha.Open();
+    q.qryFicha.Insert();
+    q.qryFicha.FieldByName("CONTROLE").SetAsInteger(1);
+    q.qryFicha.FieldByName("NOME").SetAsString("Minha");
+    other.Exec("INSERT INTO FICHA (CONTROLE, NOME) VALUES (1, 'Da outra')");
+    EXPECT_TRUE(postFailure(q.qryFicha).IsPrimaryKeyTaken());
+    EXPECT_EQ(q.qryFicha.State(), DataSetState::Insert);
+    q.qryFicha.FieldByName("CONTROLE").SetAsInteger(2);
+    q.qryFicha.Post();
+    EXPECT_EQ(other.Text("SELECT string_agg(CONTROLE || ' ' || NOME, ',' ORDER BY 1) FROM FICHA"),
+              "1 Da outra,2 Minha");
+}
+
+TEST_F(ServerDatabase, TheCompanyRowIsChangedInPlaceAndAChangeMadeMeanwhileIsNeverOverwritten) {
+    other.Exec("INSERT INTO Info (Nome_Empresa) VALUES ('Padaria')");
+    q.qryInfo.Open();
+    for (const char* name : {"Padaria Dois", "Padaria Três"}) {  // each update moves the row
+        q.qryInfo.Edit();
+        q.qryInfo.FieldByName("Nome_Empresa").SetAsString(name);
+        q.qryInfo.Post();
+        EXPECT_EQ(other.Text("SELECT Nome_Empresa FROM Info"), name);
+    }
+    EXPECT_EQ(other.Text("SELECT count(*) FROM Info"), "1");
+
+    q.qryInfo.Edit();
+    q.qryInfo.FieldByName("Nome_Empresa").SetAsString("Daqui");
+    other.Exec("UPDATE Info SET P_Noturno1 = '22:00:00'");
+    EXPECT_FALSE(std::string(postFailure(q.qryInfo).what()).empty());
+    EXPECT_EQ(q.qryInfo.State(), DataSetState::Edit);
+    EXPECT_EQ(other.Text("SELECT Nome_Empresa || ' ' || P_Noturno1 FROM Info"),
+              "Padaria Três 22:00:00");
+    q.qryInfo.Cancel();
+    q.qryInfo.Close();
+    q.qryInfo.Open();
+    EXPECT_EQ(q.qryInfo.FieldByName("P_Noturno1").AsString(), "22:00:00");
+}
+
+}  // namespace
