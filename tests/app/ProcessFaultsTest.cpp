@@ -5,6 +5,8 @@
 // while it saves the days of a card, the next start continues the card with every day whose
 // save had returned, and the card it stores is the one a run without the kill stores.
 //
+// Every test runs with the cards in the SQLite file and on a PostgreSQL server.
+//
 // DALVEK_KILL_RUNS and DALVEK_KILL_SEED set the number of runs and the random seed, for longer
 // runs by hand.
 #include <fcntl.h>
@@ -32,14 +34,17 @@
 #include "tests/app/CardPlan.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"
+#include "tests/support/pg/EngineFolder.h"
+#include "tests/support/pg/RawServer.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using testsupport::Engine;
+using testsupport::EngineFolder;
 using testsupport::RawDatabase;
-using testsupport::TempDataFolder;
 
 // One card driver: its standard input and output through pipes, its errors into a file.
 class Driver {
@@ -198,6 +203,37 @@ struct StoredCard {
     std::map<std::string, cardplan::Column> columns;
 };
 
+std::vector<StoredCard> storedCards(RawDatabase& db);
+
+// On a server, as the same texts: the card table's whole numbers are CONTROLE and DIA1 to DIA31.
+std::vector<StoredCard> storedCards(testsupport::RawServer& server) {
+    const auto rows = server.Rows("SELECT * FROM FICHA ORDER BY CONTROLE");
+    const auto names = server.Rows(
+        "SELECT upper(column_name) FROM information_schema.columns WHERE table_name = 'ficha' "
+        "ORDER BY ordinal_position");
+    std::vector<StoredCard> cards;
+    for (const auto& row : rows) {
+        StoredCard card{std::stoll(row.at(0).value()), {}};
+        for (std::size_t c = 1; c < row.size(); ++c) {
+            const std::string name = names.at(c).at(0).value();
+            const bool number = name.starts_with("DIA");
+            card.columns[name] =
+                row[c] ? std::optional((number ? "i:" : "t:") + *row[c]) : std::nullopt;
+        }
+        cards.push_back(std::move(card));
+    }
+    return cards;
+}
+
+std::vector<StoredCard> storedCards(const EngineFolder& engine) {
+    if (engine.GetEngine() == Engine::Server) {
+        testsupport::RawServer server(engine.Conninfo());
+        return storedCards(server);
+    }
+    RawDatabase db(engine.Session().DatabaseFile("Horas"));
+    return storedCards(db);
+}
+
 std::vector<StoredCard> storedCards(RawDatabase& db) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db.Handle(), "SELECT * FROM FICHA ORDER BY CONTROLE", -1, &s, nullptr) !=
@@ -262,12 +298,14 @@ struct PlannedCard {
 // The database holds each card that was stored, whole, and no card that was never finalized;
 // a card being finalized when its driver died is there whole or not at all. Returns the names
 // of the cards that are there.
-std::set<std::string> checkDatabase(const fs::path& file,
+std::set<std::string> checkDatabase(const EngineFolder& engine,
                                     const std::map<std::string, PlannedCard>& planned) {
-    RawDatabase db(file);
-    EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
+    if (engine.GetEngine() == Engine::Sqlite) {
+        RawDatabase db(engine.Session().DatabaseFile("Horas"));
+        EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
+    }
     std::set<std::string> present;
-    for (const StoredCard& stored : storedCards(db)) {
+    for (const StoredCard& stored : storedCards(engine)) {
         const auto nome = stored.columns.at("NOME");
         const std::string name = nome ? nome->substr(2) : "(null)";
         const auto it = planned.find(name);
@@ -289,9 +327,10 @@ std::set<std::string> checkDatabase(const fs::path& file,
     return present;
 }
 
-class ProcessFaults : public ::testing::Test {
+class ProcessFaults : public ::testing::TestWithParam<Engine> {
   protected:
-    TempDataFolder folder;
+    EngineFolder engine{GetParam()};
+    testsupport::TempDataFolder& folder = engine.Folder();
     fs::path errors = folder.Root() / "driver-errors.txt";
 
     // The driver's errors, when a check has failed.
@@ -302,7 +341,7 @@ class ProcessFaults : public ::testing::Test {
     }
 };
 
-TEST_F(ProcessFaults, AKilledFinalizeLeavesEveryCardWholeOrAbsent) {
+TEST_P(ProcessFaults, AKilledFinalizeLeavesEveryCardWholeOrAbsent) {
     const int runs = envOr("DALVEK_KILL_RUNS", 60);
     const unsigned seed = static_cast<unsigned>(envOr("DALVEK_KILL_SEED", std::random_device{}()));
     std::mt19937 random(seed);
@@ -391,7 +430,7 @@ TEST_F(ProcessFaults, AKilledFinalizeLeavesEveryCardWholeOrAbsent) {
                 ++storedCards;
             }
         }
-        const auto present = checkDatabase(folder.DatabaseFile(), planned);
+        const auto present = checkDatabase(engine, planned);
         if (beingFinalized) {
             (present.count(*beingFinalized) ? caughtStored : caughtAbsent) += 1;
         }
@@ -411,7 +450,7 @@ TEST_F(ProcessFaults, AKilledFinalizeLeavesEveryCardWholeOrAbsent) {
         }
         EXPECT_NE(std::find(driver.lines.begin(), driver.lines.end(), "done"), driver.lines.end());
     }
-    checkDatabase(folder.DatabaseFile(), planned);
+    checkDatabase(engine, planned);
 
     std::sort(delaysUs.begin(), delaysUs.end());
     std::sort(finalizeMs.begin(), finalizeMs.end());
@@ -429,7 +468,7 @@ TEST_F(ProcessFaults, AKilledFinalizeLeavesEveryCardWholeOrAbsent) {
     std::cout << "[ figures  ] " << figures.str() << "\n";
 }
 
-TEST_F(ProcessFaults, AKillWhileDaysAreSavedLosesNoSavedDay) {
+TEST_P(ProcessFaults, AKillWhileDaysAreSavedLosesNoSavedDay) {
     const int runs = envOr("DALVEK_KILL_RUNS", 30);
     const unsigned seed = static_cast<unsigned>(envOr("DALVEK_KILL_SEED", std::random_device{}()));
     std::mt19937 random(seed);
@@ -523,7 +562,7 @@ TEST_F(ProcessFaults, AKillWhileDaysAreSavedLosesNoSavedDay) {
         }
     }
     // Every card stored whole, as one made without a kill; no draft left behind.
-    const auto present = checkDatabase(folder.DatabaseFile(), planned);
+    const auto present = checkDatabase(engine, planned);
     EXPECT_EQ(present.size(), planned.size());
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder.DataHome() / "dalvek" / "rascunhos", ec)) {
@@ -539,7 +578,7 @@ TEST_F(ProcessFaults, AKillWhileDaysAreSavedLosesNoSavedDay) {
     std::cout << "[ figures  ] " << figures.str() << "\n";
 }
 
-TEST_F(ProcessFaults, TwoCopiesOnOneDataFolderLoseAndOverwriteNoCard) {
+TEST_P(ProcessFaults, TwoCopiesOnOneDataFolderLoseAndOverwriteNoCard) {
     constexpr int kCards = 12;
     std::vector<std::unique_ptr<Driver>> copies;
     for (const char* copy : {"A", "B"}) {
@@ -584,10 +623,9 @@ TEST_F(ProcessFaults, TwoCopiesOnOneDataFolderLoseAndOverwriteNoCard) {
         EXPECT_EQ(stored, kCards) << "copy " << copy;
         EXPECT_EQ(copies[c]->lines.back(), "done") << "copy " << copy;
     }
-    const auto present = checkDatabase(folder.DatabaseFile(), planned);
+    const auto present = checkDatabase(engine, planned);
     EXPECT_EQ(present.size(), 2u * kCards);
-    RawDatabase db(folder.DatabaseFile());
-    for (const StoredCard& card : storedCards(db)) {
+    for (const StoredCard& card : storedCards(engine)) {
         const std::string nome = card.columns.at("NOME").value_or("t:").substr(2);
         EXPECT_EQ(numbers[nome], card.controle)
             << nome << " is not under the number its copy reported";
@@ -600,5 +638,9 @@ TEST_F(ProcessFaults, TwoCopiesOnOneDataFolderLoseAndOverwriteNoCard) {
     RecordProperty("figures", figures.str());
     std::cout << "[ figures  ] " << figures.str() << "\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, ProcessFaults,
+                         ::testing::Values(Engine::Sqlite, Engine::Server),
+                         [](const auto& info) { return testsupport::engineName(info.param); });
 
 }  // namespace
