@@ -21,6 +21,7 @@
 #include "data/StandardQueries.h"
 #include "data/TableShape.h"
 #include "data/pg/PgDatabase.h"
+#include "data/pg/ServerSchema.h"
 
 namespace fs = std::filesystem;
 
@@ -108,12 +109,19 @@ void shareNewFilesWithTheGroup(const fs::path& database) {
     ::umask(mask & ~static_cast<mode_t>(S_IRWXG));
 }
 
-// The cards on an office's server: the start goes on once the server answers and holds both
-// tables. The checks of a database file (its pages, the files beside it) are the server's own
-// business there. Throws EngineError (the server down or refusing the login, a missing table).
-void checkServer(data::pg::PgDatabase& server) {
-    server.Table("FICHA");
-    server.Table("Info");
+// The cards on an office's server: the start goes on once the server answers and its tables
+// have the shape the program needs, checked as a file's are. The checks of a database file (its
+// pages, the files beside it) are the server's own business there. Throws EngineError (the
+// server down or refusing the login).
+Database checkServer(platform::Platform& services, data::pg::PgDatabase& server) {
+    data::pg::PgConnection& connection = server.Server();
+    const auto problems = data::pg::checkServerTableShape(connection);
+    if (!problems.empty()) {
+        report(services,
+               data::tableShapeMessage(data::pg::serverDatabaseName(connection), problems));
+        return Database::Refused;
+    }
+    return Database::Sound;
 }
 
 }  // namespace
@@ -124,7 +132,7 @@ Tfrmprincipal* createMainWindow(platform::Platform& services, const std::string&
         data::registerHoras(data::Session::Default(), programFolder);
         if (const auto server = std::dynamic_pointer_cast<data::pg::PgDatabase>(
                 data::Session::Default().Connect(data::kAliasHoras))) {
-            checkServer(*server);
+            database = checkServer(services, *server);
         } else {
             const fs::path file = data::Session::Default().DatabaseFile(data::kAliasHoras);
             shareNewFilesWithTheGroup(file);

@@ -14,17 +14,8 @@ namespace data {
 
 namespace {
 
-struct Column {
-    std::string name;
-    std::string declared;
-    bool required = false;  // NOT NULL without a default
-    bool rowid = false;     // the table's INTEGER PRIMARY KEY, which SQLite fills by itself
-};
-
-struct Table {
-    std::string name;  // as the schema or the file spells it
-    std::vector<Column> columns;
-};
+using Column = DeclaredColumn;
+using Table = DeclaredTable;
 
 // The table of that name, in any case, with its columns in order; nothing when there is none.
 std::optional<Table> readTable(Connection& connection, const std::string& name) {
@@ -108,9 +99,14 @@ const char* familyName(const std::string& declared) {
 }  // namespace
 
 std::vector<ShapeProblem> checkTableShape(Connection& connection) {
+    return checkTableShape([&](const std::string& name) { return readTable(connection, name); });
+}
+
+std::vector<ShapeProblem> checkTableShape(
+    const std::function<std::optional<DeclaredTable>(const std::string&)>& read) {
     std::vector<ShapeProblem> problems;
     for (const Table& wanted : programTables()) {
-        const std::optional<Table> found = readTable(connection, wanted.name);
+        const std::optional<Table> found = read(wanted.name);
         if (!found) {
             problems.push_back({ShapeProblem::Kind::MissingTable, wanted.name, "", "", ""});
             continue;

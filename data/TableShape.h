@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,23 @@ struct ShapeProblem {
     std::string expected;  // WrongKind: the type the program's own schema declares
     bool operator==(const ShapeProblem&) const = default;
 };
+
+// A table as a database declares it: its name and its columns, in order.
+struct DeclaredColumn {
+    std::string name;
+    std::string declared;   // the declared type: "VARCHAR(40)", "SMALLINT", "TIME", ...
+    bool required = false;  // NOT NULL without a default
+    bool rowid = false;     // a key the engine fills by itself (SQLite's INTEGER PRIMARY KEY)
+};
+struct DeclaredTable {
+    std::string name;  // as the database spells it
+    std::vector<DeclaredColumn> columns;
+};
+
+// The check below of the tables of any engine: `read` gives the table of a name (in any case),
+// or nothing when the database has none. Throws what `read` throws.
+std::vector<ShapeProblem> checkTableShape(
+    const std::function<std::optional<DeclaredTable>(const std::string&)>& read);
 
 // The two tables of an open database checked against the columns the program reads and writes,
 // with their kinds, as data/schema.sql declares them: a missing table or column, a column of

@@ -2,7 +2,9 @@
 
 #include "data/EngineError.h"
 #include "data/Schema.h"
+#include "data/SqlText.h"
 #include "data/pg/PgConnection.h"
+#include "data/pg/PgDatabase.h"
 #include "data/pg/PgTransaction.h"
 
 namespace data::pg {
@@ -47,6 +49,55 @@ void createServerTables(PgConnection& connection) {
     PgTransaction transaction(connection);
     createServerTablesInTransaction(connection);
     transaction.Commit();
+}
+
+std::vector<ShapeProblem> checkServerTableShape(PgConnection& connection) {
+    return checkTableShape([&](const std::string& name) -> std::optional<DeclaredTable> {
+        const PgResult columns = connection.Exec(
+            "SELECT c.column_name, a.atttypid, a.atttypmod, pg_catalog.format_type(a.atttypid, "
+            "a.atttypmod), c.is_nullable = 'NO' AND c.column_default IS NULL "
+            "FROM information_schema.columns c "
+            "JOIN pg_catalog.pg_attribute a ON a.attrelid = pg_catalog.to_regclass($1) "
+            "AND a.attname = c.column_name "
+            "WHERE c.table_schema = current_schema() AND c.table_name = $2 "
+            "ORDER BY c.ordinal_position",
+            {quoteIdentifier(lowerAscii(name)), lowerAscii(name)});
+        if (columns.Rows() == 0) {
+            return std::nullopt;
+        }
+        DeclaredTable table{lowerAscii(name), {}};
+        for (int row = 0; row < columns.Rows(); ++row) {
+            // The program's kinds in the file's words; any other type as the server writes it.
+            const FieldDef def =
+                fieldDefOfType(static_cast<unsigned>(std::stoul(std::string(columns.Text(row, 1)))),
+                               std::stoi(std::string(columns.Text(row, 2))));
+            std::string declared(columns.Text(row, 3));
+            switch (def.kind) {
+                case FieldKind::SmallInt:
+                    declared = "SMALLINT";
+                    break;
+                case FieldKind::Integer:
+                    declared = "INTEGER";
+                    break;
+                case FieldKind::Time:
+                    declared = "TIME";
+                    break;
+                case FieldKind::Text:
+                    if (def.size > 0) {
+                        declared = "VARCHAR(" + std::to_string(def.size) + ")";
+                    }
+                    break;
+            }
+            table.columns.push_back(
+                {std::string(columns.Text(row, 0)), declared, columns.Text(row, 4) == "t", false});
+        }
+        return table;
+    });
+}
+
+std::string serverDatabaseName(const PgConnection& connection) {
+    const std::string host = connection.Option("host");
+    return "\"" + connection.Option("dbname") + "\" no servidor " + (host.empty() ? "local" : host);
 }
 
 }  // namespace data::pg

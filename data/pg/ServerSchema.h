@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "data/TableShape.h"
+
 namespace data::pg {
 
 class PgConnection;
@@ -24,5 +26,13 @@ void createServerTables(PgConnection& connection);
 
 // The same inside a transaction the caller holds and commits.
 void createServerTablesInTransaction(PgConnection& connection);
+
+// The two tables on the server checked as checkTableShape checks a file's, from the server's
+// catalogue (information_schema): a missing table or column, a column of another kind, a
+// required column the program leaves empty. Only reads. Throws PgError.
+std::vector<ShapeProblem> checkServerTableShape(PgConnection& connection);
+
+// How the operator's messages name the database: "dalvek" no servidor <host>. Never throws.
+std::string serverDatabaseName(const PgConnection& connection);
 
 }  // namespace data::pg

@@ -135,4 +135,14 @@ TEST_F(ServerCardRoad, AServerDownAtStartEndsTheStartWithItsText) {
     EXPECT_TRUE(told.contains(QString::fromStdString(server.SocketFolder()))) << told.toStdString();
 }
 
+TEST_F(ServerCardRoad, TablesOnTheServerThatCannotStoreTheCardsEndTheStart) {
+    raw->Exec("ALTER TABLE ficha DROP COLUMN mes");
+    EXPECT_EQ(StartAsTheProgram(), nullptr);
+    const QString told = fakes.dialogs.TakeTexts().join("|");
+    EXPECT_TRUE(told.contains("O banco de dados \"dalvek")) << told.toStdString();
+    EXPECT_TRUE(told.contains("não tem as tabelas de que o programa precisa"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("- falta na tabela FICHA a coluna MES.")) << told.toStdString();
+}
+
 }  // namespace

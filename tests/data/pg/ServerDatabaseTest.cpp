@@ -6,6 +6,8 @@
 
 #include "data/OperatorMessage.h"
 #include "data/StandardQueries.h"
+#include "data/pg/PgConnection.h"
+#include "data/pg/ServerSchema.h"
 #include "pg/EngineFolder.h"
 #include "pg/RawServer.h"
 
@@ -87,5 +89,42 @@ TEST_F(ServerDatabase, TheCompanyRowIsChangedInPlaceAndAChangeMadeMeanwhileIsNev
     q.qryInfo.Open();
     EXPECT_EQ(q.qryInfo.FieldByName("P_Noturno1").AsString(), "22:00:00");
 }
+
+}  // namespace
+
+namespace {
+
+struct ShapeCase {
+    const char* name;
+    const char* change;  // made to the server's tables
+    data::ShapeProblem expected;
+};
+
+class ServerTableShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(ServerTableShape, IsCheckedAsAFilesTablesAre) {
+    EngineFolder engine{Engine::Server};
+    data::pg::PgConnection server(engine.Conninfo());
+    EXPECT_TRUE(data::pg::checkServerTableShape(server).empty());
+    server.Exec(GetParam().change);
+    EXPECT_EQ(data::pg::checkServerTableShape(server),
+              std::vector<data::ShapeProblem>{GetParam().expected});
+}
+
+using Kind = data::ShapeProblem::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ServerTableShape,
+    ::testing::Values(
+        ShapeCase{"MissingTable", "DROP TABLE info", {Kind::MissingTable, "Info", "", "", ""}},
+        ShapeCase{"MissingColumn",
+                  "ALTER TABLE ficha DROP COLUMN nome",
+                  {Kind::MissingColumn, "FICHA", "NOME", "", ""}},
+        ShapeCase{"WrongKind",
+                  "ALTER TABLE ficha ALTER COLUMN mes TYPE integer USING NULL",
+                  {Kind::WrongKind, "FICHA", "mes", "INTEGER", "VARCHAR(15)"}},
+        ShapeCase{"RequiredColumn",
+                  "ALTER TABLE info ADD COLUMN cnpj text NOT NULL",
+                  {Kind::RequiredColumn, "Info", "cnpj", "", ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
