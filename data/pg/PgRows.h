@@ -44,7 +44,7 @@ class PgRows final : public Rows {
 
   private:
     static constexpr std::size_t kCachedRows = 512;
-    static constexpr int kFetchedTogether = 64;
+    static constexpr int kFetchedTogether = 32;
 
     PgRows(std::shared_ptr<PgDatabase> database, const ServerTable& table,
            std::vector<std::string> ids);

@@ -5,12 +5,16 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QTableView>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "tests/app/CardSteps.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/net/SilentPeer.h"
 #include "tests/support/pg/EngineFolder.h"
+#include "tests/support/pg/PgPassFile.h"
 #include "tests/support/pg/PgServer.h"
 #include "tests/support/pg/RawServer.h"
 
@@ -133,6 +137,34 @@ TEST_F(ServerCardRoad, AServerDownAtStartEndsTheStartWithItsText) {
     EXPECT_TRUE(told.startsWith("Não foi possível conectar ao servidor de dados.\n"))
         << told.toStdString();
     EXPECT_TRUE(told.contains(QString::fromStdString(server.SocketFolder()))) << told.toStdString();
+}
+
+// A login the server refuses, and a host that takes the connection and never answers: the start
+// ends within a few seconds with libpq's text after the sentence.
+TEST_F(ServerCardRoad, ALoginRefusedOrAHostThatNeverAnswersEndsTheStartWithinSeconds) {
+    server.CreateRole("escritorio", "senha-certa");
+    testsupport::SilentPeer silent;
+    const struct {
+        const char* name;
+        int port;
+        const char* serverSays;
+    } cases[] = {
+        {"wrong password", server.Port(), "password authentication failed"},
+        {"never answers", silent.Port(), "timeout expired"},
+    };
+    testsupport::PgPassFile passFile("*:*:*:escritorio:senha-errada\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder->DataFolder() / "servidor.conf")
+            << "host = 127.0.0.1\nport = " << c.port << "\ndbname = dalvek\nuser = escritorio\n";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(StartAsTheProgram(), nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        const QString told = fakes.dialogs.TakeTexts().join("|");
+        EXPECT_TRUE(told.startsWith("Não foi possível conectar ao servidor de dados.\n"))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(c.serverSays)) << told.toStdString();
+    }
 }
 
 TEST_F(ServerCardRoad, TablesOnTheServerThatCannotStoreTheCardsEndTheStart) {

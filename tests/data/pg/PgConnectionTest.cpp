@@ -12,6 +12,7 @@
 #include "data/pg/PgError.h"
 #include "data/pg/PgTransaction.h"
 #include "net/LoopbackPort.h"
+#include "net/SilentPeer.h"
 #include "pg/PgPassFile.h"
 #include "pg/PgServer.h"
 #include "pg/RawServer.h"
@@ -231,28 +232,7 @@ TEST(PgConninfo, APasswordOrAnUnreadableTextIsRefusedBeforeConnecting) {
     EXPECT_THROW(PgConnection("host=192.0.2.250 password=segredo"), EngineError);
 }
 
-// A peer that takes the TCP connection and never answers: a host that hangs.
-class SilentPeer {
-  public:
-    SilentPeer() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(fd_, 8) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("cannot listen");
-        }
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentPeer() { close(fd_); }
-    int Port() const { return port_; }
-
-  private:
-    int fd_;
-    int port_ = 0;
-};
+using testsupport::SilentPeer;
 
 TEST(PgUnreachable, AHostThatNeverAnswersFailsWithinTheConnectTimeout) {
     SilentPeer peer;

@@ -2,11 +2,15 @@
 // took, and the company row, which has no key.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "data/OperatorMessage.h"
+#include "data/Schema.h"
 #include "data/StandardQueries.h"
 #include "data/pg/PgConnection.h"
+#include "data/pg/PgDatabase.h"
 #include "data/pg/ServerSchema.h"
 #include "pg/EngineFolder.h"
 #include "pg/RawServer.h"
@@ -126,5 +130,37 @@ INSTANTIATE_TEST_SUITE_P(
                   "ALTER TABLE info ADD COLUMN cnpj text NOT NULL",
                   {Kind::RequiredColumn, "Info", "cnpj", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The data folder chooses the engine: its servidor.conf, while there is one, else its file.
+TEST(ServerSession, AServerSettingsFileChoosesTheServerAndABadOneIsRefusedNamingItsLine) {
+    EngineFolder engine{Engine::Server};
+    data::Session& session = engine.Session();
+    EXPECT_NE(std::dynamic_pointer_cast<data::pg::PgDatabase>(session.Connect("Horas")), nullptr);
+
+    const auto settings = engine.Folder().DataFolder() / "servidor.conf";
+    std::filesystem::rename(settings, engine.Folder().Root() / "servidor.conf");
+    data::createDatabase(engine.Folder().DataFolder());
+    session.Open();
+    EXPECT_EQ(std::dynamic_pointer_cast<data::pg::PgDatabase>(session.Connect("Horas")), nullptr);
+    data::StandardQueries q{session};
+    q.qryFicha.Open();
+    EXPECT_EQ(q.qryFicha.RecordCount(), 0);
+    q.qryFicha.Close();
+
+    std::ofstream(settings) << "host = servidor\npassword = segredo\n";
+    session.Open();
+    try {
+        q.qryFicha.Open();
+        ADD_FAILURE() << "a settings file with a password was used";
+    } catch (const EngineError& e) {
+        const std::string message = data::operatorMessage(e);
+        EXPECT_NE(message.find("servidor.conf"), std::string::npos) << message;
+        EXPECT_NE(message.find("servidor.conf, linha 2: "), std::string::npos) << message;
+    }
+}
 
 }  // namespace
