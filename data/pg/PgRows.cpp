@@ -128,12 +128,11 @@ void PgRows::Insert(int position, const Row& values) {
         }
         slots += (i ? ", " : "") + slot;
     }
+    // One statement: the server writes the whole row or nothing, in a transaction of its own.
     PgConnection& server = database_->Server();
-    PgTransaction transaction(server);
     const PgResult written = server.Exec("INSERT INTO " + table_->identifier + " (" + names +
                                              ") VALUES (" + slots + ") RETURNING " + IdColumn(),
                                          params);
-    transaction.Commit();
     std::string id(written.Text(0, 0));
     cache_.erase(id);
     ids_.insert(ids_.begin() + position, std::move(id));
@@ -158,7 +157,6 @@ void PgRows::Update(int position, const Row& values, const std::vector<bool>& ch
     const std::string idColumn = IdColumn();
     const std::string idType = table_->keyColumn >= 0 ? "bigint" : "tid";
     PgConnection& server = database_->Server();
-    PgTransaction transaction(server);
     const PgResult written = server.Exec(
         "UPDATE " + table_->identifier + " SET " + assignments + " WHERE " + idColumn + " = " +
             placeholder(params.size()) + "::" + idType + " RETURNING " + idColumn,
@@ -168,7 +166,6 @@ void PgRows::Update(int position, const Row& values, const std::vector<bool>& ch
                           " as it was read: another computer changed or deleted it; open the "
                           "table again");
     }
-    transaction.Commit();
     cache_.erase(id);
     id = std::string(written.Text(0, 0));
     cache_.erase(id);
@@ -183,8 +180,7 @@ std::unique_ptr<PgResultRows> PgResultRows::Open(PgDatabase& database, const Que
     const BoundSql bound = bindServerParams(query.sql, query);
     PgConnection& server = database.Server();
     // Read-only: a statement that would change the tables is refused by the server.
-    PgTransaction transaction(server);
-    server.Exec("SET TRANSACTION READ ONLY");
+    PgTransaction transaction(server, PgTransaction::Mode::ReadOnly);
     const PgResult result = server.Exec(bound.sql, bound.params);
     transaction.Commit();
     if (!result.ReturnsRows()) {

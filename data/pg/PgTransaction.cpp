@@ -12,8 +12,8 @@ constexpr const char* kUndone =
 
 }  // namespace
 
-PgTransaction::PgTransaction(PgConnection& connection) : connection_(connection) {
-    connection_.Exec("BEGIN");
+PgTransaction::PgTransaction(PgConnection& connection, Mode mode) : connection_(connection) {
+    connection_.Exec(mode == Mode::ReadOnly ? "BEGIN READ ONLY" : "BEGIN");
 }
 
 PgTransaction::~PgTransaction() {

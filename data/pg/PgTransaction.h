@@ -9,7 +9,10 @@ class PgConnection;
 // undoes an unfinished transaction itself.
 class PgTransaction {
   public:
-    explicit PgTransaction(PgConnection& connection);  // throws PgError
+    // A read-only transaction refuses every statement that would write.
+    enum class Mode { ReadWrite, ReadOnly };
+    // Throws PgError.
+    explicit PgTransaction(PgConnection& connection, Mode mode = Mode::ReadWrite);
     ~PgTransaction();
     PgTransaction(const PgTransaction&) = delete;
     PgTransaction& operator=(const PgTransaction&) = delete;
