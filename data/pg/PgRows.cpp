@@ -5,6 +5,7 @@
 #include "data/EngineError.h"
 #include "data/SqlText.h"
 #include "data/pg/PgDatabase.h"
+#include "data/pg/PgError.h"
 #include "data/pg/PgTransaction.h"
 #include "data/pg/ResultNames.h"
 
@@ -129,13 +130,48 @@ void PgRows::Insert(int position, const Row& values) {
         slots += (i ? ", " : "") + slot;
     }
     // One statement: the server writes the whole row or nothing, in a transaction of its own.
-    PgConnection& server = database_->Server();
-    const PgResult written = server.Exec("INSERT INTO " + table_->identifier + " (" + names +
-                                             ") VALUES (" + slots + ") RETURNING " + IdColumn(),
-                                         params);
-    std::string id(written.Text(0, 0));
+    std::string id;
+    try {
+        const PgResult written =
+            database_->Server().Exec("INSERT INTO " + table_->identifier + " (" + names +
+                                         ") VALUES (" + slots + ") RETURNING " + IdColumn(),
+                                     params);
+        id = std::string(written.Text(0, 0));
+    } catch (const PgError& e) {
+        id = InsertedBefore(e, values);
+        if (id.empty()) {
+            throw;
+        }
+    }
+    inDoubt_.reset();
     cache_.erase(id);
     ids_.insert(ids_.begin() + position, std::move(id));
+}
+
+// A connection lost during an insert leaves unknown whether the server stored the row before it
+// broke. The row is then kept as in doubt; when the next insert of the same values finds its
+// key taken by a row with exactly those values, that row is this one, stored by the first try,
+// and the insert succeeded: the card is not stored again under the next free number. Returns
+// the row's identity then, else "".
+std::string PgRows::InsertedBefore(const PgError& failure, const Row& values) {
+    if (table_->keyColumn < 0) {
+        return {};
+    }
+    if (failure.Failure() == PgFailure::ConnectionLost) {
+        inDoubt_ = values;
+        return {};
+    }
+    const Value& key = values[static_cast<std::size_t>(table_->keyColumn)];
+    if (failure.Failure() != PgFailure::KeyTaken || !inDoubt_ || *inDoubt_ != values ||
+        isNull(key)) {
+        return {};
+    }
+    const std::string id = *serverParam(key);
+    const PgResult stored =
+        database_->Server().Exec("SELECT " + IdColumn() + ", * FROM " + table_->identifier +
+                                     " WHERE " + IdColumn() + " = $1::bigint",
+                                 {id});
+    return stored.Rows() == 1 && ValuesOf(stored, 0) == values ? id : std::string();
 }
 
 void PgRows::Update(int position, const Row& values, const std::vector<bool>& changed) {

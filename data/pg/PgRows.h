@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,8 @@ struct SelectStar;
 namespace data::pg {
 
 class PgDatabase;
+class PgError;
+class PgResult;
 struct ServerTable;
 
 // The rows of a query of the form SELECT * FROM <table> [WHERE ...] [ORDER BY ...] on a server:
@@ -27,6 +30,9 @@ struct ServerTable;
 // and taken again from each UPDATE ... RETURNING ctid that moves the row. Another computer's
 // change of that row moves it too: the later change of this query then finds no row and fails,
 // rather than writing over a row it never read.
+//
+// An insert whose connection broke may have been stored before the break: the next insert of the
+// same values that finds the key taken by a row of exactly those values takes it as its own.
 class PgRows final : public Rows {
   public:
     // Throws EngineError (a missing table, the server's refusal, a parameter not declared).
@@ -53,13 +59,15 @@ class PgRows final : public Rows {
     std::string IdColumn() const;
     std::string IdArrayType() const;
     void Fetch(int position);
-    Row ValuesOf(const class PgResult& result, int row) const;
+    std::string InsertedBefore(const PgError& failure, const Row& values);
+    Row ValuesOf(const PgResult& result, int row) const;
 
     std::shared_ptr<PgDatabase> database_;
     const ServerTable* table_;      // owned by database_
     std::vector<std::string> ids_;  // as the server writes them
     std::unordered_map<std::string, Row> cache_;
-    Row missing_;  // every value null
+    Row missing_;                 // every value null
+    std::optional<Row> inDoubt_;  // an insert whose connection broke before the server answered
 };
 
 // The rows of any other query: its whole result, read when it opens. Read-only.

@@ -13,6 +13,7 @@
 #include "data/pg/PgDatabase.h"
 #include "data/pg/ServerSchema.h"
 #include "pg/EngineFolder.h"
+#include "pg/PgServer.h"
 #include "pg/RawServer.h"
 
 using data::DataSetState;
@@ -160,6 +161,45 @@ TEST(ServerSession, AServerSettingsFileChoosesTheServerAndABadOneIsRefusedNaming
         const std::string message = data::operatorMessage(e);
         EXPECT_NE(message.find("servidor.conf"), std::string::npos) << message;
         EXPECT_NE(message.find("servidor.conf, linha 2: "), std::string::npos) << message;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The connection breaks while a card is posted: whether the server stored it is unknown. When it
+// had, the retry finds its number taken by that very card and takes it as stored; a card that
+// another computer stored under the number meanwhile is still a number taken.
+TEST(ServerInsertInDoubt, ARetryFindsTheCardItStoredAndNeverStoresItTwice) {
+    testsupport::PgServer server;
+    for (const bool sameCard : {true, false}) {
+        SCOPED_TRACE(sameCard ? "stored before the break" : "another card under its number");
+        EngineFolder engine{Engine::Server, &server};
+        data::StandardQueries q{engine.Session()};
+        q.qryFicha.Open();
+        q.qryFicha.Insert();
+        q.qryFicha.FieldByName("CONTROLE").SetAsInteger(1);
+        q.qryFicha.FieldByName("NOME").SetAsString("Ana");
+        q.qryFicha.FieldByName("H_EXTRA4").SetAsString("01:30");
+        server.Stop();
+        EXPECT_EQ(data::operatorMessage(postFailure(q.qryFicha))
+                      .rfind("A conexão com o servidor de dados foi perdida.\n", 0),
+                  0u);
+        server.Start();
+        RawServer other(engine.Conninfo());
+        other.Exec(sameCard ? "INSERT INTO FICHA (CONTROLE, NOME, H_EXTRA4) VALUES (1, 'Ana', "
+                              "'01:30:00')"
+                            : "INSERT INTO FICHA (CONTROLE, NOME) VALUES (1, 'Bia')");
+        if (sameCard) {
+            q.qryFicha.Post();
+            EXPECT_EQ(q.qryFicha.RecordCount(), 1);
+            EXPECT_EQ(q.qryFicha.FieldByName("NOME").AsString(), "Ana");
+        } else {
+            EXPECT_TRUE(postFailure(q.qryFicha).IsPrimaryKeyTaken());
+            EXPECT_EQ(q.qryFicha.State(), DataSetState::Insert);
+        }
+        EXPECT_EQ(other.Text("SELECT count(*) FROM FICHA"), "1");
     }
 }
 
