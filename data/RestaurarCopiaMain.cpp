@@ -9,6 +9,7 @@
 
 #include "data/Backups.h"
 #include "data/Session.h"
+#include "data/pg/ServerSettings.h"
 
 namespace {
 
@@ -62,6 +63,16 @@ int main(int argc, char** argv) {
     try {
         const fs::path folder = argv[1];
         data::Backups backups(folder / data::Session::kDatabaseFileName);
+        // With a servidor.conf the program reads the cards on the server, never this file: a
+        // backup brought back here would change nothing the operator sees.
+        if (argc == 3 && fs::exists(folder / data::pg::kServerSettingsFileName)) {
+            std::fprintf(stderr,
+                         "%s: A pasta %s usa o servidor de dados (%s): uma cópia restaurada "
+                         "nela não seria lida pelo programa. Nada foi alterado. Os cartões do "
+                         "servidor voltam de uma cópia feita com pg_dump (veja o Leia-me).\n",
+                         kTool, folder.c_str(), data::pg::kServerSettingsFileName);
+            return 1;
+        }
         return argc == 2 ? list(backups, folder) : restore(backups, argv[2]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", kTool, e.what());

@@ -117,4 +117,20 @@ TEST_F(RestoreTool, RefusesWhatIsNoBackupAndSaysHowToUseIt) {
     EXPECT_NE(usage.err.find("uso: dalvek-restaurar-copia PASTA_DE_DADOS"), std::string::npos);
 }
 
+TEST_F(RestoreTool, RefusesToRestoreIntoAFolderWhoseCardsAreOnAServer) {
+    RawDatabase(folder.DatabaseFile()).InsertCard(1, "Primeiro");
+    backups.Take(local_days{2026y / December / 22} + 8h);
+    RawDatabase(folder.DatabaseFile()).Exec("DELETE FROM FICHA");
+    std::ofstream(folder.DataFolder() / "servidor.conf") << "host = servidor\n";
+    const ToolRun refused = runTool({dados, "dalvek-2026-12-22_08-00-00.db"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "dalvek-restaurar-copia: A pasta " + dados +
+                               " usa o servidor de dados (servidor.conf): uma cópia restaurada "
+                               "nela não seria lida pelo programa. Nada foi alterado. Os cartões "
+                               "do servidor voltam de uma cópia feita com pg_dump (veja o "
+                               "Leia-me).\n");
+    EXPECT_TRUE(RawDatabase(folder.DatabaseFile()).Ints("SELECT CONTROLE FROM FICHA").empty());
+    EXPECT_EQ(backups.List().size(), 1u);
+}
+
 }  // namespace
