@@ -10,12 +10,11 @@
 #include <QStatusBar>
 #include <QTabBar>
 
+#include "app/FormLooks.h"
 #include "ui/QueryEditLink.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
 #include "widgets/EventHook.h"
-#include "widgets/Icons.h"
-#include "widgets/Looks.h"
 
 namespace {
 
@@ -42,8 +41,7 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& sessio
       platform_(platform) {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(789, 412);
-    statusBar()->setFixedHeight(19);
+    dressMainForm(*this, *ui);
 
     setupFrame();
     setupInfoPage();
@@ -74,9 +72,7 @@ void Tfrmprincipal::Guarded(const std::function<void()>& handler) {
     }
 }
 
-void Tfrmprincipal::wire(QAbstractButton* button, icons::Kind icon,
-                         void (Tfrmprincipal::*handler)()) {
-    button->setIcon(icons::icon(icon));
+void Tfrmprincipal::wire(QAbstractButton* button, void (Tfrmprincipal::*handler)()) {
     connect(button, &QAbstractButton::clicked, &wiring_,
             [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
 }
@@ -93,26 +89,11 @@ void Tfrmprincipal::filter(QObject* watched, std::initializer_list<QEvent::Type>
 // ---- frame ----------------------------------------------------------------------------
 
 void Tfrmprincipal::setupFrame() {
-    const QString garamond = QStringLiteral("Garamond");
-    const QString sans = QStringLiteral("MS Sans Serif");
-    setFont(looks::pixelFont(sans, 11));
-    setWindowIcon(icons::windowIcon());
-
-    for (QPushButton* b : {ui->btnminfo, ui->btnec, ui->BitBtn3, ui->BitBtn1, ui->btnsair}) {
-        looks::setLook(b, garamond, 13, looks::Plain, colors::Navy);
-    }
-    wire(ui->btnminfo, icons::Info, &Tfrmprincipal::btnminfoClick);
-    wire(ui->btnec, icons::Calculator, &Tfrmprincipal::btnecClick);
-    wire(ui->BitBtn3, icons::About, &Tfrmprincipal::BitBtn3Click);
-    wire(ui->BitBtn1, icons::Help, &Tfrmprincipal::BitBtn1Click);
-    wire(ui->btnsair, icons::Exit, &Tfrmprincipal::btnsairClick);
-
-    // The clock, which the frame runs, on the information page.
-    looks::setLook(ui->Label23, sans, 11, looks::Bold | looks::Italic, colors::Maroon);
-    looks::setLook(ui->Label21, sans, 11, looks::Bold, colors::Maroon);
-    looks::setLook(ui->Label22, sans, 11, looks::Bold, colors::Maroon);
-    looks::setLook(ui->Label19, sans, 11, looks::Bold, colors::Navy);
-    looks::setLook(ui->Label20, sans, 11, looks::Bold, colors::Navy);
+    wire(ui->btnminfo, &Tfrmprincipal::btnminfoClick);
+    wire(ui->btnec, &Tfrmprincipal::btnecClick);
+    wire(ui->BitBtn3, &Tfrmprincipal::BitBtn3Click);
+    wire(ui->BitBtn1, &Tfrmprincipal::BitBtn1Click);
+    wire(ui->btnsair, &Tfrmprincipal::btnsairClick);
 
     connect(ui->pgctl, &QTabWidget::currentChanged, this, &Tfrmprincipal::pageChanged);
     // A tab leaves the current page only when the focused data-aware edit accepts its text.

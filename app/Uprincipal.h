@@ -12,7 +12,6 @@
 #include "data/Query.h"
 #include "data/StandardQueries.h"
 #include "platform/Platform.h"
-#include "widgets/Icons.h"
 
 namespace Ui {
 class Tfrmprincipal;
@@ -64,10 +63,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The wiring every setup uses: a button gets its picture and its click runs a handler,
-    // guarded; the events of `types` that `watched` receives go to `handler` first, guarded
+    // The wiring every setup uses: a button's click runs a handler, guarded; the events of `types` that `watched` receives go to `handler` first, guarded
     // (true drops the event).
-    void wire(QAbstractButton* button, icons::Kind icon, void (Tfrmprincipal::*handler)());
+    void wire(QAbstractButton* button, void (Tfrmprincipal::*handler)());
     void filter(QObject* watched, std::initializer_list<QEvent::Type> types,
                 std::function<bool(QEvent*)> handler);
 

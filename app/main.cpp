@@ -1,27 +1,18 @@
 // The program body: the splash, the alias "Horas" pointed at Dados/ beside the executable,
 // the main window, and the event loop until that window closes.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
+#include "app/FormLooks.h"
 #include "app/RealServices.h"
 #include "app/StartUp.h"
 #include "app/USplash.h"
 #include "app/Uprincipal.h"
-#include "platform/AppInfo.h"
-#include "widgets/Looks.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(platform::kApplicationTitle);
-    QApplication::setDesktopFileName(QStringLiteral("sistema-dalvek"));
-    looks::installFontSubstitutes();
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QStringLiteral("pt_BR")), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtTexts);
-    }
+    prepareApplication(qtTexts);
 
     showSplash();
 
@@ -31,8 +22,8 @@ int main(int argc, char* argv[]) {
     // The alias "Horas" is pointed at Dados/ beside the executable, replacing what an earlier
     // start registered, so a moved installation finds its own tables; a failure there ends the
     // program.
-    auto* window = startup::createMainWindow(
-        services, QCoreApplication::applicationDirPath().toStdString());
+    auto* window =
+        startup::createMainWindow(services, QCoreApplication::applicationDirPath().toStdString());
     if (window == nullptr) {
         return 1;
     }

@@ -16,23 +16,20 @@
 #include <sqlite3.h>
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMainWindow>
 #include <QTableView>
 #include <QTranslator>
 #include <QWindow>
 #include <filesystem>
 
+#include "app/FormLooks.h"
 #include "app/RealServices.h"
 #include "app/USplash.h"
 #include "bench/support/BenchWindow.h"
 #include "bench/support/Cards.h"
 #include "bench/support/UntilIdle.h"
 #include "data/StandardQueries.h"
-#include "platform/AppInfo.h"
 #include "tests/support/TempDataFolder.h"
-#include "widgets/Looks.h"
 
 namespace fs = std::filesystem;
 using benchsupport::BenchWindow;
@@ -55,7 +52,7 @@ void setMedianCounters(benchmark::State& state, const benchsupport::Samples& han
 class InstalledFolder {
   public:
     explicit InstalledFolder(int cards) {
-        benchsupport::fillCards(folder_.DatabaseFile(), cards);
+        benchsupport::copyCards(folder_.DatabaseFile(), cards);
         for (const char* sound : {"Sinos.wav", "Tiro.wav", "Explosao.wav", "Palmas.wav"}) {
             fs::copy_file(fs::path(DALVEK_SOUNDS_DIR) / sound, folder_.ProgramFolder() / sound);
         }
@@ -322,13 +319,8 @@ int main(int argc, char** argv) {
     benchsupport::useOffscreenPlatform();
     QApplication app(argc, argv);
     // What the program's main sets up once for the process.
-    QApplication::setApplicationName(platform::kApplicationTitle);
-    looks::installFontSubstitutes();
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QStringLiteral("pt_BR")), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtTexts);
-    }
+    prepareApplication(qtTexts);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -7,6 +7,9 @@ if(NOT TARGET dalvek_testsupport_data)
     include(${PROJECT_SOURCE_DIR}/tests/support/data.cmake)
 endif()
 if(NOT TARGET dalvek_testsupport_cups)
+    # The test scheduler reads PDF documents back and finds free loopback ports.
+    include(${PROJECT_SOURCE_DIR}/tests/support/net.cmake)
+    include(${PROJECT_SOURCE_DIR}/tests/support/pdf.cmake)
     include(${PROJECT_SOURCE_DIR}/tests/support/cups.cmake)
 endif()
 if(NOT TARGET dalvek_testsupport_ui)
@@ -39,13 +42,21 @@ target_compile_definitions(bench_window PRIVATE
 
 # Whole processes: the program's start-up against an empty window's, and peak memory.
 # bench_startup_program is the program's own main with one addition linked in, a seam that ends
-# it once it is up and idle (support/QuitWhenIdle.cpp); bench_empty_window the same for an
-# empty main window; bench_memory_probe one measurement of peak memory per process.
+# it once it is up and idle (support/QuitWhenIdle.cpp); bench_form_window and bench_empty_window
+# the same for the program's forms alone and for an empty main window; bench_memory_probe one
+# measurement of peak memory per process.
 add_executable(bench_startup_program ${PROJECT_SOURCE_DIR}/app/main.cpp
     support/QuitWhenIdle.cpp support/UntilIdle.cpp)
 target_include_directories(bench_startup_program PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_startup_program PRIVATE dalvek_window)
 set_target_properties(bench_startup_program PROPERTIES AUTOUIC OFF)
+
+# The floor of start-up: the program's own forms alone, with the same seam.
+add_executable(bench_form_window FormWindowMain.cpp support/QuitWhenIdle.cpp
+    support/UntilIdle.cpp)
+target_include_directories(bench_form_window PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(bench_form_window PRIVATE dalvek_form)
+set_target_properties(bench_form_window PROPERTIES AUTOUIC OFF)
 
 add_executable(bench_empty_window EmptyWindowMain.cpp support/QuitWhenIdle.cpp
     support/UntilIdle.cpp)
@@ -70,9 +81,11 @@ target_link_libraries(bench_process PRIVATE
 set_target_properties(bench_process PROPERTIES AUTOMOC OFF AUTOUIC OFF)
 target_compile_definitions(bench_process PRIVATE
     DALVEK_STARTUP_PROGRAM="$<TARGET_FILE:bench_startup_program>"
+    DALVEK_FORM_WINDOW="$<TARGET_FILE:bench_form_window>"
     DALVEK_EMPTY_WINDOW="$<TARGET_FILE:bench_empty_window>"
     DALVEK_EMPTY_WINDOW_LINKED="$<TARGET_FILE:bench_empty_window_linked>"
     DALVEK_MEMORY_PROBE="$<TARGET_FILE:bench_memory_probe>"
     DALVEK_SOUNDS_DIR="${PROJECT_SOURCE_DIR}/resources/sounds")
-add_dependencies(bench_process bench_startup_program bench_empty_window bench_empty_window_linked
+add_dependencies(bench_process bench_startup_program bench_form_window bench_empty_window
+    bench_empty_window_linked
     bench_memory_probe)

@@ -12,7 +12,6 @@
 #include "calc/TimeText.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
-#include "widgets/Icons.h"
 #include "widgets/Looks.h"
 #include "widgets/PlainTextValidator.h"
 #include "widgets/TimeEdit.h"
@@ -24,15 +23,12 @@ std::string dayColumn(const char* prefix, int day) { return prefix + std::to_str
 }  // namespace
 
 void Tfrmprincipal::setupCalculationPage() {
-    const QString sans = QStringLiteral("MS Sans Serif");
-    looks::setLook(ui->gpbFunc, sans, 11, looks::Bold, colors::Blue);
-    looks::setLook(ui->btnecalc, sans, 11, looks::Bold, colors::Maroon);
-    wire(ui->btnecalc, icons::Calculator, &Tfrmprincipal::btnecalcClick);
-    wire(ui->btnCalcF, icons::AddPerson, &Tfrmprincipal::btnCalcFClick);
-    wire(ui->btnSalvC, icons::Save, &Tfrmprincipal::btnSalvCClick);
-    wire(ui->btnCalcD, icons::NewDay, &Tfrmprincipal::btnCalcDClick);
-    wire(ui->btnFinalC, icons::Finish, &Tfrmprincipal::btnFinalCClick);
-    wire(ui->btnCancelC, icons::Cancel, &Tfrmprincipal::btnCancelCClick);
+    wire(ui->btnecalc, &Tfrmprincipal::btnecalcClick);
+    wire(ui->btnCalcF, &Tfrmprincipal::btnCalcFClick);
+    wire(ui->btnSalvC, &Tfrmprincipal::btnSalvCClick);
+    wire(ui->btnCalcD, &Tfrmprincipal::btnCalcDClick);
+    wire(ui->btnFinalC, &Tfrmprincipal::btnFinalCClick);
+    wire(ui->btnCancelC, &Tfrmprincipal::btnCancelCClick);
 
     // The day field takes digits only, and a click into its text wraps the day round.
     for (QObject* day :

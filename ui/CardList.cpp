@@ -4,7 +4,6 @@
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
-#include "widgets/Icons.h"
 
 void Tfrmprincipal::setupCardList() {
     // Extras and Noturnas are shown through the mask "##:##:##", which for the stored
@@ -22,8 +21,8 @@ void Tfrmprincipal::setupCardList() {
             {"H_MENOR", QStringLiteral("a Menor"), 73},
         },
         ui->DBGrid1);
-    wire(ui->btnzerar, icons::Zero, &Tfrmprincipal::btnzerarClick);
-    wire(ui->btnexcluir, icons::Delete, &Tfrmprincipal::btnexcluirClick);
+    wire(ui->btnzerar, &Tfrmprincipal::btnzerarClick);
+    wire(ui->btnexcluir, &Tfrmprincipal::btnexcluirClick);
 }
 
 void Tfrmprincipal::btnexcluirClick() {

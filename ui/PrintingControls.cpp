@@ -8,7 +8,6 @@
 #include "print/PrintCards.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
-#include "widgets/Icons.h"
 
 namespace {
 
@@ -105,7 +104,7 @@ private:
 }  // namespace
 
 void Tfrmprincipal::setupPrinting() {
-    wire(ui->btnimprimir, icons::Print, &Tfrmprincipal::btnimprimirClick);
+    wire(ui->btnimprimir, &Tfrmprincipal::btnimprimirClick);
     // The destination is picked, never typed: the text box takes no key, paste, drop, middle
     // click or composed character.
     QLineEdit* text = ui->ComboBox1->lineEdit();

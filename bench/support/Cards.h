@@ -45,6 +45,17 @@ inline constexpr const char* kFinalizedMonth = "Março";
 // Stores cards 1..count in one transaction (the table must be empty).
 void fillCards(const std::filesystem::path& file, int count);
 
+// A database of the program's tables holding cards 1..count (fillCards), made the first time it
+// is asked for and kept for later runs in the benchmarks' card folder: $DALVEK_BENCH_CARDS, else
+// dalvek-bench-cards in the temporary folder. Its name carries the card count and a checksum of
+// the schema and of the cards' contents, so a changed schema makes a new one. Throws
+// std::runtime_error (or data::EngineError) when it cannot be made.
+std::filesystem::path preparedCards(int count);
+
+// Replaces the database `file`, which nothing may have open, with a copy of
+// preparedCards(count): a table of a million cards in about a second instead of a minute.
+void copyCards(const std::filesystem::path& file, int count);
+
 }  // namespace benchsupport
 
 namespace benchsupport {

@@ -1,7 +1,7 @@
 // Linked only into the benchmark's copies of the program and of the empty window: once the
 // event loop has started and then found nothing left to do (window shown, show step done,
-// every event handled), the process writes "idle <monotonic ns>" to its standard output and
-// ends its event loop (without closing the windows first). The program itself has no such
+// every event handled), the process writes "idle <monotonic ns> peak <KiB>" (its peak resident
+// size so far) to its standard output and ends its event loop (without closing the windows first). The program itself has no such
 // seam: its main is compiled unchanged.
 #include <QCoreApplication>
 #include <QThread>
@@ -20,7 +20,8 @@ void whenIdle() {
         return;
     }
     benchsupport::processEventsUntilIdle();
-    std::printf("idle %lld\n", benchsupport::monotonicNs());
+    const long long now = benchsupport::monotonicNs();
+    std::printf("idle %lld peak %ld\n", now, benchsupport::peakResidentKiB());
     std::fflush(stdout);
     QCoreApplication::exit(0);
 }

@@ -13,6 +13,11 @@ int processEventsUntilIdle(int maxPasses = 10000);
 // The monotonic clock in nanoseconds: the same clock in every process of the machine.
 long long monotonicNs();
 
+// The peak resident size of this process so far, in KiB (VmHWM), 0 when it cannot be read.
+// Counted from the process's own program only: unlike the rusage that its parent gets from
+// wait4, it leaves out the parent's pages that a spawned process shares until its exec.
+long peakResidentKiB();
+
 // Durations of the iterations of a benchmark, in nanoseconds.
 class Samples {
   public:
