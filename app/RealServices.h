@@ -1,21 +1,25 @@
 #pragma once
 
-#include "platform/CupsDestinationOpener.h"
-#include "platform/CupsPrinters.h"
+#include "platform/DeviceModule.h"
 #include "platform/Platform.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtServices.h"
 
-// The platform services the program runs on: Qt's boxes, sounds and desktop, the system clock,
-// the volume serial from statvfs, and the printers and raw jobs of CUPS.
+// The platform services the program runs on: Qt's boxes and desktop, the system clock, the
+// volume serial from statvfs, and, through the devices module (loaded while the program
+// starts), the sounds and the printers and raw jobs of CUPS. Made after the application object
+// and destroyed before it.
 struct RealServices {
+    explicit RealServices(platform::DeviceModule& devices)
+        : sound(devices), printers(devices), destinations(devices) {}
+
     platform::QtDialogs dialogs;
-    platform::QtSound sound;
+    platform::ModuleSound sound;
     platform::DesktopShell shell;
     platform::SystemClock clock;
     platform::StatvfsVolumes volumes;
-    platform::CupsPrinters printers;
-    platform::CupsDestinationOpener destinations;
+    platform::ModulePrinters printers;
+    platform::ModuleDestinations destinations;
 
     platform::Platform Get() {
         return platform::Platform{dialogs, sound, shell, clock, volumes, printers, destinations};

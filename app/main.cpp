@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTranslator>
 
+#include "Settings.h"
 #include "app/FormLooks.h"
 #include "app/RealServices.h"
 #include "app/StartUp.h"
@@ -11,12 +12,16 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The sounds' and the printers' libraries load on a thread of their own while the window
+    // is made; started once the application has loaded its own plugins, so that neither waits
+    // for the other's libraries to load.
+    platform::DeviceModule devices(platform::DeviceModule::locate(settings::DevicesModule));
     QTranslator qtTexts;
     prepareApplication(qtTexts);
 
     showSplash();
 
-    RealServices real;
+    RealServices real(devices);
     platform::Platform services = real.Get();
 
     // The alias "Horas" is pointed at Dados/ beside the executable, replacing what an earlier

@@ -109,8 +109,8 @@ Run runProcess(const std::vector<std::string>& argv, const fs::path& cwd,
     return run;
 }
 
-// An installed program folder in a temporary place: the program's copy, Dados/ with `cards`
-// cards, the sounds, and a configuration folder of its own for the alias file.
+// An installed program folder in a temporary place: the program's copy and its devices module,
+// Dados/ with `cards` cards, the sounds, and a configuration folder of its own for the alias file.
 class ProgramFolder {
   public:
     explicit ProgramFolder(int cards) {
@@ -124,6 +124,8 @@ class ProgramFolder {
         fs::create_directories(root_ / "runtime");
         fs::permissions(root_ / "runtime", fs::perms::owner_all);
         fs::copy_file(DALVEK_STARTUP_PROGRAM, Program() / "SistemaDalvek");
+        fs::copy_file(DALVEK_DEVICES_MODULE,
+                      Program() / fs::path(DALVEK_DEVICES_MODULE).filename());
         benchsupport::copyCards(data::createDatabase(Program() / "Dados"), cards);
         for (const char* sound : {"Sinos.wav", "Tiro.wav", "Explosao.wav", "Palmas.wav"}) {
             fs::copy_file(fs::path(DALVEK_SOUNDS_DIR) / sound, Program() / sound);

@@ -74,7 +74,8 @@ class InstalledFolder {
 // main; bench_process measures whole starts of the real program.
 void BM_StartUpWindow(benchmark::State& state) {
     InstalledFolder installed(static_cast<int>(state.range(0)));
-    RealServices real;
+    platform::DeviceModule devices(DALVEK_DEVICES_MODULE);
+    RealServices real(devices);
     platform::Platform services = real.Get();
     processEventsUntilIdle();
     for (auto _ : state) {

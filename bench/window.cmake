@@ -38,7 +38,9 @@ add_executable(bench_window WindowBench.cpp)
 set_target_properties(bench_window PROPERTIES AUTOUIC OFF)
 target_link_libraries(bench_window PRIVATE dalvek_bench_support benchmark::benchmark)
 target_compile_definitions(bench_window PRIVATE
-    DALVEK_SOUNDS_DIR="${PROJECT_SOURCE_DIR}/resources/sounds")
+    DALVEK_SOUNDS_DIR="${PROJECT_SOURCE_DIR}/resources/sounds"
+    DALVEK_DEVICES_MODULE="$<TARGET_FILE:dalvek_devices>")
+add_dependencies(bench_window dalvek_devices)
 
 # Whole processes: the program's start-up against an empty window's, and peak memory.
 # bench_startup_program is the program's own main with one addition linked in, a seam that ends
@@ -50,6 +52,7 @@ add_executable(bench_startup_program ${PROJECT_SOURCE_DIR}/app/main.cpp
 target_include_directories(bench_startup_program PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_startup_program PRIVATE dalvek_window)
 set_target_properties(bench_startup_program PROPERTIES AUTOUIC OFF)
+add_dependencies(bench_startup_program dalvek_devices)
 
 # The floor of start-up: the program's own forms alone, with the same seam.
 add_executable(bench_form_window FormWindowMain.cpp support/QuitWhenIdle.cpp
@@ -85,6 +88,7 @@ target_compile_definitions(bench_process PRIVATE
     DALVEK_EMPTY_WINDOW="$<TARGET_FILE:bench_empty_window>"
     DALVEK_EMPTY_WINDOW_LINKED="$<TARGET_FILE:bench_empty_window_linked>"
     DALVEK_MEMORY_PROBE="$<TARGET_FILE:bench_memory_probe>"
+    DALVEK_DEVICES_MODULE="$<TARGET_FILE:dalvek_devices>"
     DALVEK_SOUNDS_DIR="${PROJECT_SOURCE_DIR}/resources/sounds")
 add_dependencies(bench_process bench_startup_program bench_form_window bench_empty_window
     bench_empty_window_linked
