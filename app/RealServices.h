@@ -10,8 +10,8 @@
 // starts), the sounds and the printers and raw jobs of CUPS. Made after the application object
 // and destroyed before it.
 struct RealServices {
-    explicit RealServices(platform::DeviceModule& devices)
-        : sound(devices), printers(devices), destinations(devices) {}
+    explicit RealServices(platform::DeviceModule& module)
+        : sound(module), printers(module), destinations(module), devices(module) {}
 
     platform::QtDialogs dialogs;
     platform::ModuleSound sound;
@@ -20,8 +20,10 @@ struct RealServices {
     platform::StatvfsVolumes volumes;
     platform::ModulePrinters printers;
     platform::ModuleDestinations destinations;
+    platform::DeviceReadiness& devices;
 
     platform::Platform Get() {
-        return platform::Platform{dialogs, sound, shell, clock, volumes, printers, destinations};
+        return platform::Platform{dialogs, sound,    shell,        clock,
+                                  volumes, printers, destinations, devices};
     }
 };

@@ -117,11 +117,36 @@ void Tfrmprincipal::showEvent(QShowEvent* event) {
 }
 
 void Tfrmprincipal::FormShow() {
-    FillDestinationList();
-    platform_.sound.Play(QStringLiteral("Sinos.wav"));
     showPage(ui->tbsinfo);
     qryInfo.Open();
     qryFicha.Open();
+}
+
+// Once the window's first frame is on the screen, the sounds and printers are got ready (their
+// libraries load meanwhile, off the window's thread), and then the first showing's remaining
+// steps run.
+void Tfrmprincipal::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (painted_) {
+        return;
+    }
+    painted_ = true;
+    // Posted: the window's controls are painted after the window itself.
+    QTimer::singleShot(0, this, [this] {
+        platform_.devices.WhenReady(this, [this] { Guarded([this] { startDevices(); }); });
+    });
+}
+
+// The destination list and the chimes of the first showing; once only. The calculation page,
+// where the list is, runs them itself should it be shown before the sounds and printers are
+// ready.
+void Tfrmprincipal::startDevices() {
+    if (devicesStarted_) {
+        return;
+    }
+    devicesStarted_ = true;
+    FillDestinationList();
+    platform_.sound.Play(QStringLiteral("Sinos.wav"));
 }
 
 // Only the window's own rules are here: the Enter rule and the accelerators that several

@@ -31,6 +31,9 @@ class QLabel;
 // own controls in a setup of its own, which the constructor calls.
 class Tfrmprincipal : public QMainWindow {
     Q_OBJECT
+    // The steps of the first showing that need the sounds and printers are done (see
+    // startDevices).
+    Q_PROPERTY(bool devicesStarted READ DevicesStarted)
 public:
     // The queries run in `session`, which must outlive the window.
     explicit Tfrmprincipal(platform::Platform& platform,
@@ -51,6 +54,7 @@ public:
     data::Query& qryExcluir = queries_.qryExcluir;
 
     const calc::CalcState& State() const { return CalcState; }
+    bool DevicesStarted() const { return devicesStarted_; }
     Ui::Tfrmprincipal* Form() const { return ui.get(); }
 
     // Runs a handler; a failure that escapes it is shown in the standard error box.
@@ -58,6 +62,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Key preview: the window's own rules for the keys of its controls, before they see them.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +77,7 @@ private:
     // Frame.
     void setupFrame();
     void FormShow();
+    void startDevices();
     bool FormKeyPress(QObject* watched, QEvent* event);
     bool acceleratorPressed(QObject* watched, QEvent* event);
     void btnminfoClick();
@@ -148,6 +154,8 @@ private:
     QTimer Timer1;
     QPointer<QWidget> calcFocus_;  // the control last focused on the calculation page
     bool shown_ = false;
+    bool painted_ = false;
+    bool devicesStarted_ = false;
     // Owns the event hooks and the connections of the pages; declared last, so they end before
     // anything they use.
     QObject wiring_;

@@ -12,9 +12,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    // The sounds' and the printers' libraries load on a thread of their own while the window
-    // is made; started once the application has loaded its own plugins, so that neither waits
-    // for the other's libraries to load.
+    // The sounds' and the printers' libraries are loaded on a thread of their own once the
+    // window is on the screen.
     platform::DeviceModule devices(platform::DeviceModule::locate(settings::DevicesModule));
     QTranslator qtTexts;
     prepareApplication(qtTexts);

@@ -50,9 +50,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Run {
-    long long idleNs = 0;  // the monotonic clock the process wrote when idle, 0 if none
-    long maxRssKiB = 0;    // the peak resident size the process wrote, 0 if none
-    int status = -1;       // the exit status, -1 when killed
+    long long idleNs = 0;     // the monotonic clock the process wrote when idle, 0 if none
+    long long startedNs = 0;  // ... and once its sounds and printers were ready and used
+    long maxRssKiB = 0;       // the peak resident size the process wrote, 0 if none
+    int status = -1;          // the exit status, -1 when killed
     std::string output;
 };
 
@@ -102,6 +103,9 @@ Run runProcess(const std::vector<std::string>& argv, const fs::path& cwd,
     // wait4's maxrss is no good here: a spawned process counts its parent's pages until exec.
     if (const auto at = run.output.find("idle "); at != std::string::npos) {
         run.idleNs = std::atoll(run.output.c_str() + at + 5);
+    }
+    if (const auto at = run.output.find("started "); at != std::string::npos) {
+        run.startedNs = std::atoll(run.output.c_str() + at + 8);
     }
     if (const auto at = run.output.find("peak "); at != std::string::npos) {
         run.maxRssKiB = std::atol(run.output.c_str() + at + 5);
@@ -160,16 +164,18 @@ class ProgramFolder {
     fs::path root_;
 };
 
-// One start of `program` from `folder`: its time to idle in nanoseconds and its peak resident
-// size. Throws std::runtime_error when it fails or never reports being idle.
+// One start of `program` from `folder`: its times to idle and to its sounds and printers used,
+// in nanoseconds, and its peak resident size. Throws std::runtime_error when it fails or never
+// reports being idle.
 Run startOnce(const std::string& program, const ProgramFolder& folder,
-              const std::string& cupsServer, long long* ns) {
+              const std::string& cupsServer, long long* ns, long long* startedNs) {
     long long spawned = 0;
     Run run = runProcess({program}, folder.Program(), folder.Environment(cupsServer), &spawned);
-    if (run.status != 0 || run.idleNs == 0) {
+    if (run.status != 0 || run.idleNs == 0 || run.startedNs == 0) {
         throw std::runtime_error("the start of " + program + " failed: " + run.output);
     }
     *ns = run.idleNs - spawned;
+    *startedNs = run.startedNs - spawned;
     return run;
 }
 
@@ -182,50 +188,45 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-// The start-up rounds (see the top of the file). Counters, medians over the rounds: <name>_ms,
-// <name>_rss_kib, and for each program <name>_over_form and <name>_over_empty, the ratio of its
-// time to the floor's time of the same round.
+// The start-up rounds (see the top of the file). Counters, medians over the rounds: <name>_ms
+// (to idle), <name>_started_ms (to the sounds and printers used, for the program), and
+// <name>_rss_kib; for each program <name>_over_form and <name>_over_empty, the ratio of its time
+// to idle to the floor's of the same round, and <name>_started_over_form, that of its time to
+// the sounds and printers used.
 void BM_StartUpRounds(benchmark::State& state) {
     const int rounds = static_cast<int>(state.range(0));
     struct Variant {
+        Variant(std::string n, std::string p, const ProgramFolder& f, std::string server)
+            : name(std::move(n)),
+              program(std::move(p)),
+              folder(&f),
+              cupsServer(std::move(server)) {}
         std::string name;
         std::string program;
         const ProgramFolder* folder;
         std::string cupsServer;
-        std::vector<double> ms, rssKiB, overForm, overEmpty;
+        std::vector<double> ms, startedMs, rssKiB, overForm, overEmpty, startedOverForm;
     };
     ProgramFolder floors(0);
     std::vector<std::unique_ptr<ProgramFolder>> folders;
     std::vector<Variant> variants = {
-        {"form", DALVEK_FORM_WINDOW, &floors, floors.NoScheduler(), {}, {}, {}, {}},
-        {"empty", DALVEK_EMPTY_WINDOW, &floors, floors.NoScheduler(), {}, {}, {}, {}},
-        {"libs", DALVEK_EMPTY_WINDOW_LINKED, &floors, floors.NoScheduler(), {}, {}, {}, {}},
+        {"form", DALVEK_FORM_WINDOW, floors, floors.NoScheduler()},
+        {"empty", DALVEK_EMPTY_WINDOW, floors, floors.NoScheduler()},
+        {"libs", DALVEK_EMPTY_WINDOW_LINKED, floors, floors.NoScheduler()},
     };
     for (const int cards : {0, 100000, 1000000}) {
         folders.push_back(std::make_unique<ProgramFolder>(cards));
         const ProgramFolder& f = *folders.back();
-        variants.push_back({"program_" + std::to_string(cards),
-                            (f.Program() / "SistemaDalvek").string(),
-                            &f,
-                            f.NoScheduler(),
-                            {},
-                            {},
-                            {},
-                            {}});
+        variants.emplace_back("program_" + std::to_string(cards),
+                              (f.Program() / "SistemaDalvek").string(), f, f.NoScheduler());
     }
     std::unique_ptr<testsupport::CupsScheduler> cups;
     try {
         cups = std::make_unique<testsupport::CupsScheduler>();
         cups->AddQueue("Matricial", "parallel:/dev/lp0");
         const ProgramFolder& f = *folders.front();
-        variants.push_back({"program_0_scheduler",
-                            (f.Program() / "SistemaDalvek").string(),
-                            &f,
-                            cups->SocketPath(),
-                            {},
-                            {},
-                            {},
-                            {}});
+        variants.emplace_back("program_0_scheduler", (f.Program() / "SistemaDalvek").string(), f,
+                              cups->SocketPath());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "no scheduler, its start-up is left out: %s\n", e.what());
     }
@@ -239,18 +240,21 @@ void BM_StartUpRounds(benchmark::State& state) {
         for (auto _ : state) {
             for (int round = 0; round < rounds; ++round) {
                 std::shuffle(order.begin(), order.end(), random);
-                std::map<std::string, double> thisRound;
+                std::map<std::string, double> idle, started;
                 for (const std::size_t i : order) {
                     Variant& v = variants[i];
-                    long long ns = 0;
-                    const Run run = startOnce(v.program, *v.folder, v.cupsServer, &ns);
+                    long long ns = 0, startedNs = 0;
+                    const Run run = startOnce(v.program, *v.folder, v.cupsServer, &ns, &startedNs);
                     v.ms.push_back(static_cast<double>(ns) / 1e6);
+                    v.startedMs.push_back(static_cast<double>(startedNs) / 1e6);
                     v.rssKiB.push_back(static_cast<double>(run.maxRssKiB));
-                    thisRound[v.name] = static_cast<double>(ns);
+                    idle[v.name] = static_cast<double>(ns);
+                    started[v.name] = static_cast<double>(startedNs);
                 }
                 for (Variant& v : variants) {
-                    v.overForm.push_back(thisRound[v.name] / thisRound["form"]);
-                    v.overEmpty.push_back(thisRound[v.name] / thisRound["empty"]);
+                    v.overForm.push_back(idle[v.name] / idle["form"]);
+                    v.overEmpty.push_back(idle[v.name] / idle["empty"]);
+                    v.startedOverForm.push_back(started[v.name] / idle["form"]);
                 }
             }
             state.SetIterationTime(1);
@@ -265,6 +269,10 @@ void BM_StartUpRounds(benchmark::State& state) {
         if (v.name.starts_with("program") || v.name == "libs") {
             state.counters[v.name + "_over_form"] = median(v.overForm);
             state.counters[v.name + "_over_empty"] = median(v.overEmpty);
+        }
+        if (v.name.starts_with("program")) {
+            state.counters[v.name + "_started_ms"] = median(v.startedMs);
+            state.counters[v.name + "_started_over_form"] = median(v.startedOverForm);
         }
     }
     state.counters["rounds"] = rounds;

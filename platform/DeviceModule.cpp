@@ -9,16 +9,7 @@
 
 namespace platform {
 
-DeviceModule::DeviceModule(const std::filesystem::path& file) {
-    try {
-        loading_ = std::async(std::launch::async, [file] { return load(file); });
-    } catch (const std::system_error&) {
-        // No thread to spare: loaded on the spot instead.
-        std::promise<Loaded> now;
-        now.set_value(load(file));
-        loading_ = now.get_future();
-    }
-}
+DeviceModule::DeviceModule(std::filesystem::path file) : file_(std::move(file)) {}
 
 DeviceModule::~DeviceModule() {
     if (loading_.valid()) {
@@ -63,8 +54,51 @@ DeviceModule::Loaded DeviceModule::load(const std::filesystem::path& file) {
     return loaded;
 }
 
+void DeviceModule::startLoading() {
+    if (loading_.valid() || loaded_) {
+        return;
+    }
+    try {
+        loading_ = std::async(std::launch::async, [this] {
+            Loaded loaded = load(file_);
+            // gui_ outlives this thread: the destructor waits for it.
+            QMetaObject::invokeMethod(
+                &gui_, [this] { deliver(); }, Qt::QueuedConnection);
+            return loaded;
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: loaded on the spot instead.
+        std::promise<Loaded> now;
+        now.set_value(load(file_));
+        loading_ = now.get_future();
+        QMetaObject::invokeMethod(
+            &gui_, [this] { deliver(); }, Qt::QueuedConnection);
+    }
+}
+
+void DeviceModule::WhenReady(QObject* context, std::function<void()> ready) {
+    if (loaded_) {
+        ready();
+        return;
+    }
+    waiting_.emplace_back(context, std::move(ready));
+    startLoading();
+}
+
+void DeviceModule::deliver() {
+    Get();
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto& [context, ready] : waiting) {
+        if (context) {
+            ready();
+        }
+    }
+}
+
 Devices* DeviceModule::Get() {
     if (!loaded_) {
+        startLoading();
         loaded_ = loading_.get();
         if (!loaded_->problem.empty()) {
             std::fprintf(stderr, "Sistema Dalvek: sem sons e sem impressoras: %s\n",

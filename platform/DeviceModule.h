@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -8,20 +11,22 @@
 #include <vector>
 
 #include "platform/Devices.h"
+#include "platform/Services.h"
 
 namespace platform {
 
-// The module of the sounds and printers (Devices.h), loaded on a thread of its own as soon as
-// the object is made, so the program's window comes up meanwhile; the thread also asks for the
-// installed printers once, which the window lists at its first showing. A module that cannot be
-// loaded (missing, of another version, a library it needs missing) leaves the program working
-// without sounds and printers: its reason goes to the standard error stream once.
-class DeviceModule {
+// The module of the sounds and printers (Devices.h). It is loaded on a thread of its own when
+// first asked for (WhenReady), which also asks for the installed printers once, so that the
+// window, on the screen by then, goes on meanwhile; whatever needs the module before it is
+// ready waits for it. A module that cannot be loaded (missing, of another version, a library it
+// needs missing) leaves the program working without sounds and printers: the reason goes to the
+// standard error stream once.
+class DeviceModule final : public DeviceReadiness {
   public:
-    // Starts loading `file` (locate() finds the program's own). Never throws.
-    explicit DeviceModule(const std::filesystem::path& file);
-    // Waits for the thread; the module stays loaded until the process ends.
-    ~DeviceModule();
+    // Loads nothing yet. Make it on the GUI thread, with the application object. Never throws.
+    explicit DeviceModule(std::filesystem::path file);
+    // Waits for the loading thread; the module itself stays loaded until the process ends.
+    ~DeviceModule() override;
     DeviceModule(const DeviceModule&) = delete;
     DeviceModule& operator=(const DeviceModule&) = delete;
 
@@ -29,7 +34,11 @@ class DeviceModule {
     // it was built). Never throws.
     static std::filesystem::path locate(const std::filesystem::path& installed);
 
-    // The module's services; nullptr when it could not be loaded. Waits for the loading.
+    void WhenReady(QObject* context, std::function<void()> ready) override;
+    void WaitUntilReady() override { Get(); }
+
+    // The module's services, loading it now if that has not started; nullptr when it could not
+    // be loaded.
     Devices* Get();
     // The printers the loading thread listed, the first time only; afterwards nothing.
     std::optional<std::vector<std::string>> TakeFirstPrinterList();
@@ -41,15 +50,20 @@ class DeviceModule {
         std::string problem;
     };
     static Loaded load(const std::filesystem::path& file);
+    void startLoading();
+    void deliver();
 
+    std::filesystem::path file_;
+    QObject gui_;  // the loading thread hands the result over through its event queue
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting_;
     std::future<Loaded> loading_;
     std::optional<Loaded> loaded_;
     bool printersTaken_ = false;
 };
 
-// The services of the module, each forwarding to it once it is loaded, and standing in for it
-// when it could not be: a sound plays the platform's default sound, no printer is installed,
-// and no destination opens.
+// The services of the module, each forwarding to it (loading it first if need be), and standing
+// in for it when it could not be loaded: a sound plays the platform's default sound, no printer
+// is installed, and no destination opens.
 class ModuleSound final : public Sound {
   public:
     explicit ModuleSound(DeviceModule& module) : module_(module) {}

@@ -17,6 +17,7 @@ struct Platform {
     Volumes& volumes;
     Printers& printers;
     print::DestinationOpener& destinations;
+    DeviceReadiness& devices;  // when the sounds and printers can be used without waiting
 };
 
 }  // namespace platform

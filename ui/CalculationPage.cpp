@@ -77,6 +77,10 @@ void Tfrmprincipal::setupCalculationPage() {
 }
 
 void Tfrmprincipal::tbsCalculoShow() {
+    if (!devicesStarted_) {
+        platform_.devices.WaitUntilReady();
+        startDevices();
+    }
     try {
         ui->ComboBox1->setCurrentIndex(0);
         applyTopButtons(true, false, true);

@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
     TellingShell shell;
     platform::Platform services{fakes.dialogs,     fakes.sound,   shell,
                                 fakes.clock,       fakes.volumes, fakes.printers,
-                                fakes.destinations};
+                                fakes.destinations, fakes.devices};
     Tfrmprincipal* window =
         startup::createMainWindow(services, QCoreApplication::applicationDirPath().toStdString());
     if (window == nullptr) {

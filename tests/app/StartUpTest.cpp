@@ -55,6 +55,8 @@ void startAndStop(const fs::path& folder, const fs::path& configHome) {
     ASSERT_TRUE(program.waitForStarted(10000));
     const fs::path shm = folder / "Dados" / "dalvek.db-shm";
     const bool opened = QTest::qWaitFor([&] { return fs::exists(shm); }, 20000);
+    // Time for the module of the sounds and printers, loaded once the window is on the screen.
+    QTest::qWait(300);
     EXPECT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
     program.kill();
     program.waitForFinished(10000);

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,6 +42,32 @@ TEST(DeviceModule, ListsTheSchedulersPrintersAtOnceAndOpensTheirQueues) {
     cups.WaitUntilIdle();
     EXPECT_EQ(cups.Captured("rede"), "Cartão\r\n");
     EXPECT_THROW(destinations.Open("\\\\localhost\\nenhuma"), std::runtime_error);
+}
+
+// Asked for, it loads on a thread of its own and then runs what waited for it on the GUI
+// thread, for every context still there.
+TEST(DeviceModule, RunsWhatWaitsForItOnTheGuiThreadOnceLoaded) {
+    testsupport::CupsScheduler cups;
+    cups.AddQueue("rede", "capture:/rede");
+    platform::DeviceModule module(DALVEK_DEVICES_MODULE);
+    QObject window;
+    auto closed = std::make_unique<QObject>();
+    std::vector<std::string> names;
+    int others = 0;
+    module.WhenReady(&window, [&] {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        names = platform::ModulePrinters(module).InstalledPrinterNames();
+    });
+    module.WhenReady(closed.get(), [&] { ++others; });
+    closed.reset();
+    EXPECT_TRUE(names.empty()) << "ran before the event loop did";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !names.empty(); }, 10000));
+    EXPECT_EQ(names, Names{"\\\\localhost\\rede"});
+    EXPECT_EQ(others, 0);
+    // Ready now: at once.
+    bool again = false;
+    module.WhenReady(&window, [&] { again = true; });
+    EXPECT_TRUE(again);
 }
 
 TEST(DeviceModule, WithoutItTheProgramListsNoPrinterAndOpensNoDestination) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -96,6 +97,31 @@ public:
     int failAt = 0;
 };
 
+// Sounds and printers ready at once: the steps that wait for them run when asked; with `hold`,
+// they run only at Release(), as when loading the sounds and printers takes a while.
+class FakeReadiness : public platform::DeviceReadiness {
+public:
+    void WhenReady(QObject*, std::function<void()> ready) override {
+        ++asked;
+        if (hold) {
+            held.push_back(std::move(ready));
+        } else {
+            ready();
+        }
+    }
+    void WaitUntilReady() override { ++waited; }
+    void Release() {
+        hold = false;
+        for (auto& ready : std::exchange(held, {})) {
+            ready();
+        }
+    }
+    bool hold = false;
+    int asked = 0;
+    int waited = 0;
+    std::vector<std::function<void()>> held;
+};
+
 // Everything the window needs, with the fakes above; any piece can be swapped for a real one.
 struct FakePlatform {
     FakeDialogs dialogs;
@@ -105,13 +131,14 @@ struct FakePlatform {
     FakeVolumes volumes;
     FakePrinters printers;
     FakeDestinations destinations;
+    FakeReadiness devices;
 
     platform::Printers* printersInUse = &printers;
     print::DestinationOpener* destinationsInUse = &destinations;
 
     platform::Platform Get() {
-        return platform::Platform{dialogs, sound, shell, clock, volumes, *printersInUse,
-                                  *destinationsInUse};
+        return platform::Platform{
+            dialogs, sound, shell, clock, volumes, *printersInUse, *destinationsInUse, devices};
     }
 };
 
