@@ -8,8 +8,12 @@
 //   one plain SQLite insert of the same row with the engine's settings into a table of the same
 //   size, measured in the same iterations;
 // - showing the calculation page from the information page (its show step, the card list moved
-//   to its last row, events until idle) with 10,000 cards, against the same over an empty table;
-// - other operations with 10,000 cards, each against the aim of 100 ms.
+//   to its last row, events until idle) with up to 1,000,000 cards, against the same over an
+//   empty table;
+// - other operations with up to 1,000,000 cards, each against the aim of 100 ms: opening a
+//   card, deleting one, clearing every card;
+// - printing every card to a destination that only counts the bytes, against the plain floor of
+//   reading the same rows with sqlite3_step and building their bytes, in the same iterations.
 //
 // Run: bench_window --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -20,7 +24,9 @@
 #include <QTableView>
 #include <QTranslator>
 #include <QWindow>
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "app/FormLooks.h"
 #include "app/RealServices.h"
@@ -246,7 +252,9 @@ void BM_OpenCard(benchmark::State& state) {
     }
 }
 
-// "&Excluir Funcionário" on the last card, answered Yes. A card is stored again afterwards.
+// "&Excluir Funcionário" on the last card, answered Yes: the handler's own run (the delete, the
+// card lists mended and reopened) and the whole of it with the repaint. A card is stored again
+// afterwards.
 void BM_DeleteCard(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     BenchWindow w(cards);
@@ -254,10 +262,15 @@ void BM_DeleteCard(benchmark::State& state) {
     processEventsUntilIdle();
     w.Window().qryFicha2.Last();
     processEventsUntilIdle();
+    benchsupport::Samples handler, total;
     for (auto _ : state) {
         w.fakes.dialogs.AnswerNext(true);
+        const long long start = benchsupport::monotonicNs();
         BenchWindow::Click(w.ui().btnexcluir);
+        const long long clicked = benchsupport::monotonicNs();
         processEventsUntilIdle();
+        handler.Add(clicked - start);
+        total.Add(benchsupport::monotonicNs() - start);
 
         state.PauseTiming();
         const bool deleted = w.GridRows() == cards - 1 && w.UnexpectedBox(1).empty();
@@ -269,21 +282,68 @@ void BM_DeleteCard(benchmark::State& state) {
             state.SkipWithError("the card was not deleted and stored again");
             break;
         }
+        w.Window().qryFicha2.Last();
+        processEventsUntilIdle();
         state.ResumeTiming();
     }
+    setMedianCounters(state, handler, total);
 }
 
-// "&Imprimir Fichas" of every card to a destination that only counts the bytes.
+// "&Zerar Funcionários" answered Yes, from the calculation page: every card deleted, both card
+// queries reopened, the empty list painted. Each iteration starts from a window over a full
+// table of its own.
+void BM_ClearCards(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    benchsupport::Samples handler, total;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bool cleared = false;
+        {
+            BenchWindow w(cards);
+            BenchWindow::Click(w.ui().btnec);
+            processEventsUntilIdle();
+            w.fakes.dialogs.AnswerNext(true);
+            state.ResumeTiming();
+
+            const long long start = benchsupport::monotonicNs();
+            BenchWindow::Click(w.ui().btnzerar);
+            const long long clicked = benchsupport::monotonicNs();
+            processEventsUntilIdle();
+            handler.Add(clicked - start);
+            total.Add(benchsupport::monotonicNs() - start);
+
+            state.PauseTiming();
+            cleared = w.GridRows() == 0 && w.UnexpectedBox().empty();
+        }
+        if (!cleared) {
+            state.SkipWithError("the cards were not cleared");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    setMedianCounters(state, handler, total);
+}
+
+// "&Imprimir Fichas" of every card to a destination that only counts the bytes, and after it,
+// in the same iteration, the plain floor: the same rows read with sqlite3_step and their bytes
+// built (benchsupport::plainPrintout). Counters: the medians of both, and the median of the
+// ratios of each iteration.
 void BM_PrintAllCards(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     BenchWindow w(cards);
     BenchWindow::Click(w.ui().btnec);
     processEventsUntilIdle();
+    benchsupport::Samples printed, floor;
+    std::vector<double> ratios;
+    std::size_t floorBytes = 0;
     for (auto _ : state) {
         w.destinations.opened = 0;
+        w.destinations.bytes = 0;
         w.fakes.dialogs.AnswerNext(true);
+        const long long start = benchsupport::monotonicNs();
         BenchWindow::Click(w.ui().btnimprimir);
         processEventsUntilIdle();
+        const long long took = benchsupport::monotonicNs() - start;
 
         state.PauseTiming();
         if (w.destinations.opened != cards || !w.UnexpectedBox().empty()) {
@@ -291,28 +351,48 @@ void BM_PrintAllCards(benchmark::State& state) {
             break;
         }
         w.fakes.dialogs.Clear();
+        const long long plain =
+            benchsupport::plainPrintout(w.Folder().DatabaseFile(), std::string(), &floorBytes);
+        printed.Add(took);
+        floor.Add(plain);
+        ratios.push_back(static_cast<double>(took) / static_cast<double>(plain));
         state.ResumeTiming();
     }
-    state.counters["bytes_per_run"] =
-        static_cast<double>(w.destinations.bytes) / static_cast<double>(state.iterations());
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["print_us"] = printed.MedianUs();
+    state.counters["floor_us"] = floor.MedianUs();
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["bytes"] = static_cast<double>(w.destinations.bytes);
+    state.counters["floor_bytes"] = static_cast<double>(floorBytes);
 }
 
 BENCHMARK(BM_StartUpEmptyWindow)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_StartUpWindow)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_StartUpWindow)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 BENCHMARK(BM_FinalizeCard)
     ->Arg(0)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Iterations(100)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowCalculationPage)
     ->Arg(0)
     ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCard)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteCard)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrintAllCards)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCard)->Arg(10000)->Arg(1000000)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteCard)->Arg(10000)->Arg(1000000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearCards)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintAllCards)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

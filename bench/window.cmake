@@ -24,14 +24,13 @@ endif()
 # with fakes.
 add_library(dalvek_bench_support STATIC
     support/UntilIdle.h support/UntilIdle.cpp
-    support/Cards.h support/Cards.cpp
     support/BenchWindow.h support/BenchWindow.cpp
 )
 target_include_directories(dalvek_bench_support PUBLIC ${PROJECT_SOURCE_DIR})
 # The form header comes from the window's library.
 set_target_properties(dalvek_bench_support PROPERTIES AUTOUIC OFF)
 target_link_libraries(dalvek_bench_support PUBLIC
-    dalvek_window dalvek_testsupport_ui dalvek_testsupport_data SQLite::SQLite3)
+    dalvek_bench_cards dalvek_window dalvek_testsupport_ui dalvek_testsupport_data SQLite::SQLite3)
 
 # In this process: start-up of the window, finalizing, the calculation page, other operations.
 add_executable(bench_window WindowBench.cpp)
@@ -48,7 +47,7 @@ add_dependencies(bench_window dalvek_devices)
 # the same for the program's forms alone and for an empty main window; bench_memory_probe one
 # measurement of peak memory per process.
 add_executable(bench_startup_program ${PROJECT_SOURCE_DIR}/app/main.cpp
-    support/QuitWhenIdle.cpp support/UntilIdle.cpp)
+    support/QuitWhenIdle.cpp support/UntilIdle.cpp support/Clock.cpp)
 target_include_directories(bench_startup_program PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_startup_program PRIVATE dalvek_window)
 set_target_properties(bench_startup_program PROPERTIES AUTOUIC OFF)
@@ -56,20 +55,20 @@ add_dependencies(bench_startup_program dalvek_devices)
 
 # The floor of start-up: the program's own forms alone, with the same seam.
 add_executable(bench_form_window FormWindowMain.cpp support/QuitWhenIdle.cpp
-    support/UntilIdle.cpp)
+    support/UntilIdle.cpp support/Clock.cpp)
 target_include_directories(bench_form_window PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_form_window PRIVATE dalvek_form)
 set_target_properties(bench_form_window PROPERTIES AUTOUIC OFF)
 
 add_executable(bench_empty_window EmptyWindowMain.cpp support/QuitWhenIdle.cpp
-    support/UntilIdle.cpp)
+    support/UntilIdle.cpp support/Clock.cpp)
 target_include_directories(bench_empty_window PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_empty_window PRIVATE Qt6::Widgets)
 
 # The same empty window with the program's libraries linked (and so loaded at start), unused:
 # how much of the program's start-up is only loading them.
 add_executable(bench_empty_window_linked EmptyWindowMain.cpp support/QuitWhenIdle.cpp
-    support/UntilIdle.cpp)
+    support/UntilIdle.cpp support/Clock.cpp)
 target_include_directories(bench_empty_window_linked PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_empty_window_linked PRIVATE dalvek_window)
 target_link_options(bench_empty_window_linked PRIVATE -Wl,--no-as-needed)

@@ -16,8 +16,10 @@ namespace data {
 
 namespace {
 
-// Enough page cache for every card of a large table, so reopening reads no page twice.
-constexpr const char* kCacheSize = "PRAGMA cache_size = -32768";  // KiB
+// The page cache: the pages of the rows in view and of the card numbers' index stay cached
+// (reopening a card query reads no row, see RowidRows), while a printout of a large table,
+// which reads every page once, passes through a bounded few megabytes.
+constexpr const char* kCacheSize = "PRAGMA cache_size = -8192";  // KiB
 
 // A transaction that changed more rows than this drops the snapshots rather than mend them
 // row by row: counting a table again costs less by then.

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "bench/support/UntilIdle.h"
+#include "bench/support/Clock.h"
 #include "calc/Checksum.h"
 #include "data/Connection.h"
 #include "data/Schema.h"
@@ -24,7 +24,7 @@ PlainConnection::PlainConnection(const std::filesystem::path& file) {
     }
     sqlite3_busy_timeout(db_, data::Connection::kBusyTimeoutMs);
     Exec("PRAGMA synchronous = FULL");
-    Exec("PRAGMA cache_size = -32768");
+    Exec("PRAGMA cache_size = -8192");
 }
 
 PlainConnection::~PlainConnection() {
@@ -145,6 +145,7 @@ std::filesystem::path cardsFolder() {
 std::filesystem::path preparedCards(int count) {
     calc::Checksum sum;
     sum.Add(data::schemaSql());
+    sum.Add(data::kCardKeyIndex);
     sum.Add(kCardsVersion);
     const std::filesystem::path folder = cardsFolder();
     const std::filesystem::path file =
