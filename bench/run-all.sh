@@ -190,7 +190,7 @@ for cards in 10000 100000 1000000; do
         "$(value data BM_OpenCardQueryAfterOutsideWrite/$cards cv)"
 done
 for cards in 100000 1000000; do
-    row "  the same, every 1000th card deleted (numbers read)" ms \
+    row "  the same, every 1000th card deleted (numbers read), $cards" ms \
         "$(value data BM_OpenCardQueryWithGaps/$cards median)" "-" "" "-" \
         "$(value data BM_OpenCardQueryWithGaps/$cards cv)"
     row "  the same, older file without the index, $cards" ms \

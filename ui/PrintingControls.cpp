@@ -34,32 +34,21 @@ public:
 
     print::CardRow Current() override {
         print::CardRow row;
-        row.NOME = text(nome_);
-        row.MES = text(mes_);
+        row.NOME = query_.FieldAt(nome_).AsStringOrNull();
+        row.MES = query_.FieldAt(mes_).AsStringOrNull();
         for (int d = 0; d < print::CardRow::kDays; ++d) {
-            if (const data::Field f = query_.FieldAt(dia_[d]); !f.IsNull()) {
-                row.DIA[d] = f.AsInteger();
-            }
-            if (const data::Field f = query_.FieldAt(noturna_[d]); !f.IsNull()) {
-                row.H_NOTURNA[d] = f.AsTime();
-            }
-            if (const data::Field f = query_.FieldAt(extra_[d]); !f.IsNull()) {
-                row.H_EXTRA[d] = f.AsTime();
-            }
+            row.DIA[d] = query_.FieldAt(dia_[d]).AsIntegerOrNull();
+            row.H_NOTURNA[d] = query_.FieldAt(noturna_[d]).AsTimeOrNull();
+            row.H_EXTRA[d] = query_.FieldAt(extra_[d]).AsTimeOrNull();
         }
-        row.T_HNOTURNA = text(totals_[0]);
-        row.T_EXTRA = text(totals_[1]);
-        row.T_HDIURNA = text(totals_[2]);
-        row.H_MENOR = text(totals_[3]);
+        row.T_HNOTURNA = query_.FieldAt(totals_[0]).AsStringOrNull();
+        row.T_EXTRA = query_.FieldAt(totals_[1]).AsStringOrNull();
+        row.T_HDIURNA = query_.FieldAt(totals_[2]).AsStringOrNull();
+        row.H_MENOR = query_.FieldAt(totals_[3]).AsStringOrNull();
         return row;
     }
 
 private:
-    std::optional<std::string> text(int index) {
-        const data::Field f = query_.FieldAt(index);
-        return f.IsNull() ? std::nullopt : std::optional<std::string>(f.AsString());
-    }
-
     data::Query& query_;
     int nome_, mes_;
     int totals_[4];
