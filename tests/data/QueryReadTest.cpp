@@ -19,7 +19,7 @@ using testsupport::TempDataFolder;
 namespace {
 
 class QueryReadTest : public ::testing::Test {
-  protected:
+protected:
     TempDataFolder folder;
     RawDatabase db{folder.DatabaseFile()};
     data::StandardQueries q{folder.Session()};
