@@ -45,8 +45,10 @@ public:
 
 private:
     // A small direct-mapped cache of fetched rows, by rowid: consecutive rows never collide,
-    // and its size stays bounded however many rows the query has.
-    static constexpr std::size_t kCachedRows = 256;
+    // and its size stays bounded however many rows the query has. Two blocks of rows read
+    // together: a grid's page and the rows around it, and small enough to stay in the
+    // processor's cache while a printout passes through every row.
+    static constexpr std::size_t kCachedRows = 64;
     static constexpr int kFetchedTogether = 32;
     struct CachedRow {
         bool filled = false;

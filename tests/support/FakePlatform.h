@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -98,13 +99,14 @@ public:
 };
 
 // Sounds and printers ready at once: the steps that wait for them run when asked; with `hold`,
-// they run only at Release(), as when loading the sounds and printers takes a while.
+// they run only at Release() (for the contexts still there), as when loading the sounds and
+// printers takes a while.
 class FakeReadiness : public platform::DeviceReadiness {
 public:
-    void WhenReady(QObject*, std::function<void()> ready) override {
+    void WhenReady(QObject* context, std::function<void()> ready) override {
         ++asked;
         if (hold) {
-            held.push_back(std::move(ready));
+            held.emplace_back(context, std::move(ready));
         } else {
             ready();
         }
@@ -112,14 +114,16 @@ public:
     void WaitUntilReady() override { ++waited; }
     void Release() {
         hold = false;
-        for (auto& ready : std::exchange(held, {})) {
-            ready();
+        for (auto& [context, ready] : std::exchange(held, {})) {
+            if (context) {
+                ready();
+            }
         }
     }
     bool hold = false;
     int asked = 0;
     int waited = 0;
-    std::vector<std::function<void()>> held;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> held;
 };
 
 // Everything the window needs, with the fakes above; any piece can be swapped for a real one.
