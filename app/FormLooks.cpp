@@ -102,15 +102,30 @@ void pictureButtons(Ui::Tfrmprincipal& ui) {
 
 }  // namespace
 
-void prepareApplication(QTranslator& translator) {
+void prepareApplication() {
     QApplication::setApplicationName(platform::kApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("sistema-dalvek"));
     looks::installFontSubstitutes();
-    if (translator.load(QLocale(QStringLiteral("pt_BR")), QStringLiteral("qtbase"),
-                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&translator);
-    }
 }
+
+namespace startup {
+
+QString speakPortuguese() {
+    const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
+    if (QLocale::system().language() == QLocale::C) {
+        QLocale::setDefault(portuguese);
+    }
+    auto* qtTexts = new QTranslator(QCoreApplication::instance());
+    if (!qtTexts->load(portuguese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qtTexts;
+        return {};
+    }
+    QCoreApplication::installTranslator(qtTexts);
+    return qtTexts->filePath();
+}
+
+}  // namespace startup
 
 void dressMainForm(QMainWindow& window, Ui::Tfrmprincipal& ui) {
     dressFrame(window, ui);

@@ -1,17 +1,27 @@
 #pragma once
 
-class QApplication;
+#include <QString>
+
 class QMainWindow;
-class QTranslator;
 
 namespace Ui {
 class Tfrmprincipal;
 }
 
 // What the program sets up for the whole process before its first window: the application's
-// name and desktop entry, the substitutes of the forms' fonts, and Qt's own texts in
-// Portuguese (through `translator`, which must outlive the application's use of it).
-void prepareApplication(QTranslator& translator);
+// name and desktop entry, and the substitutes of the forms' fonts. Never fails.
+void prepareApplication();
+
+namespace startup {
+
+// Qt's own texts (the buttons of standard boxes, the menus of edit fields, file dialogs) in
+// Brazilian Portuguese, from Qt's translations, whatever the desktop's language; and where the
+// system's locale names no region (C, POSIX), pt_BR for dates. Call once the application object
+// exists. Returns the catalogue loaded, or an empty text when Qt's Portuguese catalogue is
+// missing (Qt's texts then stay in English).
+QString speakPortuguese();
+
+}  // namespace startup
 
 // The main window's form as the operator sees it, without any of its behaviour: its size, the
 // fonts and colours of its controls, the pictures of its buttons and of the About page, and

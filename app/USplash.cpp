@@ -29,6 +29,9 @@ TfrmSplash::TfrmSplash(QWidget* parent)
     looks::setLook(ui->Label8, garamond, 19, looks::Bold, colors::Navy);
     looks::setLook(ui->Label9, garamond, 16, looks::Plain, colors::Blue);
     looks::setLook(ui->Label11, sans, 11, looks::Plain, colors::Blue);
+    for (QLabel* version : {ui->Label5, ui->Label6}) {
+        version->setFont(looks::withLiningFigures(version->font()));
+    }
     for (QWidget* panel : {ui->Panel1, ui->Panel2}) {
         looks::setBackground(panel, palette().color(QPalette::HighlightedText));
     }

@@ -8,9 +8,12 @@
 #include <QScreen>
 #include <QShortcutEvent>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabBar>
 
 #include "app/FormLooks.h"
+#include "data/DraftStore.h"
+#include "data/OperatorMessage.h"
 #include "ui/QueryEditLink.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
@@ -38,7 +41,8 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& sessio
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       queries_(session),
       ui(new Ui::Tfrmprincipal),
-      platform_(platform) {
+      platform_(platform),
+      session_(session) {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     dressMainForm(*this, *ui);
@@ -59,6 +63,7 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& sessio
 }
 
 Tfrmprincipal::~Tfrmprincipal() {
+    dailyCheck_.reset();  // stopped and waited for while the whole window is still there
     qApp->removeEventFilter(this);
 }
 
@@ -66,10 +71,14 @@ void Tfrmprincipal::Guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        platform_.dialogs.ShowFailure(QString::fromUtf8(e.what()));
+        ShowFailure(e);
     } catch (...) {
         platform_.dialogs.ShowFailure(QStringLiteral("Erro inesperado."));
     }
+}
+
+void Tfrmprincipal::ShowFailure(const std::exception& failure) {
+    platform_.dialogs.ShowFailure(QString::fromStdString(data::operatorMessage(failure)));
 }
 
 void Tfrmprincipal::wire(QAbstractButton* button, void (Tfrmprincipal::*handler)()) {
@@ -114,6 +123,12 @@ void Tfrmprincipal::showEvent(QShowEvent* event) {
         move(screen->availableGeometry().center() - rect().center());
     }
     Guarded([this] { FormShow(); });
+    // Once the window is on the screen: the day's look at the database starts beside it, and a
+    // card that an earlier run left unfinished is offered.
+    QTimer::singleShot(0, this, [this] {
+        Guarded([this] { startDailyCheck(); });
+        Guarded([this] { offerDrafts(); });
+    });
 }
 
 void Tfrmprincipal::FormShow() {
@@ -149,10 +164,15 @@ void Tfrmprincipal::startDevices() {
     platform_.sound.Play(QStringLiteral("Sinos.wav"));
 }
 
-// Only the window's own rules are here: the Enter rule and the accelerators that several
-// controls share. Each page hooks the events of its own controls (see its setup).
+// Only the window's own rules are here: the Enter rule, the accelerators that several
+// controls share and the hints of the status bar. Each page hooks the events of its own
+// controls (see its setup).
 bool Tfrmprincipal::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Enter || type == QEvent::Leave) {
+        pointerMoved(watched);
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (type != QEvent::KeyPress && type != QEvent::Shortcut) {
         return QMainWindow::eventFilter(watched, event);
     }
@@ -190,7 +210,78 @@ bool Tfrmprincipal::acceleratorPressed(QObject* watched, QEvent* event) {
         button->animateClick();
         return true;
     }
+    if (QAbstractButton* button = topButtonOfItsTab(shortcut->key())) {
+        button->animateClick();
+        return true;
+    }
     return watched == ui->pgctl->tabBar();
+}
+
+// A top button that shares its letter only with the tab of its page ("&Informações"): both
+// would show that page, so the letter does.
+QAbstractButton* Tfrmprincipal::topButtonOfItsTab(const QKeySequence& key) const {
+    QAbstractButton* only = nullptr;
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+        if (b->isVisible() && b->isEnabled() && QKeySequence::mnemonic(b->text()) == key) {
+            if (only != nullptr) {
+                return nullptr;
+            }
+            only = b;
+        }
+    }
+    const std::pair<QAbstractButton*, QWidget*> pages[] = {
+        {ui->btnminfo, ui->tbsinfo}, {ui->btnec, ui->tbsCalculo}, {ui->BitBtn3, ui->tbssobre}};
+    for (const auto& [button, page] : pages) {
+        if (only == button &&
+            QKeySequence::mnemonic(ui->pgctl->tabText(ui->pgctl->indexOf(page))) == key) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// Qt shows a control's own hint when the pointer enters it and clears it when the pointer
+// leaves; a control without a hint of its own is to show the nearest enclosing control's, also
+// when the pointer comes to it from a control with a hint. Once the pointer has settled, the
+// status bar shows the hint the control under it takes from its enclosing controls.
+void Tfrmprincipal::pointerMoved(QObject* watched) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (hintDue_ || widget == nullptr || widget->window() != this) {
+        return;
+    }
+    hintDue_ = true;
+    QTimer::singleShot(0, this, [this] {
+        hintDue_ = false;
+        showHintUnderPointer();
+    });
+}
+
+void Tfrmprincipal::showHintUnderPointer() {
+    QWidget* under = this;
+    for (bool deeper = underMouse(); deeper;) {
+        deeper = false;
+        for (QWidget* child : under->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isWindow() && child->isVisible() && child->underMouse()) {
+                under = child;  // the last one is the one on top
+                deeper = true;
+            }
+        }
+    }
+    if (!under->statusTip().isEmpty()) {
+        return;  // its own hint, which Qt has shown
+    }
+    QString hint;
+    for (QWidget* w = under; w != this && underMouse() && hint.isEmpty(); w = w->parentWidget()) {
+        hint = w->statusTip();
+    }
+    // Where no hint applies, only a hint this rule showed goes: the status bar keeps any other
+    // text (the printout's progress).
+    const QString shown = statusBar()->currentMessage();
+    if (hint.isEmpty() ? shown == inheritedHint_ : shown != hint) {
+        inheritedHint_ = hint;
+        QStatusTipEvent tip(hint);
+        QCoreApplication::sendEvent(under, &tip);
+    }
 }
 
 QAbstractButton* Tfrmprincipal::pageAccelerator(const QKeySequence& key) const {
@@ -232,10 +323,23 @@ void Tfrmprincipal::pageChanged(int index) {
 }
 
 void Tfrmprincipal::navigate(QWidget* page, const QString& failure) {
+    // A click on the button has taken the focus from the data-aware edit: the edit was left,
+    // and a value it refuses is shown as when it is left by Tab. An accelerator leaves the focus
+    // in the edit, and the page cannot be opened.
+    const bool editLeft = !dsinfo->EditFocused();
     try {
-        // The focused data-aware edit gives its text to the row first; a value it refuses
-        // keeps the operator on this page.
+        // The data-aware edits give their text to the row first; a value refused keeps the
+        // operator on this page.
         dsinfo->UpdateFocusedEdit();
+    } catch (const std::exception& e) {
+        if (editLeft) {
+            ShowFailure(e);
+        } else {
+            platform_.dialogs.ShowMessage(codedMessage("CL324M", failure));
+        }
+        return;
+    }
+    try {
         showPage(page);
     } catch (const std::exception&) {
         platform_.dialogs.ShowMessage(codedMessage("CL324M", failure));
@@ -249,7 +353,7 @@ bool Tfrmprincipal::leavingPageAllowed() {
         dsinfo->UpdateFocusedEdit();
         return true;
     } catch (const std::exception& e) {
-        platform_.dialogs.ShowFailure(QString::fromUtf8(e.what()));
+        ShowFailure(e);
         return false;
     }
 }
@@ -297,6 +401,9 @@ void Tfrmprincipal::closeEvent(QCloseEvent* event) {
 
 // The window is destroyed, not hidden, once closed (Qt::WA_DeleteOnClose).
 void Tfrmprincipal::FormClose() {
+    // A daily check still running is stopped: it leaves no half-made backup behind.
+    closed_ = true;
+    dailyCheck_.reset();
     qryFicha.Close();
     qryInfo.Close();
     qryFicha2.Close();

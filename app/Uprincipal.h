@@ -4,11 +4,16 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 #include "calc/CalcState.h"
+#include "calc/CardDraft.h"
+#include "data/CardDeletion.h"
+#include "data/DailyCheck.h"
 #include "data/Query.h"
 #include "data/StandardQueries.h"
 #include "platform/Platform.h"
@@ -16,6 +21,10 @@
 namespace Ui {
 class Tfrmprincipal;
 }
+namespace data {
+class DraftStore;
+}
+class BusyCursor;
 class QueryEditLink;
 class QueryGridLink;
 class QAbstractButton;
@@ -52,6 +61,8 @@ public:
     data::Query& qryControle = queries_.qryControle;
     data::Query& qryZerar = queries_.qryZerar;
     data::Query& qryExcluir = queries_.qryExcluir;
+    data::Query& qryArquivo = queries_.qryArquivo;
+    data::Query& qryArquivoEmpresa = queries_.qryArquivoEmpresa;
 
     const calc::CalcState& State() const { return CalcState; }
     bool DevicesStarted() const { return devicesStarted_; }
@@ -59,6 +70,15 @@ public:
 
     // Runs a handler; a failure that escapes it is shown in the standard error box.
     void Guarded(const std::function<void()>& handler);
+    // Shows a failure in the standard error box, an engine's with its sentence first.
+    void ShowFailure(const std::exception& failure);
+
+    // Arms the once-a-day look at the database (its integrity, then the day's first backup),
+    // which starts beside the window, off its thread, once the window has been shown. The
+    // program's start arms it; a window made without it never runs it.
+    void ArmDailyCheck() { dailyCheckArmed_ = true; }
+    // Whether the daily check has started and its outcome is still to be told.
+    bool DailyCheckRunning() const { return dailyCheckRunning_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,6 +114,9 @@ private:
     void navigate(QWidget* page, const QString& failure);
     bool leavingPageAllowed();
     QAbstractButton* pageAccelerator(const QKeySequence& key) const;
+    QAbstractButton* topButtonOfItsTab(const QKeySequence& key) const;
+    void pointerMoved(QObject* watched);
+    void showHintUnderPointer();
 
     // Company information page.
     void setupInfoPage();
@@ -109,6 +132,8 @@ private:
     void tbsCalculoShow();
     void resumeCardFocus();
     void cbxmesEnter();
+    bool cbxmesListKey(QEvent* event);
+    void focusDay();
     void btnCalcFClick();
     void btnCalcDClick();
     void btnCancelCClick();
@@ -130,6 +155,33 @@ private:
     void setupCardList();
     void btnexcluirClick();
     void btnzerarClick();
+    std::optional<data::ListedCard> currentListedCard() const;
+    void showCardNoLongerListed(const data::ListedCard& card, const QString& nome);
+    void showCardsKept(int kept);
+
+    // Keeping the operator's work safe: the backups, the daily check, the drafts of the pending
+    // card and the files that stop a write (ui/CardSafety.cpp).
+    std::filesystem::path databaseFile() const;
+    std::shared_ptr<data::Connection> cardWriter();
+    void stampCardList();
+    std::optional<data::BackupFile> backUpFirst(BusyCursor& cursor,
+                                                const data::TakeControl& control = {});
+    void startDailyCheck();
+    void dailyCheckEnded(const data::DailyCheck::Outcome& outcome);
+    void explainUnwritableFiles();
+    data::DraftStore& drafts();
+    calc::CardDraft pendingCardDraft();
+    void saveDraft();
+    void discardDraft();
+    void offerDrafts();
+    void continueCard(const calc::CardDraft& draft);
+
+    // The card list's menu: the stored cards as a PDF file or a spreadsheet.
+    enum class CardFile { Pdf, CardsCsv, DaysCsv };
+    void setupCardListMenu();
+    void DBGrid1ContextPopup(const QPoint& globalPos);
+    void saveCardFile(CardFile file);
+    std::uint64_t writeCardFile(CardFile file, const QString& path);
 
     // Printing.
     void setupPrinting();
@@ -143,11 +195,19 @@ private:
     bool Memo1KeyPress(QEvent* event);
     bool Memo1Input(QEvent* event);
     void LabelMouseMove(QLabel* label, const QString& hint);
+    QString labelToolTip(const QLabel* label, const QString& hint) const;
     void Label25Click();
     void BitBtn1Click();
 
     std::unique_ptr<Ui::Tfrmprincipal> ui;
     platform::Platform& platform_;
+    data::Session& session_;
+    data::ReadStamp cardListStamp_;  // the database just before qryFicha2 last read its rows
+    std::unique_ptr<data::DraftStore> drafts_;
+    std::unique_ptr<data::DailyCheck> dailyCheck_;
+    bool dailyCheckArmed_ = false;
+    bool dailyCheckRunning_ = false;
+    bool closed_ = false;
     calc::CalcState CalcState;
     std::unique_ptr<QueryGridLink> dsFicha2;
     std::unique_ptr<QueryEditLink> dsinfo;
@@ -156,6 +216,8 @@ private:
     bool shown_ = false;
     bool painted_ = false;
     bool devicesStarted_ = false;
+    bool hintDue_ = false;   // the status bar is to show the hint under the pointer
+    QString inheritedHint_;  // the enclosing control's hint it shows, if any
     // Owns the event hooks and the connections of the pages; declared last, so they end before
     // anything they use.
     QObject wiring_;

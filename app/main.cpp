@@ -1,7 +1,7 @@
 // The program body: the splash, the alias "Horas" pointed at Dados/ beside the executable,
 // the main window, and the event loop until that window closes.
 #include <QApplication>
-#include <QTranslator>
+#include <cstdio>
 
 #include "Settings.h"
 #include "app/FormLooks.h"
@@ -15,8 +15,12 @@ int main(int argc, char* argv[]) {
     // The sounds' and the printers' libraries are loaded on a thread of their own once the
     // window is on the screen.
     platform::DeviceModule devices(platform::DeviceModule::locate(settings::DevicesModule));
-    QTranslator qtTexts;
-    prepareApplication(qtTexts);
+    prepareApplication();
+    if (startup::speakPortuguese().isEmpty()) {
+        std::fprintf(stderr,
+                     "Os textos do Qt em português (pacote qt6-translations-l10n) não "
+                     "foram encontrados.\n");
+    }
 
     showSplash();
 

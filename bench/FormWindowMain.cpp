@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
-#include <QTranslator>
 
 #include "app/FormLooks.h"
 #include "app/USplash.h"
@@ -15,8 +14,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QTranslator qtTexts;
-    prepareApplication(qtTexts);
+    prepareApplication();
+    startup::speakPortuguese();
 
     showSplash();
 

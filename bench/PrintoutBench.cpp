@@ -13,6 +13,7 @@
 #include "calc/TimeValue.h"
 #include "print/CardLayout.h"
 #include "print/PrintCards.h"
+#include "print/RawCardWriter.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ void BM_WriteSameBytesToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteSameBytesToFile)->Unit(benchmark::kMillisecond);
 
-// The whole printout loop into a file, one open, write and close per card as for a printer.
+// The whole printout into a file, as one job for a raw printer.
 class FileOpener final : public print::DestinationOpener {
   public:
     explicit FileOpener(std::string path) : path_(std::move(path)) {}
@@ -169,8 +170,12 @@ void BM_PrintoutLoopToFile(benchmark::State& state) {
     for (auto _ : state) {
         ::truncate(file.Path().c_str(), 0);
         print::CardList list(rows);
-        const auto report = print::printCards(list, kEmpresa, opener, "LPT1");
-        benchmark::DoNotOptimize(report.cardsPrinted);
+        const auto report = print::printCards(
+            list, kEmpresa, opener, "LPT1",
+            [](print::DocumentKind, print::ByteSink sink, const std::optional<std::string>& name) {
+                return std::make_unique<print::RawCardWriter>(std::move(sink), name);
+            });
+        benchmark::DoNotOptimize(report.cardsSent);
     }
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations() * totalSize(printoutChunks())));

@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QTableView>
-#include <QTranslator>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
@@ -400,8 +399,8 @@ int main(int argc, char** argv) {
     benchsupport::useOffscreenPlatform();
     QApplication app(argc, argv);
     // What the program's main sets up once for the process.
-    QTranslator qtTexts;
-    prepareApplication(qtTexts);
+    prepareApplication();
+    startup::speakPortuguese();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

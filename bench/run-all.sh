@@ -22,7 +22,8 @@ if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DDALVEK_BUILD_TESTS=OFF -DDALVEK_BUILD_BENCH=ON >/dev/null
 fi
-cmake --build "$build" --target bench_window bench_process dalvek_data_bench bench_print >&2
+cmake --build "$build" --target bench_window bench_process dalvek_data_bench bench_print \
+    bench_backup >&2
 mkdir -p "$results"
 export DALVEK_BENCH_CARDS="$build/cards"
 
@@ -46,6 +47,7 @@ run window "$build/bench/bench_window"
 run process "$build/bench/bench_process"
 run data "$build/bench/dalvek_data_bench"
 run print "$build/bench/bench_print"
+run backup "$build/bench/bench_backup"
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # value <file> <benchmark> <median|cv> [counter]: the aggregate of the repetitions, times in ms
@@ -222,6 +224,18 @@ done
 row "Printout loop of 10000 cards to a file" ms \
     "$(value print BM_PrintoutLoopToFile median)" "write the same bytes to a file" \
     "$(value print BM_WriteSameBytesToFile median)" "-" "$(value print BM_PrintoutLoopToFile cv)"
+take="BM_TakeBackup/iterations:5"
+row "Backup before a deletion, 100000 cards (68 MB)" ms "$(value backup "$take" median)" \
+    "cp of the file, made durable" "$(value backup BM_CopyFileDurably/iterations:5 median)" "-" \
+    "$(value backup "$take" cv)"
+row "  the same backup" ms "$(value backup "$take" median)" "plain sqlite3_backup loop" \
+    "$(value backup BM_PlainBackupLoop/iterations:5 median)" "-" "$(value backup "$take" cv)"
+row "Daily quick_check, 100000 cards (off the window's thread)" ms \
+    "$(value backup BM_QuickCheck/iterations:5 median)" "-" "" "-" \
+    "$(value backup BM_QuickCheck/iterations:5 cv)"
+row "Start-up looks: table shape, companion files, 100000 cards" ms \
+    "$(value backup BM_StartUpChecks/iterations:50 median)" "-" "" "< 100 ms" \
+    "$(value backup BM_StartUpChecks/iterations:50 cv)"
 echo
 echo "Build: RelWithDebInfo; Qt platform: offscreen; $(nproc) cores; repetitions: $repetitions."
 echo "Load average before: $load_before; after: $load_after. CV: the coefficient of variation"

@@ -92,3 +92,9 @@ target_compile_definitions(bench_process PRIVATE
 add_dependencies(bench_process bench_startup_program bench_form_window bench_empty_window
     bench_empty_window_linked
     bench_memory_probe)
+
+# The backup a deletion takes first, the daily check and the looks of every start, over a large
+# database, against a copy of the file and a plain backup loop.
+add_executable(bench_backup BackupBench.cpp)
+set_target_properties(bench_backup PROPERTIES AUTOUIC OFF AUTOMOC OFF AUTORCC OFF)
+target_link_libraries(bench_backup PRIVATE dalvek_bench_support benchmark::benchmark)

@@ -52,8 +52,8 @@ std::filesystem::path AliasConfig::DefaultFile() {
 AliasConfig::AliasConfig(std::filesystem::path file) : file_(std::move(file)) {}
 
 void AliasConfig::Load() {
-    const std::optional<std::string> file =
-        readWholeFile(file_, kMaxFileSize, "cannot read the alias file");
+    const std::optional<std::string> file = readWholeFile(
+        file_, kMaxFileSize, "cannot read the alias file", EngineError::Cause::AliasUnreadable);
     if (!file) {
         aliases_.clear();
         lines_.clear();
@@ -62,12 +62,14 @@ void AliasConfig::Load() {
     }
     const std::string& text = *file;
     if (text.size() > kMaxFileSize) {
-        throw EngineError("the alias file is damaged (too large): " + file_.string());
+        throw EngineError("the alias file is damaged (too large): " + file_.string(), 0,
+                          EngineError::Cause::AliasDamaged);
     }
 
     const auto damaged = [this](int line, const std::string& why) {
         return EngineError("the alias file is damaged (line " + std::to_string(line) + ", " + why +
-                           "): " + file_.string());
+                               "): " + file_.string(),
+                           0, EngineError::Cause::AliasDamaged);
     };
     if (text.find('\0') != std::string::npos || !base::isValidUtf8(text)) {
         throw damaged(1, "not a text file");
@@ -243,7 +245,8 @@ void AliasConfig::Save() const {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        throw EngineError(base::systemError("cannot create the folder", folder, ec.value()));
+        throw EngineError(base::systemError("cannot create the folder", folder, ec.value()), 0,
+                          EngineError::Cause::AliasUnwritable);
     }
     removeStaleTemporaries(target);
     try {
@@ -255,7 +258,8 @@ void AliasConfig::Save() const {
     }
     struct stat old {};
     const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    replaceFileDurably(target, text, mode, "cannot write the alias file");
+    replaceFileDurably(target, text, mode, "cannot write the alias file",
+                       EngineError::Cause::AliasUnwritable);
 }
 
 }  // namespace data

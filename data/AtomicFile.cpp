@@ -81,13 +81,13 @@ int createLockedTemporary(const std::filesystem::path& file, std::string& name) 
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxSize,
-                                         const std::string& failure) {
+                                         const std::string& failure, EngineError::Cause cause) {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) {
         if (errno == ENOENT) {
             return std::nullopt;
         }
-        throw EngineError(base::systemError(failure, file, errno));
+        throw EngineError(base::systemError(failure, file, errno), 0, cause);
     }
     std::string text;
     char buffer[8192];
@@ -97,7 +97,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, std:
             continue;
         }
         if (n < 0) {
-            throw EngineError(base::systemError(failure, file, errno));
+            throw EngineError(base::systemError(failure, file, errno), 0, cause);
         }
         if (n == 0) {
             break;
@@ -108,15 +108,15 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, std:
 }
 
 void replaceFileDurably(const std::filesystem::path& file, std::string_view content, mode_t mode,
-                        const std::string& failure) {
+                        const std::string& failure, EngineError::Cause cause) {
     std::string temp;
     FileDescriptor fd(createLockedTemporary(file, temp));
     if (fd.Get() < 0) {
-        throw EngineError(base::systemError(failure, file, errno));
+        throw EngineError(base::systemError(failure, file, errno), 0, cause);
     }
     const auto fail = [&](int err) {
         ::unlink(temp.c_str());
-        return EngineError(base::systemError(failure, file, err));
+        return EngineError(base::systemError(failure, file, err), 0, cause);
     };
     if (::fchmod(fd.Get(), mode) != 0 || !writeAll(fd.Get(), content) || ::fsync(fd.Get()) != 0) {
         throw fail(errno);
@@ -126,7 +126,7 @@ void replaceFileDurably(const std::filesystem::path& file, std::string_view cont
         throw fail(errno);
     }
     if (!syncFolder(folderOf(file))) {
-        throw EngineError(base::systemError(failure, file, errno));
+        throw EngineError(base::systemError(failure, file, errno), 0, cause);
     }
 }
 

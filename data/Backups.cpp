@@ -114,6 +114,77 @@ bool copyBytes(const fs::path& from, int to) {
     return ok;
 }
 
+// The folder, made when missing with the mode of `like` (its permission bits and setgid), so
+// that whoever may write in the data folder may also write in it, whatever their umask.
+bool makeFolderLike(const fs::path& folder, const fs::path& like) {
+    struct stat model {};
+    if (::stat(like.c_str(), &model) != 0) {
+        return false;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        return errno == EEXIST;
+    }
+    return ::chmod(folder.c_str(), model.st_mode & 07777) == 0;
+}
+
+// Pages copied per step of the backup: large, as nothing else waits for this connection, and
+// few enough that a request to stop is seen within a few milliseconds.
+constexpr int kPagesPerStep = 4096;
+constexpr const char* kSmallCache = "PRAGMA cache_size = -2048";  // KiB
+
+// Copies every page of `source` into the empty database file `into`, all of them from one
+// read of the source. Throws EngineError.
+void copyPages(Connection& source, const std::string& into, const TakeControl& control) {
+    const auto stopped = [&] { return control.stop != nullptr && control.stop->load(); };
+    const auto target = Connection::Open(into);
+    // A file that only becomes a backup once it is whole needs no journal of its own. Every
+    // page passes once, so small page caches: a large one only copies them once more.
+    target->Exec("PRAGMA journal_mode = OFF");
+    target->Exec("PRAGMA synchronous = OFF");
+    target->Exec(kSmallCache);
+    source.Exec(kSmallCache);
+    // The read is held from here to the last page, so no write of another program in between
+    // makes the copy start over, or mixes two states of the database.
+    source.Exec("BEGIN");
+    struct EndRead {
+        Connection& c;
+        ~EndRead() { sqlite3_exec(c.Handle(), "ROLLBACK", nullptr, nullptr, nullptr); }
+    } endRead{source};
+    Statement(source, "SELECT count(*) FROM sqlite_schema").Step();
+    if (control.snapshotTaken) {
+        control.snapshotTaken();
+    }
+    sqlite3_backup* copy = sqlite3_backup_init(target->Handle(), "main", source.Handle(), "main");
+    if (copy == nullptr) {
+        target->Fail(sqlite3_extended_errcode(target->Handle()));
+    }
+    int rc = SQLITE_OK;
+    while (rc == SQLITE_OK && !stopped()) {
+        rc = sqlite3_backup_step(copy, kPagesPerStep);
+    }
+    sqlite3_backup_finish(copy);
+    if (stopped()) {
+        throw EngineError("a cópia foi interrompida");
+    }
+    if (rc != SQLITE_DONE) {
+        throw EngineError(sqlite3_errstr(rc), rc);
+    }
+}
+
+// The copy of a database kept in write-ahead-log mode says so in its header; a backup is a
+// file of its own, read with no log beside it, so its header says rollback journal.
+bool markRollbackJournal(int fd) {
+    unsigned char versions[2] = {0, 0};
+    if (::pread(fd, versions, 2, 18) != 2) {
+        return false;
+    }
+    if (versions[0] == 1 && versions[1] == 1) {
+        return true;
+    }
+    const unsigned char rollback[2] = {1, 1};
+    return ::pwrite(fd, rollback, 2, 18) == 2;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) {
@@ -229,43 +300,43 @@ fs::path Backups::Folder() const {
     return database_.parent_path() / kFolderName;
 }
 
-BackupFile Backups::Take(local_seconds now) {
-    return TakeKeeping(now, {});
+BackupFile Backups::Take(local_seconds now, const TakeControl& control) {
+    return TakeKeeping(now, {}, control);
 }
 
-BackupFile Backups::TakeKeeping(local_seconds now, const fs::path& spare) {
+BackupFile Backups::TakeKeeping(local_seconds now, const fs::path& spare,
+                                const TakeControl& control) {
     const fs::path folder = Folder();
     const auto fail = [&](const std::string& why) {
         return EngineError("Não foi possível fazer a cópia de segurança do banco de dados " +
-                           database_.string() + " em " + folder.string() + ": " + why);
+                               database_.string() + " em " + folder.string() + ": " + why,
+                           0, EngineError::Cause::Worded);
     };
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        throw fail(ec.message());
-    }
     struct stat db {};
     if (::stat(database_.c_str(), &db) != 0) {
+        throw fail(std::strerror(errno));
+    }
+    if (!makeFolderLike(folder, database_.parent_path())) {
         throw fail(std::strerror(errno));
     }
     const fs::path base = folder / "dalvek-copia";
     removeStaleTemporaries(base);
     Temporary temp(base);
-    if (!temp.Made() || ::fchmod(temp.Fd(), db.st_mode & 0666) != 0) {
+    if (!temp.Made()) {
         throw fail(std::strerror(errno));
     }
     try {
         // Opened as for writing, though it only reads: the last connection to close folds
         // the write-ahead log into the database and removes it, which a reading one cannot.
         const auto source = Connection::Open(database_);
-        // One read of the database, however other copies of the program write meanwhile.
-        Statement vacuum(*source, "VACUUM INTO ?1");
-        vacuum.Bind(1, temp.Path());
-        vacuum.Step();
+        copyPages(*source, temp.Path(), control);
     } catch (const EngineError& e) {
         throw fail(e.what());
     }
-    if (::fsync(temp.Fd()) != 0) {
+    // The database's permissions only once the copy is written: those of a read-only database
+    // would have kept it from being written at all.
+    if (!markRollbackJournal(temp.Fd()) || ::fchmod(temp.Fd(), db.st_mode & 0666) != 0 ||
+        ::fsync(temp.Fd()) != 0) {
         throw fail(std::strerror(errno));
     }
     int sequence = 1;
@@ -302,7 +373,8 @@ fs::path Backups::CopyDamaged(local_seconds now) const {
     Temporary log(folder / "dalvek-copia");
     const auto fail = [&] {
         return EngineError("Não foi possível copiar o banco de dados " + database_.string() +
-                           " para " + folder.string() + ": " + std::strerror(errno));
+                               " para " + folder.string() + ": " + std::strerror(errno),
+                           0, EngineError::Cause::Worded);
     };
     if (!main.Made() || !log.Made() || !copyBytes(database_, main.Fd()) ||
         ::fsync(main.Fd()) != 0 ||
@@ -325,8 +397,9 @@ fs::path Backups::CopyDamaged(local_seconds now) const {
 void Backups::CreateFrom(Connection& source, bool replacing) const {
     const auto fail = [&](const std::string& why) {
         return EngineError("Não foi possível criar o banco de dados " + database_.string() +
-                           " a partir da cópia: " + why +
-                           (replacing ? "." : ". Nada foi alterado."));
+                               " a partir da cópia: " + why +
+                               (replacing ? "." : ". Nada foi alterado."),
+                           0, EngineError::Cause::Worded);
     };
     // A journal without its database is left for a person to look at.
     for (const char* suffix : {"-wal", "-journal"}) {
@@ -377,7 +450,8 @@ fs::path Backups::Restore(const fs::path& backup, local_seconds now) {
     const fs::path chosen = fs::absolute(backup);
     const auto refuse = [&](const std::string& why) {
         return EngineError("A cópia " + chosen.string() + " não pode ser restaurada: " + why +
-                           ". Nada foi alterado.");
+                               ". Nada foi alterado.",
+                           0, EngineError::Cause::Worded);
     };
     struct stat chosenFile {};
     struct stat databaseFile {};
@@ -414,7 +488,7 @@ fs::path Backups::Restore(const fs::path& backup, local_seconds now) {
     // The tables as they are go to a backup of their own first.
     fs::path previous;
     try {
-        previous = TakeKeeping(now, chosen).path;
+        previous = TakeKeeping(now, chosen, {}).path;
     } catch (const EngineError& unreadable) {
         try {
             previous = CopyDamaged(now);
@@ -425,10 +499,11 @@ fs::path Backups::Restore(const fs::path& backup, local_seconds now) {
     }
     const auto failed = [&](const std::string& why) {
         return EngineError("Não foi possível restaurar a cópia " + chosen.string() +
-                           " no banco de dados " + database_.string() + ": " + why +
-                           ". O banco de dados ficou como estava; as tabelas de antes estão "
-                           "guardadas em " +
-                           previous.string() + ".");
+                               " no banco de dados " + database_.string() + ": " + why +
+                               ". O banco de dados ficou como estava; as tabelas de antes estão "
+                               "guardadas em " +
+                               previous.string() + ".",
+                           0, EngineError::Cause::Worded);
     };
     std::shared_ptr<Connection> target;
     try {

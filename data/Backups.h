@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +40,15 @@ std::vector<BackupFile> listBackups(const std::filesystem::path& folder);
 // The first start of each day finds none and takes it.
 bool dailyBackupDue(const std::filesystem::path& folder, std::chrono::year_month_day today);
 
+// What a caller may ask of a backup being taken.
+struct TakeControl {
+    // Set, from any thread, to stop the copy: Take then throws, leaving no file behind.
+    const std::atomic<bool>* stop = nullptr;
+    // Called once the copy's read of the database has begun: every page copied is the database
+    // as it stood at that moment, whatever is written meanwhile.
+    std::function<void()> snapshotTaken;
+};
+
 // The backups of one database, in the folder "Copias" beside it, of which the newest `keep`
 // are kept.
 class Backups {
@@ -51,12 +62,15 @@ class Backups {
     std::filesystem::path Folder() const;
     std::vector<BackupFile> List() const { return listBackups(Folder()); }
 
-    // Takes a consistent copy of the tables (VACUUM INTO, from one read of the database), made
-    // whole and durable under a temporary name and then given its own name, with the database's
-    // permissions; then removes the oldest backups beyond the newest `keep`. Throws EngineError
-    // beginning "Não foi possível fazer a cópia de segurança" when it cannot; no half-written
-    // backup is ever left under a backup's name.
-    BackupFile Take(std::chrono::local_seconds now = localNow());
+    // Takes a consistent copy of the tables (SQLite's backup API, page by page in large steps,
+    // all from one read of the database), made whole and durable under a temporary name and
+    // then given its own name, with the database's permissions; then removes the oldest backups
+    // beyond the newest `keep`. The folder, when missing, is made with the data folder's mode,
+    // so that in a shared data folder every user who may write there may also rotate the
+    // backups another one took. Throws EngineError beginning "Não foi possível fazer a cópia de
+    // segurança" when it cannot, or is stopped; no half-written backup is ever left under a
+    // backup's name.
+    BackupFile Take(std::chrono::local_seconds now = localNow(), const TakeControl& control = {});
 
     // Brings a backup back into the database. The file is first checked: it must be a sound
     // SQLite database (integrity_check) with the program's tables (checkTableShape), and not the
@@ -71,7 +85,8 @@ class Backups {
                                   std::chrono::local_seconds now = localNow());
 
   private:
-    BackupFile TakeKeeping(std::chrono::local_seconds now, const std::filesystem::path& spare);
+    BackupFile TakeKeeping(std::chrono::local_seconds now, const std::filesystem::path& spare,
+                           const TakeControl& control);
     std::filesystem::path CopyDamaged(std::chrono::local_seconds now) const;
     void Rotate(const std::filesystem::path& spare) const;
     void CreateFrom(Connection& source, bool replacing) const;

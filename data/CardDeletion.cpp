@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "data/Connection.h"
+#include "data/EngineError.h"
+#include "data/Query.h"
 #include "data/SqlText.h"
 #include "data/Statement.h"
 #include "data/Transaction.h"
@@ -32,6 +34,33 @@ void deleteCard(Statement& del, std::int64_t controle) {
     StatementReset reset(del);
     del.Bind(1, controle);
     del.Step();
+}
+
+// Deletes the listed cards still stored as listed, inside a write transaction already begun.
+ClearResult clearMatching(Connection& connection, const std::vector<ListedCard>& cards) {
+    std::unordered_map<std::int64_t, std::uint64_t> listed;
+    for (const ListedCard& c : cards) {
+        listed.emplace(c.controle, c.fingerprint);
+    }
+    std::vector<std::int64_t> matching;
+    int stored = 0;
+    {
+        Statement all(connection, "SELECT * FROM FICHA");
+        while (all.Step()) {
+            ++stored;
+            const ListedCard row = listedOf(all);
+            const auto it = listed.find(row.controle);
+            if (it != listed.end() && it->second == row.fingerprint) {
+                matching.push_back(row.controle);
+            }
+        }
+    }
+    Statement del(connection, "DELETE FROM FICHA WHERE CONTROLE = ?1");
+    for (const std::int64_t controle : matching) {
+        deleteCard(del, controle);
+    }
+    const int deleted = static_cast<int>(matching.size());
+    return {deleted, stored - deleted};
 }
 
 }  // namespace
@@ -68,32 +97,69 @@ bool deleteCardAsListed(Connection& connection, const ListedCard& card) {
     return true;
 }
 
-ClearResult clearListedCards(Connection& connection, const std::vector<ListedCard>& cards) {
-    std::unordered_map<std::int64_t, std::uint64_t> listed;
-    for (const ListedCard& c : cards) {
-        listed.emplace(c.controle, c.fingerprint);
-    }
-    Transaction transaction(connection);
-    std::vector<std::int64_t> matching;
-    int stored = 0;
-    {
-        Statement all(connection, "SELECT * FROM FICHA");
-        while (all.Step()) {
-            ++stored;
-            const ListedCard row = listedOf(all);
-            const auto it = listed.find(row.controle);
-            if (it != listed.end() && it->second == row.fingerprint) {
-                matching.push_back(row.controle);
-            }
+ListedCard listedCardAt(const Query& list, int row) {
+    ListedCard card;
+    CardFingerprint fingerprint;
+    for (int f = 0; f < list.FieldCount(); ++f) {
+        const std::string& name = list.FieldDefAt(f).name;
+        const Value value = list.ValueAt(row, f);
+        fingerprint.Add(name, value);
+        if (equalsIgnoreCase(name, "CONTROLE") && std::holds_alternative<std::int64_t>(value)) {
+            card.controle = std::get<std::int64_t>(value);
         }
     }
-    Statement del(connection, "DELETE FROM FICHA WHERE CONTROLE = ?1");
-    for (const std::int64_t controle : matching) {
-        deleteCard(del, controle);
+    card.fingerprint = fingerprint.Sum();
+    return card;
+}
+
+std::vector<ListedCard> listedCards(const Query& list) {
+    std::vector<ListedCard> cards;
+    cards.reserve(static_cast<std::size_t>(list.RecordCount()));
+    for (int row = 0; row < list.RecordCount(); ++row) {
+        cards.push_back(listedCardAt(list, row));
+    }
+    return cards;
+}
+
+std::vector<ListedCard> storedCards(Connection& connection) {
+    std::vector<ListedCard> cards;
+    Statement all(connection, "SELECT * FROM FICHA ORDER BY CONTROLE");
+    while (all.Step()) {
+        cards.push_back(listedOf(all));
+    }
+    return cards;
+}
+
+ReadStamp readStamp(const std::shared_ptr<Connection>& connection) {
+    return {connection, connection->DataVersion(), connection->TotalChanges()};
+}
+
+bool unchangedSince(Connection& connection, const ReadStamp& stamp) {
+    return stamp.connection.lock().get() == &connection &&
+           connection.TotalChanges() == stamp.totalChanges &&
+           connection.DataVersion() == stamp.dataVersion;
+}
+
+ClearResult clearListedCards(Connection& connection, const std::vector<ListedCard>& cards) {
+    Transaction transaction(connection);
+    const ClearResult result = clearMatching(connection, cards);
+    transaction.Commit();
+    return result;
+}
+
+ClearResult clearCardsAsListed(Connection& connection, const ReadStamp& stamp,
+                               const std::function<std::vector<ListedCard>()>& listed) {
+    Transaction transaction(connection);
+    ClearResult result;
+    if (unchangedSince(connection, stamp)) {
+        Statement all(connection, "DELETE FROM FICHA");
+        all.Step();
+        result.deleted = connection.Changes();
+    } else {
+        result = clearMatching(connection, listed());
     }
     transaction.Commit();
-    const int deleted = static_cast<int>(matching.size());
-    return {deleted, stored - deleted};
+    return result;
 }
 
 }  // namespace data

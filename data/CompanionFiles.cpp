@@ -57,6 +57,13 @@ void mendCompanionModes(const std::filesystem::path& database) {
     }
 }
 
+std::string unwritableCompanionFilesMessage(const std::filesystem::path& database) {
+    if (!writableNow(database)) {
+        return "";
+    }
+    return companionFilesMessage(database, unwritableCompanionFiles(database));
+}
+
 std::string companionFilesMessage(const std::filesystem::path& database,
                                   const std::vector<std::filesystem::path>& files) {
     if (files.empty()) {

@@ -27,4 +27,10 @@ void mendCompanionModes(const std::filesystem::path& database);
 std::string companionFilesMessage(const std::filesystem::path& database,
                                   const std::vector<std::filesystem::path>& files);
 
+// The operator's message when this process may write the database itself but not some of its
+// companion files, so that every write fails: companionFilesMessage of those files; "" when
+// they can all be written, or when the database itself cannot (a read-only database or disk is
+// another matter). Never throws.
+std::string unwritableCompanionFilesMessage(const std::filesystem::path& database);
+
 }  // namespace data

@@ -84,7 +84,7 @@ bool Connection::FileWritableNow() const {
 }
 
 bool Connection::CanWriteNow() const {
-    return openedWritable_ && !IsReadOnly() && FileWritableNow();
+    return openedWritable_ && !writeRefused_ && !IsReadOnly() && FileWritableNow();
 }
 
 const TableColumns& Connection::Columns(const std::string& table) {
@@ -268,6 +268,7 @@ void Connection::Exec(const char* sql) {
 }
 
 void Connection::Fail(int rc) const {
+    writeRefused_ = writeRefused_ || (rc & 0xFF) == SQLITE_READONLY;
     throw EngineError(Describe(sqlite3_errmsg(db_)), rc);
 }
 

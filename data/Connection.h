@@ -62,7 +62,9 @@ class Connection {
     bool FileWritableNow() const;
     // Whether a write through this connection can succeed now: it was opened for writing while
     // the files could be written (SQLite keeps a companion file it could only open for reading
-    // so for the connection's life), and they still can.
+    // so for the connection's life), they still can, and no write through it has been refused
+    // as read-only since (SQLite may share a read-only companion file of another connection of
+    // the process with it).
     bool CanWriteNow() const;
 
     // The declared columns of a table (cached). Throws EngineError for a missing table.
@@ -122,6 +124,7 @@ class Connection {
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
     bool openedWritable_ = false;
+    mutable bool writeRefused_ = false;
     std::map<std::string, TableColumns> tables_;  // by lower-case name
     std::map<std::string, std::unique_ptr<Statement>> statements_;
     std::map<std::string, RowSnapshot> snapshots_;  // by table

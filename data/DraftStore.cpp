@@ -120,7 +120,8 @@ std::vector<DraftStore::Found> DraftStore::Orphans() const {
         std::optional<std::string> text;
         std::string problem;
         try {
-            text = readWholeFile(draft, kMaxDraftSize, "Não foi possível ler o rascunho");
+            text = readWholeFile(draft, kMaxDraftSize, "Não foi possível ler o rascunho",
+                                 EngineError::Cause::Worded);
         } catch (const EngineError& e) {
             problem = e.what();
         }
@@ -149,11 +150,8 @@ std::vector<DraftStore::Found> DraftStore::Orphans() const {
 }
 
 bool DraftStore::Claim(const fs::path& file) {
-    const std::string name = file.filename().string();
-    const std::string prefix = key_ + "-";
-    const std::string slot =
-        name.size() > prefix.size() ? name.substr(prefix.size(), kSlotSize) : "";
-    if (!slot_.empty() || !name.starts_with(prefix) || name != prefix + slot + kDraft) {
+    const std::string slot = SlotOf(file);
+    if (!slot_.empty() || slot.empty()) {
         return false;
     }
     const int fd = takeLock(SlotFile(slot, kLock), true);
@@ -177,7 +175,8 @@ void DraftStore::Save(const calc::CardDraft& draft) {
         fs::create_directories(folder_.parent_path(), ec);
         // The drafts hold the names and hours typed: for this user alone.
         if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) {
-            throw EngineError(base::systemError(kWriteFailure, folder_, errno));
+            throw EngineError(base::systemError(kWriteFailure, folder_, errno), 0,
+                              EngineError::Cause::Worded);
         }
     }
     if (slot_.empty()) {
@@ -187,7 +186,8 @@ void DraftStore::Save(const calc::CardDraft& draft) {
             const int made =
                 ::mkostemps(name.data(), static_cast<int>(std::strlen(kLock)), O_CLOEXEC);
             if (made < 0) {
-                throw EngineError(base::systemError(kWriteFailure, folder_, errno));
+                throw EngineError(base::systemError(kWriteFailure, folder_, errno), 0,
+                                  EngineError::Cause::Worded);
             }
             ::close(made);
             // Taken again by name: a cleaner may have removed it in the moment between.
@@ -197,12 +197,14 @@ void DraftStore::Save(const calc::CardDraft& draft) {
             }
         }
         if (slot_.empty()) {
-            throw EngineError(base::systemError(kWriteFailure, folder_, EAGAIN));
+            throw EngineError(base::systemError(kWriteFailure, folder_, EAGAIN), 0,
+                              EngineError::Cause::Worded);
         }
     }
     const fs::path file = SlotFile(slot_, kDraft);
     removeStaleTemporaries(file);
-    replaceFileDurably(file, calc::formatCardDraft(draft), 0600, kWriteFailure);
+    replaceFileDurably(file, calc::formatCardDraft(draft), 0600, kWriteFailure,
+                       EngineError::Cause::Worded);
 }
 
 void DraftStore::Discard() {
@@ -217,25 +219,44 @@ void DraftStore::Discard() {
     slot_.clear();
 }
 
-void DraftStore::Discard(const fs::path& file) {
+std::string DraftStore::SlotOf(const fs::path& file) const {
     const std::string name = file.filename().string();
     const std::string prefix = key_ + "-";
     const std::string slot =
         name.size() > prefix.size() ? name.substr(prefix.size(), kSlotSize) : "";
-    if (!name.starts_with(prefix) || name != prefix + slot + kDraft) {
+    return name.starts_with(prefix) && name == prefix + slot + kDraft ? slot : "";
+}
+
+void DraftStore::WithSlotLocked(const std::string& slot, void (*action)(const fs::path&)) {
+    const int fd = takeLock(SlotFile(slot, kLock), true);
+    if (fd < 0) {
+        return;  // a copy holds it
+    }
+    action(SlotFile(slot, kDraft));
+    syncFolder(folder_);
+    ::unlink(SlotFile(slot, kLock).c_str());
+    ::close(fd);
+}
+
+void DraftStore::Discard(const fs::path& file) {
+    const std::string slot = SlotOf(file);
+    if (slot.empty()) {
         return;
     }
     if (slot == slot_) {
         return Discard();
     }
-    const int fd = takeLock(SlotFile(slot, kLock), true);
-    if (fd < 0) {
-        return;  // a copy holds it
+    WithSlotLocked(slot, [](const fs::path& draft) { ::unlink(draft.c_str()); });
+}
+
+void DraftStore::SetAside(const fs::path& file) {
+    const std::string slot = SlotOf(file);
+    if (slot.empty() || slot == slot_) {
+        return;
     }
-    ::unlink(SlotFile(slot, kDraft).c_str());
-    syncFolder(folder_);
-    ::unlink(SlotFile(slot, kLock).c_str());
-    ::close(fd);
+    WithSlotLocked(slot, [](const fs::path& draft) {
+        ::rename(draft.c_str(), (draft.string() + ".danificado").c_str());
+    });
 }
 
 }  // namespace data

@@ -52,12 +52,20 @@ class DraftStore {
     // Deletes a found draft the operator chose not to continue, unless a copy holds it.
     // Never throws.
     void Discard(const std::filesystem::path& file);
+    // Moves a found draft that cannot be read out of the way, to its name followed by
+    // ".danificado" beside it: kept for a person to look at, and never found again. Nothing
+    // happens when a copy holds it. Never throws.
+    void SetAside(const std::filesystem::path& file);
 
     // This copy's draft file, empty before its first save or claim.
     std::filesystem::path OwnFile() const;
 
   private:
     std::filesystem::path SlotFile(const std::string& slot, const char* suffix) const;
+    // The slot of a draft file of this database's, or "" for any other file.
+    std::string SlotOf(const std::filesystem::path& file) const;
+    // Runs `action` on an unheld slot's draft while holding its lock, then removes the lock.
+    void WithSlotLocked(const std::string& slot, void (*action)(const std::filesystem::path&));
 
     std::filesystem::path database_;
     std::filesystem::path folder_;

@@ -1,5 +1,7 @@
 #include "data/Integrity.h"
 
+#include <sqlite3.h>
+
 #include "data/Connection.h"
 #include "data/EngineError.h"
 #include "data/Statement.h"
@@ -44,6 +46,11 @@ std::optional<std::string> quickCheck(const std::filesystem::path& database) {
 
 std::optional<std::string> integrityCheck(Connection& connection) {
     return findings(connection, "PRAGMA integrity_check(5)");
+}
+
+bool isDamage(const EngineError& error) {
+    const int primary = error.Code() & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 std::string damagedDatabaseMessage(const std::filesystem::path& database,

@@ -9,6 +9,7 @@
 namespace data {
 
 class Connection;
+class EngineError;
 
 // A quick look at the database for damage (PRAGMA quick_check): nothing when it is sound, else
 // what is wrong, in SQLite's words (its first few findings, or the failure to read the file at
@@ -19,6 +20,10 @@ std::optional<std::string> quickCheck(Connection& connection);
 std::optional<std::string> quickCheck(const std::filesystem::path& database);
 // The same with the thorough PRAGMA integrity_check, which also reads every index through.
 std::optional<std::string> integrityCheck(Connection& connection);
+
+// Whether a failure of the engine says the database file is damaged (not a database, or
+// malformed), rather than locked, missing or not allowed.
+bool isDamage(const EngineError& error);
 
 // The operator's message for a damaged database: the file, what is wrong and the newest backup
 // (or that there is none), with the way to bring it back. Lines are separated by '\r'.

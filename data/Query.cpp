@@ -289,6 +289,9 @@ void Query::Open() {
     if (impl.active) {
         return;
     }
+    if (BeforeOpen) {
+        BeforeOpen();
+    }
     std::shared_ptr<Database> database = impl.session->Connect(impl.alias);
     // Nothing of the query changes until its rows are read.
     std::unique_ptr<Rows> rows = database->Open(impl.Text(), impl.live, impl.rows.get());

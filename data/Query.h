@@ -163,6 +163,8 @@ public:
     std::function<void(const EngineError&)> OnPostError;
     // Called after a pending row has been written.
     std::function<void()> AfterPost;
+    // Called when a closed query is about to be opened, before any of its rows is read.
+    std::function<void()> BeforeOpen;
 
     void AddListener(QueryListener* listener);
     void RemoveListener(QueryListener* listener);

@@ -114,9 +114,15 @@ RowidRows::RowidRows(std::shared_ptr<SqliteDatabase> database,
       fields_(columns.fields),
       table_(columns.name),
       writer_(database_->WriterFor(columns)),
-      rowids_(std::move(rowids)) {}
+      rowids_(std::move(rowids)) {
+    database_->Enlist(this);
+}
 
-RowidRows::~RowidRows() = default;
+RowidRows::~RowidRows() {
+    if (database_) {
+        database_->Discharge(this);
+    }
+}
 
 const Row& RowidRows::At(int position) {
     if (cache_.empty()) {
@@ -149,6 +155,9 @@ void RowidRows::FetchAround(int position) {
     if (position + 1 < Count() && IsCached(position + 1)) {
         first = std::max(0, position - kFetchedTogether + 1);
         last = position;
+    }
+    if (!connection_) {
+        MoveTo(database_->ForReading());
     }
     bool inOnePass = RowidAt(last) - RowidAt(first) < 4 * kFetchedTogether;
     for (int p = first; p < last && inOnePass; ++p) {
@@ -242,7 +251,7 @@ void RowidRows::Forget(std::int64_t rowid) {
     }
 }
 
-void RowidRows::Adopt(std::shared_ptr<Connection> c) {
+void RowidRows::MoveTo(std::shared_ptr<Connection> c) {
     if (c != connection_) {
         connection_ = std::move(c);
         fetchOne_ = fetchRange_ = nullptr;
@@ -252,7 +261,7 @@ void RowidRows::Adopt(std::shared_ptr<Connection> c) {
 void RowidRows::Insert(int position, const Row& values) {
     std::shared_ptr<Connection> c = database_->ForWriting();
     const std::int64_t rowid = writer_->Insert(*c, values);
-    Adopt(std::move(c));
+    MoveTo(std::move(c));
     rowids_ = rowids_.WithKeyAt(static_cast<std::size_t>(position), rowid);
     Forget(rowid);
 }
@@ -261,7 +270,7 @@ void RowidRows::Update(int position, const Row& values, const std::vector<bool>&
     std::shared_ptr<Connection> c = database_->ForWriting();
     const std::int64_t before = RowidAt(position);
     const std::int64_t rowid = writer_->Update(*c, before, values, changed);
-    Adopt(std::move(c));
+    MoveTo(std::move(c));
     if (rowid != before) {
         rowids_ = rowids_.WithKeyReplaced(static_cast<std::size_t>(position), rowid);
     }
@@ -274,6 +283,9 @@ void RowidRows::Release() noexcept {
     ForgetAll();
     fetchOne_ = fetchRange_ = nullptr;
     connection_.reset();
+    if (database_) {
+        database_->Discharge(this);
+    }
     database_.reset();
 }
 

@@ -43,6 +43,10 @@ public:
     void Update(int position, const Row& values, const std::vector<bool>& changed) override;
     void Release() noexcept override;
 
+    // From now on the rows are read through `c`, a connection to the same file; through the
+    // database's reading connection when `c` is null.
+    void MoveTo(std::shared_ptr<Connection> c);
+
 private:
     // A small direct-mapped cache of fetched rows, by rowid: consecutive rows never collide,
     // and its size stays bounded however many rows the query has. Two blocks of rows read
@@ -68,8 +72,6 @@ private:
     void FetchRange(int first, int last);
     void ForgetAll();
     void Forget(std::int64_t rowid);
-    // After a write through `c`: the rows are read through it from now on.
-    void Adopt(std::shared_ptr<Connection> c);
 
     std::shared_ptr<SqliteDatabase> database_;
     std::shared_ptr<Connection> connection_;

@@ -1,5 +1,8 @@
 #include "data/SqliteDatabase.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "data/CompanionFiles.h"
@@ -7,12 +10,21 @@
 #include "data/EngineError.h"
 #include "data/ResultRows.h"
 #include "data/RowidRows.h"
+#include "data/Session.h"
 #include "data/SqlText.h"
 #include "data/Statement.h"
 #include "data/TableWriter.h"
 #include "data/Transaction.h"
 
 namespace data {
+
+namespace {
+
+bool fileWritableNow(const std::filesystem::path& file) {
+    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+}  // namespace
 
 SqliteDatabase::SqliteDatabase(std::filesystem::path file) : file_(std::move(file)) {}
 
@@ -28,14 +40,32 @@ std::shared_ptr<Connection> SqliteDatabase::ForWriting() {
 
 std::shared_ptr<Connection> SqliteDatabase::connect(bool forWriting) {
     auto& c = connection_;
-    if (c && c->StillNamesItsFile() && (!forWriting || c->CanWriteNow())) {
+    const bool sameFile = c && c->StillNamesItsFile();
+    if (sameFile && (!forWriting || c->CanWriteNow())) {
         return c;
     }
-    c.reset();
+    // Rows that read a file since replaced go on reading it; those of this file read through
+    // the new connection, and the old one closes. When the file can be written now, the old
+    // one closes first, so the new one gets nothing of its read-only companion files; when it
+    // cannot, the old one closes last, as SQLite would hand a descriptor it opened for writing
+    // back to the next connection of the process.
+    std::shared_ptr<Connection> old = std::move(c);
+    const bool closeFirst = sameFile && fileWritableNow(file_);
+    if (closeFirst) {
+        for (RowidRows* rows : rows_) {
+            rows->MoveTo(nullptr);
+        }
+        old.reset();
+    }
     if (forWriting) {
         mendCompanionModes(file_);
     }
     c = Connection::Open(file_);
+    if (sameFile) {
+        for (RowidRows* rows : rows_) {
+            rows->MoveTo(c);
+        }
+    }
     return c;
 }
 
@@ -45,6 +75,14 @@ std::shared_ptr<TableWriter> SqliteDatabase::WriterFor(const TableColumns& colum
         writer = std::make_shared<TableWriter>(columns.name, columns.fields, columns.rowidColumn);
     }
     return writer;
+}
+
+void SqliteDatabase::Enlist(RowidRows* rows) {
+    rows_.insert(rows);
+}
+
+void SqliteDatabase::Discharge(RowidRows* rows) {
+    rows_.erase(rows);
 }
 
 std::unique_ptr<Rows> SqliteDatabase::Open(const QueryText& query, bool live, Rows* reuse) {
@@ -75,6 +113,14 @@ int SqliteDatabase::Execute(const QueryText& query) {
     }
     transaction.Commit();
     return changed;
+}
+
+std::shared_ptr<SqliteDatabase> sqliteDatabaseOf(Session& session, const std::string& alias) {
+    auto database = std::dynamic_pointer_cast<SqliteDatabase>(session.Connect(alias));
+    if (!database) {
+        throw EngineError("the alias " + alias + " stands for no SQLite file");
+    }
+    return database;
 }
 
 void bindParams(Statement& statement, const QueryText& query) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "data/Database.h"
@@ -10,6 +11,8 @@
 namespace data {
 
 class Connection;
+class RowidRows;
+class Session;
 class Statement;
 class TableWriter;
 struct TableColumns;
@@ -20,7 +23,11 @@ struct TableColumns;
 // companion file may not be written now (read-only, removed), or could not be when it was
 // opened, so a write fails, or succeeds, by what the files allow at this moment. Companion files
 // of this user's own that an earlier start on a read-only database left read-only get the
-// database's mode back first (mendCompanionModes). Opening never creates the file.
+// database's mode back first (mendCompanionModes); every query's rows then read through the new
+// connection, and, when the file can be written, the old one is closed before the new one
+// opens: SQLite shares what it holds of a file's companion files among the connections of a
+// process, and the old one's read-only share would keep the new one from writing. Opening never
+// creates the file.
 class SqliteDatabase final : public Database,
                              public std::enable_shared_from_this<SqliteDatabase> {
 public:
@@ -40,13 +47,23 @@ public:
     // The writer of a table's rows, made once for the table's columns as a connection read them.
     std::shared_ptr<TableWriter> WriterFor(const TableColumns& columns);
 
+    // The rows of the queries that read through this database, from their opening to their
+    // release, so that a new connection is handed to them all. Never throw.
+    void Enlist(RowidRows* rows);
+    void Discharge(RowidRows* rows);
+
 private:
     std::shared_ptr<Connection> connect(bool forWriting);
 
     std::filesystem::path file_;
     std::shared_ptr<Connection> connection_;
     std::map<std::string, std::shared_ptr<TableWriter>> writers_;  // by lower-case table name
+    std::set<RowidRows*> rows_;
 };
+
+// The SQLite database that an alias of the session stands for. Throws EngineError for an unknown
+// alias, or one that stands for another engine.
+std::shared_ptr<SqliteDatabase> sqliteDatabaseOf(Session& session, const std::string& alias);
 
 // Binds every ":name" of the statement to the query's parameter of that name. Throws
 // EngineError (naming the query) for a parameter without a name or without a declared value.

@@ -25,7 +25,10 @@ StandardQueries::StandardQueries(Session& session)
       qryControle("qryControle", kAliasHoras, "Select Max(Controle) from Ficha", false, session),
       qryZerar("qryZerar", kAliasHoras, "Delete from Ficha", false, session),
       qryExcluir("qryExcluir", kAliasHoras, "delete from Ficha\nwhere CONTROLE =:controle", false,
-                 session) {
+                 session),
+      qryArquivo("qryArquivo", kAliasHoras, "Select * from Ficha\norder by Controle", false,
+                 session),
+      qryArquivoEmpresa("qryArquivoEmpresa", kAliasHoras, "Select * from Info", false, session) {
     qryExcluir.DefineParam("controle", FieldKind::Integer);
 }
 

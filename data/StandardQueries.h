@@ -30,6 +30,10 @@ struct StandardQueries {
     Query qryControle;  // one row, one integer column "MAX OF Controle", null on an empty table
     Query qryZerar;     // deletes every card row (ExecSQL)
     Query qryExcluir;   // deletes the card whose CONTROLE is the parameter "controle" (ExecSQL)
+    // The files of the cards read what is stored, afresh each time and apart from the card
+    // list: every card row, ascending CONTROLE, and the company record; both read-only.
+    Query qryArquivo;
+    Query qryArquivoEmpresa;
 };
 
 }  // namespace data

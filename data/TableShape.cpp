@@ -145,6 +145,12 @@ std::vector<ShapeProblem> checkTableShape(Connection& connection) {
     return problems;
 }
 
+std::vector<ShapeProblem> checkTableShape(const std::filesystem::path& database) {
+    // Opened as for writing, though it only reads: the last connection to close folds the
+    // write-ahead log into the database and removes it, which a reading one cannot.
+    return checkTableShape(*Connection::Open(database));
+}
+
 std::vector<std::string> describeShapeProblems(const std::vector<ShapeProblem>& problems) {
     std::map<std::string, std::vector<std::string>> missing;
     for (const ShapeProblem& p : problems) {

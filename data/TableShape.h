@@ -32,6 +32,8 @@ struct ShapeProblem {
 // Only reads; an empty result means the shape is sound. Throws EngineError when the database
 // cannot be read at all.
 std::vector<ShapeProblem> checkTableShape(Connection& connection);
+// The same through a connection of its own to the database file, which is never created.
+std::vector<ShapeProblem> checkTableShape(const std::filesystem::path& database);
 
 // Each problem in a few words ("falta a tabela Info", "faltam na tabela FICHA as colunas ...");
 // the missing columns of a table are named together.

@@ -83,8 +83,9 @@ Value valueFromText(const FieldDef& def, std::string_view text) {
             const auto value = parseDecimal(text);
             if (!value) {
                 throw EngineError("'" + std::string(text) +
-                                  "' não é um número inteiro válido para o campo " + def.name +
-                                  ".");
+                                      "' não é um número inteiro válido para o campo " + def.name +
+                                      ".",
+                                  0, EngineError::Cause::Worded);
             }
             checkRange(def.name, def.kind, *value);
             return *value;
@@ -96,7 +97,8 @@ Value valueFromText(const FieldDef& def, std::string_view text) {
             const auto value = parseStoredTime(text);
             if (!value) {
                 throw EngineError("'" + std::string(text) +
-                                  "' não é uma hora válida para o campo " + def.name + ".");
+                                      "' não é uma hora válida para o campo " + def.name + ".",
+                                  0, EngineError::Cause::Worded);
             }
             return calc::formatHHMMSS(*value);
         }
@@ -131,8 +133,9 @@ std::int32_t integerFromValue(const std::string& name, const Value& value) {
         number = parseDecimal(std::get<std::string>(value));
     }
     if (!number) {
-        throw EngineError("'" + std::get<std::string>(value) +
-                          "' não é um número inteiro válido (" + name + ")");
+        throw EngineError(
+            "'" + std::get<std::string>(value) + "' não é um número inteiro válido (" + name + ")",
+            0, EngineError::Cause::Worded);
     }
     checkRange(name, FieldKind::Integer, *number);
     return static_cast<std::int32_t>(*number);
@@ -149,7 +152,8 @@ calc::TimeValue timeFromValue(const std::string& name, const Value& value) {
         if (const auto t = parseStoredTime(*text)) {
             return *t;
         }
-        throw EngineError("'" + *text + "' não é uma hora válida (" + name + ")");
+        throw EngineError("'" + *text + "' não é uma hora válida (" + name + ")", 0,
+                          EngineError::Cause::Worded);
     }
     throw EngineError("the field " + name + " holds no time");
 }

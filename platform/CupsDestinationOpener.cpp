@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/CupsJob.h"
+#include "platform/CupsPrintoutJob.h"
 #include "platform/CupsQueues.h"
 #include "platform/DeviceDestination.h"
 
@@ -60,7 +60,7 @@ std::unique_ptr<print::Destination> CupsDestinationOpener::Open(const std::strin
     if (name == "LPT1") {
         for (const auto& queue : cupsQueues()) {
             if (parallelPortNumber(queue.deviceUri)) {
-                return CupsJob::Start(CupsServerAddress::Default(), queue.name,
+                return CupsPrintoutJob::Start(CupsServerAddress::Default(), queue.name,
                                       name + " (" + queue.name + ")");
             }
         }
@@ -71,9 +71,9 @@ std::unique_ptr<print::Destination> CupsDestinationOpener::Open(const std::strin
         throw std::runtime_error("Destino de impressão desconhecido: \"" + name + "\"");
     }
     if (isDefaultServer(path->host)) {
-        return CupsJob::Start(CupsServerAddress::Default(), path->queue, name);
+        return CupsPrintoutJob::Start(CupsServerAddress::Default(), path->queue, name);
     }
-    return CupsJob::Start({path->host, ippPort()}, path->queue, name);
+    return CupsPrintoutJob::Start({path->host, ippPort()}, path->queue, name);
 }
 
 }  // namespace platform

@@ -26,7 +26,7 @@ public:
                                                   const std::string& label);
 
     // What the job is to carry.
-    QueueKind Kind() const { return kind_; }
+    QueueKind Kind() const override { return kind_; }
 
     // Throws std::runtime_error with CUPS's text when the bytes cannot be sent.
     void Write(std::string_view bytes) override { job_->Write(bytes); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Dialogs.h"
+#include "platform/FileDialogs.h"
 #include "platform/Printers.h"
 #include "platform/Services.h"
 #include "print/Destination.h"
@@ -17,6 +18,7 @@ struct Platform {
     Volumes& volumes;
     Printers& printers;
     print::DestinationOpener& destinations;
+    FileDialogs& files;
     DeviceReadiness& devices;  // when the sounds and printers can be used without waiting
 };
 

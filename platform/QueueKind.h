@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "print/Destination.h"
+
 namespace platform {
 
-// What a print queue takes: the printer's own bytes, or a document that the scheduler's filters
-// turn into what its printer needs.
-enum class QueueKind {
-    Raw,  // no driver: the dot-matrix printout's bytes go to the printer as they are
-    Pdf,  // a driver, a driverless printer or a PDF printer: the printout as PDF pages
-};
+// What a print queue takes: Raw, the printer's own bytes (no driver: the dot-matrix printout
+// goes to the printer as it is), or Pdf (a driver, a driverless printer or a PDF printer: the
+// printout as PDF pages, which the scheduler's filters convert).
+using QueueKind = print::DocumentKind;
 
 // What the scheduler says of a queue.
 struct QueueDescription {

@@ -6,10 +6,18 @@
 
 namespace print {
 
+// What a printer takes.
+enum class DocumentKind {
+    Raw,  // its own bytes: the dot-matrix printout goes to the printer as it is
+    Pdf,  // a PDF document, which the scheduler's filters turn into what its printer needs
+};
+
 // One open destination: a new, empty byte stream to a printer.
 class Destination {
 public:
     virtual ~Destination() = default;
+    // What the stream is to carry; a destination that says nothing takes raw bytes.
+    virtual DocumentKind Kind() const { return DocumentKind::Raw; }
     // Throw std::runtime_error with a readable text when the printer refuses the bytes.
     virtual void Write(std::string_view bytes) = 0;
     virtual void Close() = 0;

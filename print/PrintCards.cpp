@@ -3,45 +3,40 @@
 #include <exception>
 #include <memory>
 
-#include "print/CardLayout.h"
+#include "print/JobPrintout.h"
 
 namespace print {
 
 PrintoutReport printCards(CardSource& cards, const std::optional<std::string>& nomeEmpresa,
-                          DestinationOpener& opener, const std::string& destination) {
+                          DestinationOpener& opener, const std::string& destination,
+                          const CardWriterFactory& writers) {
     PrintoutReport report;
-    // A 64-bit count: the group of three never slips, however many cards there are.
-    std::uint64_t counter = 0;
-    std::string bytes;
-    while (!cards.AtEnd()) {
-        ++counter;
+    if (cards.AtEnd()) {
+        return report;
+    }
 
-        std::unique_ptr<Destination> stream;
-        try {
-            stream = opener.Open(destination);
-        } catch (const std::exception& e) {
-            report.openFailedAtCard = counter;
-            report.openFailure = e.what();
-            return report;
+    std::unique_ptr<Destination> job;
+    try {
+        job = opener.Open(destination);
+    } catch (const std::exception& e) {
+        report.failure = e.what();
+    }
+    if (!job) {
+        report.outcome = PrintoutReport::Outcome::NotOpened;
+        if (report.failure.empty()) {
+            report.failure = "o destino \"" + destination + "\" não foi aberto";
         }
-        if (!stream) {
-            report.openFailedAtCard = counter;
-            report.openFailure = "o destino \"" + destination + "\" não foi aberto";
-            return report;
-        }
+        return report;
+    }
 
-        bytes.clear();
-        appendCardLayout(bytes, cards.Current(), nomeEmpresa);
-        if (counter % 3 == 0) {
-            for (int i = 0; i < 3; ++i) {
-                bytes += kLineEnd;
-            }
-        }
-        stream->Write(bytes);
-        stream->Close();
-        ++report.cardsPrinted;
-
-        cards.Next();
+    // Declared after the job, so that the writer ends before the job it writes into.
+    const std::unique_ptr<CardWriter> writer =
+        writers(job->Kind(), [&job](std::string_view bytes) { job->Write(bytes); }, nomeEmpresa);
+    const JobReport sent = sendAsOneJob(cards, *writer, *job);
+    report.cardsSent = sent.cardsSent;
+    if (!sent.Complete()) {
+        report.outcome = PrintoutReport::Outcome::FailedPartWay;
+        report.failure = *sent.failure;
     }
     return report;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "print/CardRow.h"
+#include "print/CardWriter.h"
 #include "print/Destination.h"
 
 namespace print {
@@ -36,29 +39,41 @@ private:
     std::size_t position_ = 0;
 };
 
+// Makes the writer of a printout for what its destination takes (kind), writing into sink,
+// with the company name that heads every card.
+using CardWriterFactory = std::function<std::unique_ptr<CardWriter>(
+    DocumentKind kind, ByteSink sink, const std::optional<std::string>& nomeEmpresa)>;
+
 // How a printout ended.
 struct PrintoutReport {
-    // Cards written in full (each opened, written and closed).
-    std::uint64_t cardsPrinted = 0;
-    // The number (from 1) of the card whose destination could not be opened; nothing when
-    // every card was printed.
-    std::optional<std::uint64_t> openFailedAtCard;
-    // The opener's own text for that failure.
-    std::string openFailure;
+    enum class Outcome {
+        Printed,        // every card went out as one job (or there was no card)
+        NotOpened,      // the destination could not be opened: nothing was sent
+        FailedPartWay,  // the job failed after it was opened: nothing of it prints
+    };
+    Outcome outcome = Outcome::Printed;
+    // Cards handed to the job: every card when it went out whole; when it failed part-way,
+    // those before the failure, none of which prints.
+    std::uint64_t cardsSent = 0;
+    // The destination's own text for the failure.
+    std::string failure;
 
-    bool Complete() const { return !openFailedAtCard; }
+    bool Complete() const { return outcome == Outcome::Printed; }
 };
 
 // Prints every card of cards, from its current position on, to the destination named by
-// destination ("LPT1" or a network printer path): for each card it counts the card (the count
-// never wraps), opens the destination as a new stream, writes the card's 21 lines, after every
-// third card three empty lines, and closes the destination, then moves cards to the next card.
+// destination ("LPT1" or a network printer path) as ONE job, so that a printout of any length
+// needs one place in the printer's queue: when there is a card, it opens the destination once,
+// takes the writer that writers makes for what the destination takes, and sends every card
+// through it (sendAsOneJob): a raw destination gets exactly the bytes of the cards printed one
+// after another, three empty lines after every third card.
 //
-// When the destination cannot be opened (the opener throws a std::exception) the printout
-// stops there: the report names that card, cards stays on it, and the cards before it have
-// been written in full. A failing write or close, and a failure of cards, is not caught and
-// leaves through the exception; the destination is then released without being closed.
+// With no card the destination is never opened. When it cannot be opened (the opener throws a
+// std::exception) nothing is sent and cards stays where it was. When the job fails part-way the
+// report says how many cards had been sent, the job is released unclosed, which cancels it, and
+// cards stays on the card that failed. A failure of cards itself, or of writers, is not caught.
 PrintoutReport printCards(CardSource& cards, const std::optional<std::string>& nomeEmpresa,
-                          DestinationOpener& opener, const std::string& destination);
+                          DestinationOpener& opener, const std::string& destination,
+                          const CardWriterFactory& writers);
 
 }  // namespace print

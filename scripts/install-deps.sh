@@ -20,8 +20,9 @@ run_packages=(
     libsqlite3-dev libpq-dev
     # printing: the CUPS library
     libcups2-dev
-    # fonts standing in for "MS Sans Serif" and "Garamond"; DejaVu Sans Mono for the PDF pages
-    fonts-liberation2 fonts-ebgaramond fonts-dejavu-core
+    # fonts standing in for "MS Sans Serif" and "Garamond" (URW's Palatino where Garamond's
+    # figures and bold letters fall short); DejaVu Sans Mono for the PDF pages
+    fonts-liberation2 fonts-ebgaramond fonts-urw-base35 fonts-dejavu-core
     # the desktop's open action, for the guide and the contact address
     xdg-utils
 )
@@ -34,7 +35,7 @@ test_packages=(
     clang libclang-rt-14-dev
     # the scheduler the printing tests start, and its filters, which turn the program's PDF
     # pages into what a printer with a driver needs
-    cups-daemon cups-client cups-filters
+    cups-daemon cups-client cups-filters cups-core-drivers
     # reading printouts and files back as a person would: PDF text and pages (poppler-utils),
     # PostScript drawn (ghostscript) and read by OCR (tesseract-ocr), a PostScript driver for a
     # test queue (ppdc of cups-ppdc), spreadsheets read by Python's csv module

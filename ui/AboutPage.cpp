@@ -42,6 +42,9 @@ void Tfrmprincipal::tbssobreShow() {
     const std::filesystem::path folder = std::filesystem::current_path();
     ui->Label32->setText(SerieHD(platform_.volumes, "/"));
     ui->Label31->setText(QString::fromStdString(folder.string()));
+    if (!ui->Label31->toolTip().isEmpty()) {  // its hint taken: the tooltip shows the new folder
+        ui->Label31->setToolTip(labelToolTip(ui->Label31, ui->Label31->statusTip()));
+    }
     applyTopButtons(true, true, false);
 }
 
@@ -83,9 +86,16 @@ bool Tfrmprincipal::Memo1Input(QEvent* event) {
            static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;
 }
 
+// The working folder may be wider than its label, which shortens it: its tooltip shows it whole
+// after the hint.
+QString Tfrmprincipal::labelToolTip(const QLabel* label, const QString& hint) const {
+    return label == ui->Label31 ? hint + QLatin1Char('\n') + label->text() : hint;
+}
+
 void Tfrmprincipal::LabelMouseMove(QLabel* label, const QString& hint) {
-    if (label->toolTip() != hint) {
-        label->setToolTip(hint);
+    const QString toolTip = labelToolTip(label, hint);
+    if (label->toolTip() != toolTip) {
+        label->setToolTip(toolTip);
         label->setStatusTip(hint);
     }
     QStatusTipEvent tip(hint);

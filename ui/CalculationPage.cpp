@@ -1,7 +1,10 @@
 // The calculation page: the day calculation and the life of one card, from opening it to
 // finalizing or cancelling it.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
 #include <optional>
@@ -30,7 +33,8 @@ void Tfrmprincipal::setupCalculationPage() {
     wire(ui->btnFinalC, &Tfrmprincipal::btnFinalCClick);
     wire(ui->btnCancelC, &Tfrmprincipal::btnCancelCClick);
 
-    // The day field takes digits only, and a click into its text wraps the day round.
+    // The day field takes no typed character but digits (editing keys, arrows and shortcuts
+    // work; a paste keeps its digits), and a click into its text wraps the day round.
     for (QObject* day :
          std::initializer_list<QObject*>{ui->edtdia, ui->edtdia->findChild<QLineEdit*>()}) {
         filter(day, {QEvent::KeyPress}, [this](QEvent* e) { return edtdiaKeyPress(e); });
@@ -62,6 +66,14 @@ void Tfrmprincipal::setupCalculationPage() {
         }
         return false;
     });
+    // The month is typed or picked. The open list would take the keys typed for a search of its
+    // own and pick the month they begin: they go to the box's text instead, and the list then
+    // has no current month, so Enter keeps the text typed. The arrows, Enter and the mouse pick
+    // from the list. Nothing completes the text typed: it is stored as typed.
+    ui->cbxmes->setCompleter(nullptr);
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::ShortcutOverride}) {
+        filter(ui->cbxmes->view(), {type}, [this](QEvent* e) { return cbxmesListKey(e); });
+    }
     // The name and month fields keep pasted control characters out of the tables.
     auto* plainText = new PlainTextValidator(ui->tbsCalculo);
     ui->edtnomefunc->setValidator(plainText);
@@ -110,7 +122,7 @@ void Tfrmprincipal::tbsCalculoShow() {
 
 void Tfrmprincipal::resumeCardFocus() {
     if (calcFocus_ && calcFocus_->isEnabled() && ui->tbsCalculo->isAncestorOf(calcFocus_)) {
-        calcFocus_->setFocus();
+        calcFocus_ == ui->edtdia ? focusDay() : calcFocus_->setFocus();
         return;
     }
     for (QWidget* w : std::initializer_list<QWidget*>{ui->btnSalvC, ui->btnCalcD, ui->btnecalc,
@@ -129,6 +141,44 @@ void Tfrmprincipal::cbxmesEnter() {
             ui->cbxmes->showPopup();
         }
     });
+}
+
+bool Tfrmprincipal::cbxmesListKey(QEvent* event) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    QAbstractItemView* list = ui->cbxmes->view();
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (list->currentIndex().isValid()) {
+            return false;  // picks the month
+        }
+        if (event->type() == QEvent::KeyPress) {
+            ui->cbxmes->hidePopup();  // keeps the text typed
+        }
+        event->accept();
+        return true;
+    }
+    const bool edits = key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+                       key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Undo) ||
+                       key->matches(QKeySequence::Redo) || key->matches(QKeySequence::SelectAll);
+    const bool moves = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                       key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+    const bool types = !key->text().isEmpty() && key->text().front().isPrint() &&
+                       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!edits && !moves && !types && key->key() != Qt::Key_Backspace &&
+        key->key() != Qt::Key_Delete) {
+        return false;  // arrows up and down, Escape, Tab: the list's
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();  // the text's, before any shortcut of the window
+        return true;
+    }
+    QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                   key->count());
+    QCoreApplication::sendEvent(ui->cbxmes->lineEdit(), &copy);
+    if (types || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete || edits) {
+        list->setCurrentIndex(QModelIndex());
+        list->clearSelection();
+    }
+    return true;
 }
 
 void Tfrmprincipal::btnCalcFClick() {
@@ -173,7 +223,7 @@ void Tfrmprincipal::btnCalcDClick() {
         CalcState.ResetDayValues();
         ui->edtdia->SetValue(CalcState.dia + 1);
         ui->gpbresultado->setEnabled(false);
-        ui->edtdia->setFocus();
+        focusDay();
     } catch (const std::exception&) {
         platform_.dialogs.ShowMessage(
             codedMessage("CL004F", QStringLiteral("Erro ao tentar calcular novo dia.")));
@@ -191,6 +241,7 @@ void Tfrmprincipal::btnCancelCClick() {
             e->setText(QStringLiteral("00:00"));
         }
         qryFicha.Cancel();
+        discardDraft();
         ui->pndados->setEnabled(false);
         ui->btnCalcF->setEnabled(true);
         enableControls({ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}, false);
@@ -204,7 +255,7 @@ void Tfrmprincipal::btnCancelCClick() {
 void Tfrmprincipal::btnecalcClick() {
     auto refuse = [this](const QString& message, QWidget* field) {
         platform_.dialogs.ShowMessage(message);
-        field->setFocus();
+        field == ui->edtdia ? focusDay() : field->setFocus();
     };
     if (ui->edtnomefunc->text().isEmpty()) {
         return refuse(QStringLiteral("O campo \"Nome do Funcionário\" não pode ficar vazio."),
@@ -264,16 +315,25 @@ void Tfrmprincipal::edtdiaClick() {
     }
 }
 
+// A key that would type a character other than a digit is dropped. Keys that type none pass:
+// Backspace, Delete, Enter, the arrows, Home and End, and the shortcuts (with Ctrl: select,
+// copy, cut, paste, undo).
 bool Tfrmprincipal::edtdiaKeyPress(QEvent* event) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    const QString text = key->text();
-    if (text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab ||
-        key->key() == Qt::Key_Backtab) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         return false;
     }
-    const bool digits = std::all_of(text.begin(), text.end(),
-                                    [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-    return !digits;  // any other character is dropped
+    const QString text = key->text();
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.isPrint() && !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    });
+}
+
+// The program puts the operator back into the day field: its whole text is selected, so the
+// day typed replaces it.
+void Tfrmprincipal::focusDay() {
+    ui->edtdia->setFocus();
+    ui->edtdia->selectAll();
 }
 
 void Tfrmprincipal::btnecalcMouseMove() {
@@ -325,7 +385,9 @@ void Tfrmprincipal::btnSalvCClick() {
     } catch (const std::exception&) {
         platform_.dialogs.ShowMessage(
             codedMessage("CL002F", QStringLiteral("Erro na gravação e distribuição dos dados.")));
+        return;
     }
+    saveDraft();
 }
 
 void Tfrmprincipal::btnFinalCClick() {
@@ -340,6 +402,7 @@ void Tfrmprincipal::btnFinalCClick() {
             qryFicha.FieldByName(dayColumn("DIA", d)).SetAsInteger(d);
         }
         postFichaTakingFreeNumber();
+        discardDraft();
         CalcState.ResetCardTotals();
         qryFicha.Close();
         qryFicha.Open();
@@ -406,6 +469,7 @@ void Tfrmprincipal::qryFichaPostError(const data::EngineError& error) {
         return;
     }
     showPostErrorMessage();
+    explainUnwritableFiles();
 }
 
 void Tfrmprincipal::showPostErrorMessage() {

@@ -1,6 +1,8 @@
 // The card list: the grid of the stored cards, deleting the current card, and clearing every
 // card.
 #include "app/Uprincipal.h"
+#include "data/CardDeletion.h"
+#include "data/Connection.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
@@ -23,21 +25,40 @@ void Tfrmprincipal::setupCardList() {
         ui->DBGrid1);
     wire(ui->btnzerar, &Tfrmprincipal::btnzerarClick);
     wire(ui->btnexcluir, &Tfrmprincipal::btnexcluirClick);
+    setupCardListMenu();
+    qryFicha2.BeforeOpen = [this] { stampCardList(); };
 }
 
+// The card the list shows as current, as it shows it; nothing when the list has no row.
+std::optional<data::ListedCard> Tfrmprincipal::currentListedCard() const {
+    if (!qryFicha2.Active() || qryFicha2.RecNo() < 0) {
+        return std::nullopt;
+    }
+    return data::listedCardAt(qryFicha2, qryFicha2.RecNo());
+}
+
+// Only the card the operator was shown goes: a card deleted, changed or stored again under its
+// number by another copy of the program since the list was read is left as it is.
 void Tfrmprincipal::btnexcluirClick() {
+    const std::optional<data::ListedCard> listed = currentListedCard();
+    const QString nome = QString::fromStdString(qryFicha2.FieldByName("NOME").AsString());
     platform_.dialogs.ShowMessage(
-        QStringLiteral("Você está prestes a excluir o funcionário(a):\r") +
-        QString::fromStdString(qryFicha2.FieldByName("NOME").AsString()));
+        QStringLiteral("Você está prestes a excluir o funcionário(a):\r") + nome);
     if (!platform_.dialogs.Ask(QStringLiteral("Confirma Exclusão"), QStringLiteral("Confirme"))) {
         return;
     }
     BusyCursor cursor;
+    if (listed && !backUpFirst(cursor)) {
+        return;
+    }
     try {
-        qryExcluir.Close();
-        qryExcluir.ParamByName("controle").SetAsInteger(
-            qryFicha2.FieldByName("CONTROLE").AsInteger());
-        qryExcluir.ExecSQL();
+        if (listed && !data::deleteCardAsListed(*cardWriter(), *listed)) {
+            qryFicha2.Close();
+            qryFicha2.Open();
+            cursor.Restore();
+            showCardNoLongerListed(*listed, nome);
+            return;
+        }
         platform_.sound.Play(QStringLiteral("Tiro.wav"));
         qryFicha2.Close();
         qryFicha2.Open();
@@ -45,9 +66,26 @@ void Tfrmprincipal::btnexcluirClick() {
         cursor.Restore();
         platform_.dialogs.ShowMessage(
             codedMessage("CL234EF", QStringLiteral("Erro ao excluir funcionário.")));
+        explainUnwritableFiles();
     }
 }
 
+void Tfrmprincipal::showCardNoLongerListed(const data::ListedCard& card, const QString& nome) {
+    QString which = QStringLiteral("O cartão");
+    if (card.controle > 0) {
+        which += QStringLiteral(" N.º ") + QString::number(card.controle);
+    }
+    if (!nome.isEmpty()) {
+        which += QStringLiteral(" de ") + nome;
+    }
+    platform_.dialogs.ShowMessage(
+        which + QStringLiteral(" já não está gravado como aparece na lista: outra "
+                               "cópia do sistema o alterou ou excluiu. Nada foi "
+                               "excluído; a lista foi atualizada."));
+}
+
+// The cards cleared are those the list showed when the operator answered Yes; a card stored or
+// changed by another copy of the program after that stays, and the operator is told how many.
 void Tfrmprincipal::btnzerarClick() {
     if (!platform_.dialogs.Ask(QStringLiteral("Deseja realmente zerar os arquivos de funcionários"),
                                QStringLiteral("Continuar..."))) {
@@ -62,15 +100,57 @@ void Tfrmprincipal::btnzerarClick() {
         return;
     }
     try {
+        const std::shared_ptr<data::Connection> writer = cardWriter();
+        // While the database is as the list read it, the list is every stored card and the
+        // clearing needs to read none. Once it has changed, the cards are taken as the list
+        // shows them at that moment; a change that comes only after the backup has begun to
+        // read finds the listed cards, as they were, in the backup.
+        std::optional<std::vector<data::ListedCard>> listed;
+        bool backupHoldsTheList = false;
+        const auto takeListOnceChanged = [&] {
+            if (!listed && !data::unchangedSince(*writer, cardListStamp_)) {
+                listed = data::listedCards(qryFicha2);
+            }
+        };
+        takeListOnceChanged();
+        const std::optional<data::BackupFile> backup =
+            backUpFirst(cursor, {nullptr, [&] {
+                                     takeListOnceChanged();
+                                     backupHoldsTheList = !listed;
+                                 }});
+        if (!backup) {
+            return;
+        }
         platform_.sound.Play(QStringLiteral("Explosao.wav"));
-        qryZerar.ExecSQL();
+        const data::ClearResult cleared = data::clearCardsAsListed(*writer, cardListStamp_, [&] {
+            if (!listed && backupHoldsTheList) {
+                listed = data::storedCards(*data::Connection::OpenReadOnly(backup->path));
+            }
+            return listed.value_or(std::vector<data::ListedCard>{});
+        });
         qryFicha.Close();
         qryFicha2.Close();
         qryFicha.Open();
         qryFicha2.Open();
+        if (cleared.kept > 0) {
+            cursor.Restore();
+            showCardsKept(cleared.kept);
+        }
     } catch (const std::exception&) {
         cursor.Restore();
         platform_.dialogs.ShowMessage(
             codedMessage("CL446Z", QStringLiteral("Erro ao tentar zerar todos os funcionários.")));
+        explainUnwritableFiles();
     }
+}
+
+void Tfrmprincipal::showCardsKept(int kept) {
+    platform_.dialogs.ShowMessage(
+        kept == 1
+            ? QStringLiteral("1 cartão não foi excluído: outra cópia do sistema o gravou ou "
+                             "alterou depois que a lista foi mostrada. A lista foi atualizada.")
+            : QStringLiteral("%1 cartões não foram excluídos: outra cópia do sistema os gravou "
+                             "ou alterou depois que a lista foi mostrada. A lista foi "
+                             "atualizada.")
+                  .arg(kept));
 }

@@ -13,7 +13,7 @@ void Tfrmprincipal::setupInfoPage() {
     dsinfo->Bind(ui->edtnomeemp, "Nome_Empresa");
     dsinfo->Bind(ui->edtpn1, "P_Noturno1");
     dsinfo->Bind(ui->edtpn2, "P_Noturno2");
-    dsinfo->OnFailure([this](const QString& text) { platform_.dialogs.ShowFailure(text); });
+    dsinfo->OnFailure([this](const std::exception& e) { ShowFailure(e); });
     qryInfo.AfterPost = [this] { qryInfoAfterPost(); };
     // The company name keeps pasted control characters out of the table.
     ui->edtnomeemp->setValidator(new PlainTextValidator(ui->edtnomeemp));
@@ -58,6 +58,7 @@ void Tfrmprincipal::btnSalvarClick() {
     } catch (const std::exception&) {
         platform_.dialogs.ShowMessage(
             codedMessage("CL002I", QStringLiteral("Erro ao gravar os dados.")));
+        explainUnwritableFiles();
         return;
     }
     showPage(ui->tbsCalculo);

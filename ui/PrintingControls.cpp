@@ -1,60 +1,19 @@
-// The destination list and the dot-matrix printout of every stored card.
+// The destination list and the printout of every stored card, as one job.
+#include <QAbstractItemView>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStatusBar>
 
 #include "app/Uprincipal.h"
 #include "print/DestinationRule.h"
 #include "print/PrintCards.h"
+#include "print/pdf/MakeCardWriter.h"
+#include "ui/QueryCards.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
 
 namespace {
-
-// The card list query as the printout reads it, card by card in its order.
-class QueryCards : public print::CardSource {
-public:
-    explicit QueryCards(data::Query& query) : query_(query) {
-        nome_ = query_.FieldIndex("NOME");
-        mes_ = query_.FieldIndex("MES");
-        totals_[0] = query_.FieldIndex("T_HNOTURNA");
-        totals_[1] = query_.FieldIndex("T_EXTRA");
-        totals_[2] = query_.FieldIndex("T_HDIURNA");
-        totals_[3] = query_.FieldIndex("H_MENOR");
-        for (int k = 1; k <= print::CardRow::kDays; ++k) {
-            const std::string n = std::to_string(k);
-            dia_[k - 1] = query_.FieldIndex("DIA" + n);
-            noturna_[k - 1] = query_.FieldIndex("H_NOTURNA" + n);
-            extra_[k - 1] = query_.FieldIndex("H_EXTRA" + n);
-        }
-    }
-
-    bool AtEnd() override { return query_.Eof(); }
-    void Next() override { query_.Next(); }
-
-    print::CardRow Current() override {
-        print::CardRow row;
-        row.NOME = query_.FieldAt(nome_).AsStringOrNull();
-        row.MES = query_.FieldAt(mes_).AsStringOrNull();
-        for (int d = 0; d < print::CardRow::kDays; ++d) {
-            row.DIA[d] = query_.FieldAt(dia_[d]).AsIntegerOrNull();
-            row.H_NOTURNA[d] = query_.FieldAt(noturna_[d]).AsTimeOrNull();
-            row.H_EXTRA[d] = query_.FieldAt(extra_[d]).AsTimeOrNull();
-        }
-        row.T_HNOTURNA = query_.FieldAt(totals_[0]).AsStringOrNull();
-        row.T_EXTRA = query_.FieldAt(totals_[1]).AsStringOrNull();
-        row.T_HDIURNA = query_.FieldAt(totals_[2]).AsStringOrNull();
-        row.H_MENOR = query_.FieldAt(totals_[3]).AsStringOrNull();
-        return row;
-    }
-
-private:
-    data::Query& query_;
-    int nome_, mes_;
-    int totals_[4];
-    int dia_[print::CardRow::kDays], noturna_[print::CardRow::kDays],
-        extra_[print::CardRow::kDays];
-};
 
 // Opens the list's drop-down. Qt opens none for a list without entries, yet the operator is
 // to see the list, empty as it is: then a bare drop-down of one empty row opens under it, and
@@ -90,6 +49,21 @@ private:
     data::Query& query_;
 };
 
+// The printer's failure as the operator reads it. A printout is one job, so a job that broke
+// off prints nothing at all: the message says how far it had got and that nothing came out.
+QString printerFailure(const print::PrintoutReport& report, int cards) {
+    QString text = codedMessage("CL045IM", QStringLiteral("Erro na impressora."));
+    if (report.outcome == print::PrintoutReport::Outcome::FailedPartWay) {
+        text += QStringLiteral("\r\rCartões enviados antes da falha: %1 de %2.\rNenhum cartão "
+                               "foi impresso: o trabalho de impressão foi cancelado. Imprima de "
+                               "novo.\r\rMotivo: %3")
+                    .arg(report.cardsSent)
+                    .arg(cards)
+                    .arg(QString::fromStdString(report.failure));
+    }
+    return text;
+}
+
 }  // namespace
 
 void Tfrmprincipal::setupPrinting() {
@@ -112,6 +86,11 @@ void Tfrmprincipal::FillDestinationList() {
         ui->ComboBox1->addItem(QString::fromStdString(d));
     }
     ui->ComboBox1->setCurrentIndex(-1);  // the list selects no entry by itself
+    // The box keeps its width; its drop-down is wide enough for every destination whole.
+    QAbstractItemView* view = ui->ComboBox1->view();
+    const bool scrolls = ui->ComboBox1->count() > ui->ComboBox1->maxVisibleItems();
+    view->setMinimumWidth(view->sizeHintForColumn(0) + 2 * view->frameWidth() +
+                          (scrolls ? view->verticalScrollBar()->sizeHint().width() : 0));
 }
 
 bool Tfrmprincipal::ComboBox1KeyPress(QEvent* event) {
@@ -164,12 +143,12 @@ void Tfrmprincipal::btnimprimirClick() {
         // until the printout ends, and the list takes its current row once, afterwards.
         ControlsDisabled listQuiet(qryFicha2);
         QueryCards cards(qryFicha2);
-        report = print::printCards(cards, company, platform_.destinations, destination);
+        report = print::printCards(cards, company, platform_.destinations, destination,
+                                   print::makeCardWriter);
     }
     if (!report->Complete()) {
         cursor.Restore();
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL045IM", QStringLiteral("Erro na impressora.")));
+        platform_.dialogs.ShowMessage(printerFailure(*report, qryFicha2.RecordCount()));
         return;
     }
     qryFicha2.Close();

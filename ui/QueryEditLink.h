@@ -25,8 +25,11 @@ public:
     // Throws the column's refusal (data::EngineError), as EditLink::UpdateRecord says.
     void UpdateRecord() { edits_.UpdateRecord(); }
     void UpdateFocusedEdit() { edits_.UpdateFocusedEdit(); }
+    bool EditFocused() const { return edits_.EditFocused(); }
     // Shows a refusal met when the operator leaves an edit or starts typing.
-    void OnFailure(std::function<void(const QString&)> show) { edits_.OnFailure = std::move(show); }
+    void OnFailure(std::function<void(const std::exception&)> show) {
+        edits_.OnFailure = std::move(show);
+    }
 
     State RecordState() const override;
     void StartEditing() override;

@@ -32,6 +32,15 @@ EditLink::Binding* EditLink::find(const QObject* edit) {
     return nullptr;
 }
 
+bool EditLink::EditFocused() const {
+    for (const Binding& b : bindings_) {
+        if (b.edit->hasFocus()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void EditLink::show(Binding& b) {
     b.modified = false;
     b.edit->setText(record_.RecordState() == EditRecord::State::Closed ? QString()
@@ -80,7 +89,7 @@ void EditLink::checkLeftEdit(QLineEdit* edit) {
         take(*b);
     } catch (const std::exception& e) {
         if (OnFailure) {
-            OnFailure(QString::fromUtf8(e.what()));
+            OnFailure(e);
         }
         edit->setFocus();
         edit->selectAll();
@@ -105,7 +114,7 @@ bool EditLink::eventFilter(QObject* watched, QEvent* event) {
                     record_.StartEditing();  // typing starts editing the row
                 } catch (const std::exception& e) {
                     if (OnFailure) {
-                        OnFailure(QString::fromUtf8(e.what()));
+                        OnFailure(e);
                     }
                     return true;
                 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,9 +44,11 @@ public:
     void UpdateRecord();
     // The same, as leaving a page needs it.
     void UpdateFocusedEdit() { UpdateRecord(); }
+    // Whether one of the edits has the focus.
+    bool EditFocused() const;
 
     // Shows a refusal met when the operator leaves an edit or starts typing.
-    std::function<void(const QString&)> OnFailure;
+    std::function<void(const std::exception&)> OnFailure;
 
     // The record changed (its row, a value, its state): the edits show it anew, but for text
     // the operator typed while the record is being edited and has not yet handed over.

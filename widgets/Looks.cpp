@@ -7,6 +7,14 @@
 
 namespace looks {
 
+namespace {
+
+// Old-style serifs with lining figures and every letter of Portuguese, bold included: URW's
+// Palatino, else Liberation's Times.
+const QStringList kLiningSerifs{QStringLiteral("P052"), QStringLiteral("Liberation Serif")};
+
+}  // namespace
+
 void installFontSubstitutes() {
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
@@ -21,6 +29,16 @@ QFont pixelFont(const QString& family, int pixels, int style) {
     font.setBold(style & Bold);
     font.setItalic(style & Italic);
     font.setUnderline(style & Underline);
+    // The bold cut of EB Garamond lacks the accented letters of Portuguese ("Cartão"): they
+    // come from a serif face, not from whatever sans serif has them.
+    if (family == QLatin1String("Garamond") && (style & Bold)) {
+        font.setFamilies(QStringList{QStringLiteral("EB Garamond")} + kLiningSerifs);
+    }
+    return font;
+}
+
+QFont withLiningFigures(QFont font) {
+    font.setFamilies(kLiningSerifs);
     return font;
 }
 

@@ -29,6 +29,10 @@ enum Style { Plain = 0, Bold = 1, Italic = 2, Underline = 4 };
 // A font by its character height in pixels, as the forms give sizes.
 QFont pixelFont(const QString& family, int pixels, int style = Plain);
 
+// The same font in a face whose figures read as figures: EB Garamond, which stands in for
+// Garamond, draws old-style figures, and its "1.0" reads like "I.o".
+QFont withLiningFigures(QFont font);
+
 // Sets a widget's font and, when given, its text colour.
 void setLook(QWidget* widget, const QString& family, int pixels, int style,
              const QColor& text = QColor());

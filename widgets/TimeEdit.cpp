@@ -1,5 +1,6 @@
 #include "widgets/TimeEdit.h"
 
+#include <QKeyEvent>
 #include <QTimer>
 
 TimeEdit::TimeEdit(QWidget* parent) : QLineEdit(parent) {}
@@ -14,6 +15,24 @@ void TimeEdit::focusInEvent(QFocusEvent* event) {
             selectAll();
         }
     });
+}
+
+void TimeEdit::keyPressEvent(QKeyEvent* event) {
+    // A digit position of the mask takes no space: Qt would drop it and put the next digit in
+    // its place. The mask's blank character leaves the position unfilled, which reads as the
+    // blank the operator typed.
+    const QString mask = inputMask();
+    const Qt::KeyboardModifiers chord = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    const qsizetype blankAt = mask.lastIndexOf(QLatin1Char(';'));
+    if (event->text() == QLatin1String(" ") && !(event->modifiers() & chord) && blankAt >= 0 &&
+        blankAt + 1 < mask.size()) {
+        QKeyEvent blank(event->type(), Qt::Key_unknown, event->modifiers(),
+                        QString(mask[blankAt + 1]), event->isAutoRepeat(), event->count());
+        QLineEdit::keyPressEvent(&blank);
+        event->setAccepted(blank.isAccepted());
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 QString maskedText(const QLineEdit* edit) {

@@ -3,7 +3,8 @@
 #include <QLineEdit>
 
 // A time field typed through the mask "##:##": it selects its whole text whenever it takes
-// the focus, by keyboard or by mouse, so the operator types four digits over the old time.
+// the focus, by keyboard or by mouse, so the operator types four digits over the old time; the
+// space bar types a blank into the position at the cursor (" 7:30" reads 07:30).
 class TimeEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -15,6 +16,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The text of a masked field as MaskedText reads it, for any QLineEdit.

@@ -67,8 +67,9 @@ void checkConninfo(const std::string& conninfo) {
     if (options == nullptr) {
         const std::string text = trimmedEnd(error ? error : "");
         PQfreemem(error);
-        throw EngineError("A conexão com o servidor de dados está escrita de forma inválida.\n" +
-                          text);
+        throw EngineError(
+            "A conexão com o servidor de dados está escrita de forma inválida.\n" + text, 0,
+            EngineError::Cause::Worded);
     }
     bool password = false;
     for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
@@ -80,7 +81,8 @@ void checkConninfo(const std::string& conninfo) {
     if (password) {
         throw EngineError(
             "A senha do servidor de dados não pode ser escrita na conexão: guarde-a no arquivo "
-            "~/.pgpass (ou no arquivo que PGPASSFILE indica) do usuário que usa o programa.");
+            "~/.pgpass (ou no arquivo que PGPASSFILE indica) do usuário que usa o programa.",
+            0, EngineError::Cause::Worded);
     }
 }
 

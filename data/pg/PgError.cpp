@@ -15,7 +15,7 @@ std::string messageOf(PgFailure failure, const std::string& serverText) {
 }  // namespace
 
 PgError::PgError(PgFailure failure, std::string serverText, std::string sqlState)
-    : EngineError(messageOf(failure, serverText)),
+    : EngineError(messageOf(failure, serverText), 0, Cause::Worded),
       failure_(failure),
       serverText_(std::move(serverText)),
       sqlState_(std::move(sqlState)) {}

@@ -234,7 +234,15 @@ TEST_F(AboutPage, TheWorkingFolderFollowsTheProcessAndIsKeptWhole) {
         EXPECT_EQ(ui().Label31->text(),
                   QString::fromStdString(std::filesystem::current_path().string()));
         EXPECT_EQ(ui().Label31->text(), QString::fromStdString(f.string()));
+        // Wider than its label, it is read whole in the tooltip, after the label's hint.
+        QTest::mouseMove(ui().Label31, ui().Label31->rect().center());
+        EXPECT_EQ(TooltipOver(ui().Label31),
+                  QStringLiteral("Este é o diretório de uso do sistema.\n") +
+                      QString::fromStdString(f.string()));
     }
+    EXPECT_GT(
+        ui().Label31->fontMetrics().horizontalAdvance(QString::fromStdString(longFolder.string())),
+        ui().Label31->width());
 }
 
 TEST_F(AboutPage, AWorkingFolderThatIsGoneIsReportedAndTheStepStops) {
@@ -397,9 +405,11 @@ TEST_F(AboutPage, LabelsTakeTheirHintsWhenTheMouseMovesOverThem) {
 
         QTest::mouseMove(r.label, r.label->rect().center());
         const QString hint = QString::fromUtf8(r.hint);
-        EXPECT_EQ(r.label->toolTip(), hint);
+        // The working folder's tooltip shows the folder whole after the hint.
+        const QString tip = r.label == ui().Label31 ? hint + "\n" + ui().Label31->text() : hint;
+        EXPECT_EQ(r.label->toolTip(), tip);
         EXPECT_EQ(window->statusBar()->currentMessage(), hint);
-        EXPECT_EQ(TooltipOver(r.label), hint);
+        EXPECT_EQ(TooltipOver(r.label), tip);
     }
     // The labels without a hint of their own keep showing the page's.
     EXPECT_EQ(TooltipOver(ui().Label29), "Programador: Tavelo");

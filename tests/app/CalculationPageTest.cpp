@@ -1,9 +1,12 @@
 // The calculation page: a card's whole road from opening to the stored row, the controls at
 // every step, the day checks, card numbers, cancelling, deleting and clearing, and the
 // failures met on a real database.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QTableView>
+#include <functional>
 
 #include "calc/CardSums.h"
 #include "tests/support/MainWindowFixture.h"
@@ -365,6 +368,232 @@ TEST_F(CalcPage, TheDayFieldWrapsOnAClickAndTakesOnlyDigits) {
     EXPECT_EQ(ui().edtdia->Text(), "1");
     QTest::keyClick(ui().edtdia, Qt::Key_Up);
     EXPECT_EQ(ui().edtdia->Text(), "2");
+}
+
+TEST_F(CalcPage, TheDayFieldDropsOnlyTypedNonDigitsAndPastesDigits) {
+    Click(ui().btnCalcF);
+    DaySpinEdit* day = ui().edtdia;
+    QLineEdit* text = day->findChild<QLineEdit*>();
+    QClipboard* clipboard = QApplication::clipboard();
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+    };
+    auto type = [&](const char* typed) { QTest::keyClicks(QApplication::focusWidget(), typed); };
+    struct Case {
+        const char* name;
+        const char* before;
+        std::function<void()> keys;
+        const char* after;
+        const char* clipboardAfter;  // nullptr: not looked at
+    };
+    const Case cases[] = {
+        {"Delete on the whole text", "25",
+         [&] { key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Delete); }, "", nullptr},
+        {"Delete at the cursor", "25", [&] { key(Qt::Key_Home), key(Qt::Key_Delete); }, "5",
+         nullptr},
+        {"Backspace", "25", [&] { key(Qt::Key_End), key(Qt::Key_Backspace); }, "2", nullptr},
+        {"Ctrl+A, then a digit over it", "25",
+         [&] { key(Qt::Key_A, Qt::ControlModifier), type("7"); }, "7", nullptr},
+        {"Ctrl+X", "18",
+         [&] { key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_X, Qt::ControlModifier); }, "",
+         "18"},
+        {"Ctrl+C, then Ctrl+V", "18",
+         [&] {
+             key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_C, Qt::ControlModifier);
+             key(Qt::Key_End), key(Qt::Key_V, Qt::ControlModifier);
+         },
+         "1818", "18"},
+        {"Ctrl+Z", "1", [&] { key(Qt::Key_End), type("2"), key(Qt::Key_Z, Qt::ControlModifier); },
+         "1", nullptr},
+        {"arrows, Home and End", "13",
+         [&] { key(Qt::Key_Home), type("2"), key(Qt::Key_End), key(Qt::Key_Left), type("0"); },
+         "2103", nullptr},
+        {"letters, signs and blanks", "", [&] { type("1a-b2 x."); }, "12", nullptr},
+        {"Ctrl+V of a text with other characters", "",
+         [&] {
+             clipboard->setText(QStringLiteral("dia 2-7!"));
+             key(Qt::Key_V, Qt::ControlModifier);
+         },
+         "27", nullptr},
+        {"Shift+Insert of a text with other characters", "3",
+         [&] {
+             clipboard->setText(QStringLiteral("Dia 1 e 5"));
+             key(Qt::Key_End), key(Qt::Key_Insert, Qt::ShiftModifier);
+         },
+         "315", nullptr},
+        // The middle button pastes the X11 selection where the platform has one; Qt's offscreen
+        // platform has none, and there the text goes the same way the middle button sends it.
+        {"the middle button's paste", "1",
+         [&] {
+             key(Qt::Key_End);
+             if (clipboard->supportsSelection()) {
+                 clipboard->setText(QStringLiteral("dia 9"), QClipboard::Selection);
+                 QTest::mouseClick(text, Qt::MiddleButton, {}, text->rect().center());
+             } else {
+                 text->insert(QStringLiteral("dia 9"));
+             }
+         },
+         "19", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        day->SetText(QString::fromUtf8(c.before));
+        day->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), day);
+        c.keys();
+        EXPECT_EQ(day->Text(), QString::fromUtf8(c.after));
+        if (c.clipboardAfter != nullptr) {
+            EXPECT_EQ(clipboard->text(), QString::fromUtf8(c.clipboardAfter));
+        }
+    }
+}
+
+// The program puts the focus into the day field with its text selected: the day typed replaces
+// it, and the card gets the day the operator meant.
+TEST_F(CalcPage, TheDayTypedWhereTheProgramPutsTheFocusReplacesTheOldOne) {
+    Click(ui().btnCalcF);
+    TypeInto(ui().edtnomefunc, "Ana");
+    FillDay({"40", "08:00", "08:00", "12:00", "13:00", "18:00"});
+    Click(ui().btnecalc);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{"Dia Inválido!"});
+    ASSERT_EQ(Focus(), ui().edtdia);
+    EXPECT_EQ(ui().edtdia->findChild<QLineEdit*>()->selectedText(), "40");
+    QTest::keyClicks(Focus(), "1");
+    EXPECT_EQ(ui().edtdia->Text(), "1");
+    Click(ui().btnecalc);
+    Click(ui().btnSalvC);
+
+    Click(ui().btnCalcD);
+    ASSERT_EQ(Focus(), ui().edtdia);
+    EXPECT_EQ(ui().edtdia->findChild<QLineEdit*>()->selectedText(), "2");
+    // Back on the page after a look at another, the focus is put there again.
+    ui().edtdia->findChild<QLineEdit*>()->deselect();
+    ClickTab(ui().tbsinfo);
+    ClickTab(ui().tbsCalculo);
+    ASSERT_EQ(Focus(), ui().edtdia);
+    EXPECT_EQ(ui().edtdia->findChild<QLineEdit*>()->selectedText(), "2");
+    QTest::keyClicks(Focus(), "5");
+    EXPECT_EQ(ui().edtdia->Text(), "5");
+    Click(ui().btnecalc);
+    Click(ui().btnSalvC);
+
+    Click(ui().btnCalcD);
+    ui().edtdia->SetText("");
+    Click(ui().btnecalc);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{"O dia deve ser selecionado."});
+    ASSERT_EQ(Focus(), ui().edtdia);
+    QTest::keyClicks(Focus(), "7");
+    EXPECT_EQ(ui().edtdia->Text(), "7");
+
+    Click(ui().btnFinalC);
+    RawDatabase db = Db();
+    for (int d : {1, 5}) {
+        EXPECT_EQ(db.Text("SELECT H_EXTRA" + std::to_string(d) + " FROM FICHA"), "01:00:00") << d;
+    }
+    for (int d : {2, 25}) {
+        EXPECT_EQ(db.Text("SELECT H_EXTRA" + std::to_string(d) + " FROM FICHA"), std::nullopt) << d;
+    }
+    EXPECT_EQ(db.Text("SELECT T_EXTRA FROM FICHA"), "02:00:00");
+}
+
+// The month box's list drops down when the box is entered; what the operator types goes to the
+// box's text, open list or not, and is stored as typed (cut to the column's 15 characters); the
+// mouse and the arrows still pick a month from the list.
+TEST_F(CalcPage, TheMonthIsStoredAsTypedWithItsListOpenOrClosed) {
+    struct Case {
+        const char* name;
+        bool listOpen;
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"list open", true, "Outono 2026", "Outono 2026"},
+        {"list open, longer than the column", true, "Outono de 2026 inteiro", "Outono de 2026 "},
+        {"list closed", false, "Ma", "Ma"},
+    };
+    QAbstractItemView* list = ui().cbxmes->view();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Click(ui().btnCalcF);
+        TypeInto(ui().edtnomefunc, "Ana");
+        PressEnter();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+        if (!c.listOpen) {
+            QTest::keyClick(Focus(), Qt::Key_Escape);
+            QApplication::processEvents();
+            ASSERT_FALSE(list->isVisible());
+            ASSERT_EQ(Focus(), ui().cbxmes);
+            QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier);
+        } else {
+            ASSERT_EQ(Focus(), list);
+            QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier);  // over "Janeiro"
+        }
+        TypeText(Focus(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(list->isVisible(), c.listOpen);
+        EXPECT_EQ(ui().cbxmes->currentText(), QString::fromUtf8(c.typed));
+        if (c.listOpen) {
+            QTest::keyClick(Focus(), Qt::Key_Return);  // closes the list, keeping the text
+            QApplication::processEvents();
+            EXPECT_FALSE(list->isVisible());
+            EXPECT_EQ(Focus(), ui().cbxmes);
+        }
+        PressEnter();
+        EXPECT_EQ(Focus(), ui().edtdia);
+        EXPECT_EQ(ui().cbxmes->currentText(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(ui().cbxmes->count(), 12);  // nothing typed joins the list
+        FillDay({"1", "08:00", "08:00", "12:00", "13:00", "17:00"});
+        Click(ui().btnecalc);
+        Click(ui().btnSalvC);
+        Click(ui().btnFinalC);
+        EXPECT_EQ(Db().Text("SELECT MES FROM FICHA ORDER BY CONTROLE DESC LIMIT 1"), c.stored);
+    }
+
+    // Picking: by the mouse, and by the arrows after typing.
+    Click(ui().btnCalcF);
+    TypeInto(ui().edtnomefunc, "Ana");
+    PressEnter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+    TypeText(Focus(), "x");
+    const QModelIndex april = list->model()->index(3, 0);
+    QTest::mouseMove(list->viewport(), list->visualRect(april).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(april).center());
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(ui().cbxmes->currentText(), "Abril");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Focus() == ui().cbxmes; }, 2000));
+    QTest::keyClick(Focus(), Qt::Key_F4);  // opens the list again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+    QApplication::processEvents();  // the platform's activation of the list, while it is open
+    TypeText(Focus(), "y");
+    QTest::keyClick(Focus(), Qt::Key_Down);  // the first month
+    QTest::keyClick(Focus(), Qt::Key_Down);
+    QTest::keyClick(Focus(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(ui().cbxmes->currentText(), "Fevereiro");
+    // The focus comes back with the window's activation, once the list has closed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Focus() == ui().cbxmes; }, 2000));
+}
+
+// The space bar types a blank into a time, which a single digit beside it does not mind.
+TEST_F(CalcPage, TheSpaceBarTypesABlankIntoATime) {
+    Click(ui().btnCalcF);
+    TypeInto(ui().edtnomefunc, "Ana");
+    for (auto [typed, shown] : {std::pair{" 730", " 7:30"}, {"7 30", "7 :30"}}) {
+        SCOPED_TRACE(typed);
+        FillDay({"1", "08:00", "08:00", "11:30", "13:00", "17:00"});
+        TypeInto(ui().edte1p, QString::fromUtf8(typed));
+        EXPECT_EQ(ui().edte1p->MaskedText(), shown);
+        Click(ui().btnecalc);
+        EXPECT_TRUE(fakes.dialogs.shown.empty())
+            << fakes.dialogs.TakeTexts().join("|").toStdString();
+        EXPECT_EQ(Results(), (QStringList{"08:00", "00:00", "00:00", "00:00"}));
+    }
+    // A blank in both digits of a part is no time.
+    TypeInto(ui().edte1p, QString::fromUtf8("  30"));
+    Click(ui().btnecalc);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{"Hora Inválida!"});
+    EXPECT_EQ(Focus(), ui().edte1p);
 }
 
 TEST_F(CalcPage, CardNumbersFollowTheHighestStored) {

@@ -3,10 +3,17 @@
 // cards of cardplan::plan one after the other through the controls, with the operator's answers
 // faked. The tests kill it at chosen moments, or run two at once on one data folder.
 //
-//   dalvek-card-driver <program folder> <copy name> <cards> [--wait]
+//   dalvek-card-driver <program folder> <copy name> <cards> [--wait] [--dias N] [--continuar]
+//                      [--esperar-final]
 //
+// --dias gives every card N days; --continuar answers Yes when the start offers a card left
+// unfinished (else No), and goes on with that card from its next planned day; --esperar-final
+// reads one line before each finalize (a test that kills it while days are saved).
 // It tells what it does on its standard output, one line each, written before the step:
 //   ready                              the window is shown (with --wait it then reads one line)
+//   continued <i> <day>...             the card i left unfinished goes on, with these days saved
+//   discarded                          a card left unfinished was offered and declined
+//   saved <i> <day>                    day <day> of card i has been saved (after the click)
 //   finalizing <i> <number>            card i, pending under that number, is being finalized
 //   stored <i> <number> <pending>      card i is stored under <number> (pending under <pending>)
 //   box <text>                         a box the window showed (\r written as \\r)
@@ -14,10 +21,12 @@
 // and ends with 0 when every card was stored, 1 otherwise.
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/StartUp.h"
 #include "app/Uprincipal.h"
@@ -32,11 +41,15 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
-// Reports every box shown since the last call but the confirmed short-day question.
+const QString kLeftUnfinished = QStringLiteral("Cartão não finalizado");
+
+// Reports every box shown since the last call but the confirmed short-day question and the
+// offer of a card left unfinished.
 int reportBoxes(testsupport::FakeDialogs& dialogs) {
     int reported = 0;
     for (const testsupport::Box& box : dialogs.shown) {
-        if (box.kind == testsupport::Box::Question && box.title == QStringLiteral("Atenção..")) {
+        if (box.kind == testsupport::Box::Question &&
+            (box.title == QStringLiteral("Atenção..") || box.title == kLeftUnfinished)) {
             continue;
         }
         QString text = box.text;
@@ -63,17 +76,49 @@ std::int64_t storedNumber(Tfrmprincipal& window, const std::string& nome) {
     return -1;
 }
 
+// The days saved into the pending card, as its row holds them.
+std::vector<int> pendingDays(Tfrmprincipal& window) {
+    std::vector<int> days;
+    for (int d = 1; d <= 31; ++d) {
+        if (!window.qryFicha.FieldByName("DIA" + std::to_string(d)).IsNull()) {
+            days.push_back(d);
+        }
+    }
+    return days;
+}
+
+bool offered(const testsupport::FakeDialogs& dialogs) {
+    return std::any_of(dialogs.shown.begin(), dialogs.shown.end(), [](const testsupport::Box& b) {
+        return b.kind == testsupport::Box::Question && b.title == kLeftUnfinished;
+    });
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc < 4) {
-        std::fprintf(stderr, "uso: %s <pasta do programa> <cópia> <fichas> [--wait]\n", argv[0]);
+        std::fprintf(stderr,
+                     "uso: %s <pasta do programa> <cópia> <fichas> [--wait] [--dias N] "
+                     "[--continuar] [--esperar-final]\n",
+                     argv[0]);
         return 2;
     }
     const std::string programFolder = argv[1];
     const std::string copy = argv[2];
     const int cards = std::atoi(argv[3]);
-    const bool wait = argc > 4 && std::string(argv[4]) == "--wait";
+    bool wait = false;
+    bool continueCard = false;
+    bool waitBeforeFinal = false;
+    int dayCount = 0;
+    for (int a = 4; a < argc; ++a) {
+        const std::string option = argv[a];
+        wait = wait || option == "--wait";
+        continueCard = continueCard || option == "--continuar";
+        waitBeforeFinal = waitBeforeFinal || option == "--esperar-final";
+        if (option == "--dias" && a + 1 < argc) {
+            dayCount = std::atoi(argv[++a]);
+        }
+    }
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -86,6 +131,7 @@ int main(int argc, char* argv[]) {
         reportBoxes(fakes.dialogs);
         return 1;
     }
+    fakes.dialogs.AnswerNext(continueCard);  // to the offer of a card left unfinished, if any
     window->show();
     QApplication::setActiveWindow(window);
     if (!QTest::qWaitForWindowActive(window)) {
@@ -93,7 +139,28 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication::processEvents();
+    fakes.dialogs.answers.clear();
     Ui::Tfrmprincipal& ui = *window->Form();
+
+    // A card left unfinished and continued: which planned card it is, and its saved days.
+    int first = 0;
+    std::vector<int> restored;
+    if (offered(fakes.dialogs)) {
+        if (window->qryFicha.State() == data::DataSetState::Insert) {
+            const std::string nome = window->qryFicha.FieldByName("NOME").AsString();
+            while (first < cards && cardplan::plan(copy, first, dayCount).nome != nome) {
+                ++first;
+            }
+            restored = pendingDays(*window);
+            std::string line = "continued " + std::to_string(first);
+            for (int d : restored) {
+                line += " " + std::to_string(d);
+            }
+            say(line);
+        } else {
+            say("discarded");
+        }
+    }
     if (reportBoxes(fakes.dialogs) > 0) {
         return 1;
     }
@@ -103,19 +170,38 @@ int main(int argc, char* argv[]) {
         std::getline(std::cin, go);
     }
 
-    cardsteps::click(ui.btnec);
+    if (restored.empty()) {
+        cardsteps::click(ui.btnec);
+    }
     int unstored = 0;
-    for (int i = 0; i < cards; ++i) {
-        const cardplan::Card card = cardplan::plan(copy, i);
-        cardsteps::openCard(*window, QString::fromStdString(card.nome), card.month);
-        bool first = true;
-        for (const cardplan::PlannedDay& day : card.days) {
+    for (int i = first; i < cards; ++i) {
+        const cardplan::Card card = cardplan::plan(copy, i, dayCount);
+        bool firstDay = true;
+        std::size_t next = 0;
+        if (i == first && !restored.empty()) {
+            // The planned days up to the last one restored are in the card already.
+            while (next < card.days.size() && card.days[next].dia <= restored.back()) {
+                ++next;
+            }
+            firstDay = false;
+        } else {
+            cardsteps::openCard(*window, QString::fromStdString(card.nome), card.month);
+        }
+        for (; next < card.days.size(); ++next) {
+            const cardplan::PlannedDay& day = card.days[next];
             const cardplan::DayKind& k = cardplan::kKinds[day.kind];
             cardsteps::saveDay(*window, fakes.dialogs,
-                               {day.dia, k.diaria, k.e1p, k.s1p, k.e2p, k.s2p}, first);
-            first = false;
+                               {day.dia, k.diaria, k.e1p, k.s1p, k.e2p, k.s2p}, firstDay);
+            firstDay = false;
+            if (reportBoxes(fakes.dialogs) == 0) {
+                say("saved " + std::to_string(i) + " " + std::to_string(day.dia));
+            }
         }
         reportBoxes(fakes.dialogs);
+        if (waitBeforeFinal) {
+            std::string go;
+            std::getline(std::cin, go);
+        }
         const std::int64_t pending = window->qryFicha.FieldByName("CONTROLE").AsInteger();
         say("finalizing " + std::to_string(i) + " " + std::to_string(pending));
         cardsteps::click(ui.btnFinalC);

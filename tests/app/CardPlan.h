@@ -57,8 +57,9 @@ inline std::uint32_t mix(std::uint32_t x) {
 }
 
 // Card `index` of the driver copy named `copy`: its name says both, so every card of every run
-// has a name of its own. One to three days, on different day numbers.
-inline Card plan(const std::string& copy, int index) {
+// has a name of its own. One to three days, on different day numbers; or, when `dayCount` is
+// given (at most 10), that many days close together.
+inline Card plan(const std::string& copy, int index, int dayCount = 0) {
     std::uint32_t h = 2166136261U;
     for (unsigned char c : copy) {
         h = (h ^ c) * 16777619U;
@@ -67,12 +68,13 @@ inline Card plan(const std::string& copy, int index) {
     Card card;
     card.nome = copy + "-" + std::to_string(index) + " D'Ávila \"Zé\"";
     card.month = static_cast<int>(h % 12);
-    const int days = 1 + static_cast<int>((h >> 4) % 3);
-    int dia = 1 + static_cast<int>((h >> 8) % 9);
+    const int days = dayCount > 0 ? dayCount : 1 + static_cast<int>((h >> 4) % 3);
+    const int spread = dayCount > 0 ? 3 : 9;
+    int dia = 1 + static_cast<int>((h >> 8) % spread);
     for (int d = 0; d < days; ++d) {
         h = mix(h + 1);
         card.days.push_back({dia, static_cast<int>(h % 4)});
-        dia += 1 + static_cast<int>((h >> 8) % 9);
+        dia += 1 + static_cast<int>((h >> 8) % spread);
     }
     return card;
 }

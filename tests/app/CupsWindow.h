@@ -12,6 +12,9 @@ namespace testsupport {
 // window, whose show step lists them.
 class CupsWindowTest : public MainWindowTest {
 protected:
+    // The scheduler is started with options (its filters, a slow printer, ...).
+    explicit CupsWindowTest(CupsScheduler::Options options = {}) : cups(options) {}
+
     bool StartsWindow() const override { return false; }
 
     // Starts the window with the real printers, and destinations opened through `opener`

@@ -58,6 +58,7 @@ struct Damage {
     const char* name;
     std::function<void(const fs::path&, const Layout&)> apply;
     const char* why;   // in the engine's text
+    const char* sentence;  // the first line, for the operator
     int showFailures;  // boxes of the show step: 2 when Info cannot be read, 1 for FICHA only
 };
 
@@ -105,6 +106,8 @@ TEST_P(DamagedDatabase, IsReportedWithTheEnginesTextAndNeverWritten) {
     for (const Box& box : fakes.dialogs.shown) {
         EXPECT_EQ(box.kind, Box::Failure);
         EXPECT_EQ(box.title, "Sistema Dalvek");
+        EXPECT_TRUE(box.text.startsWith(QString::fromUtf8(GetParam().sentence) + "\r"))
+            << box.text.toStdString();
         EXPECT_NE(box.text.toStdString().find(GetParam().why), std::string::npos)
             << box.text.toStdString();
         EXPECT_NE(box.text.toStdString().find(path), std::string::npos) << box.text.toStdString();
@@ -137,30 +140,30 @@ INSTANTIATE_TEST_SUITE_P(
                [](const fs::path& f, const Layout&) {
                    writeBytes(f, "Relatório de horas, não um banco de dados.\n" + garbage(9000));
                },
-               "file is not a database", 2},
+               "file is not a database", "O banco de dados está danificado.", 2},
         Damage{"HeaderOverwritten",
                [](const fs::path& f, const Layout&) { overwrite(f, 0, garbage(100)); },
-               "file is not a database", 2},
+               "file is not a database", "O banco de dados está danificado.", 2},
         Damage{"EmptyFile", [](const fs::path& f, const Layout&) { writeBytes(f, ""); },
-               "no such table: Info", 2},
+               "no such table: Info", "A tabela Info não foi encontrada no banco de dados.", 2},
         Damage{"CutShortAfterItsFirstPage",
                [](const fs::path& f, const Layout& l) { fs::resize_file(f, l.pageSize); },
-               "database disk image is malformed", 2},
+               "database disk image is malformed", "O banco de dados está danificado.", 2},
         Damage{"SchemaPageOverwritten",
                [](const fs::path& f, const Layout& l) {
                    overwrite(f, 100, garbage(l.pageSize - 100));
                },
-               "malformed", 2},
+               "malformed", "O banco de dados está danificado.", 2},
         Damage{"CompanyTablePageOverwritten",
                [](const fs::path& f, const Layout& l) {
                    overwrite(f, (l.infoRoot - 1) * l.pageSize, garbage(l.pageSize));
                },
-               "database disk image is malformed", 2},
+               "database disk image is malformed", "O banco de dados está danificado.", 2},
         Damage{"CardTablePageOverwritten",
                [](const fs::path& f, const Layout& l) {
                    overwrite(f, (l.fichaRoot - 1) * l.pageSize, garbage(l.pageSize));
                },
-               "database disk image is malformed", 1}),
+               "database disk image is malformed", "O banco de dados está danificado.", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -237,10 +237,16 @@ TEST_F(FrameWithoutInfoTable, ShowsTheEnginesErrorAndLeavesTheCardQueryClosed) {
     testsupport::RawDatabase(folder->DatabaseFile()).Exec("DROP TABLE Info");
     StartWindow();
     ASSERT_EQ(fakes.dialogs.shown.size(), 2u);  // the page's show step, then the window's
+    const QString path = QString::fromStdString(folder->DatabaseFile().string());
     for (const Box& b : fakes.dialogs.shown) {
         EXPECT_EQ(b.kind, Box::Failure);
         EXPECT_EQ(b.title, "Sistema Dalvek");
-        EXPECT_TRUE(b.text.contains("Info", Qt::CaseInsensitive)) << b.text.toStdString();
+        // A Portuguese sentence first, then the engine's text with the file's path.
+        const QStringList lines = b.text.split(QLatin1Char('\r'));
+        ASSERT_EQ(lines.size(), 2) << b.text.toStdString();
+        EXPECT_EQ(lines[0], "A tabela Info não foi encontrada no banco de dados.");
+        EXPECT_TRUE(lines[1].contains("no such table: Info")) << b.text.toStdString();
+        EXPECT_TRUE(lines[1].contains(path)) << b.text.toStdString();
     }
     EXPECT_FALSE(window->qryInfo.Active());
     EXPECT_FALSE(window->qryFicha.Active());
@@ -260,6 +266,87 @@ TEST_F(Frame, AnInvalidTimeInTheFocusedEditStopsNavigationWithItsCode) {
     EXPECT_EQ(ui().pgctl->currentWidget(), ui().tbsinfo);
     EXPECT_EQ(Focus(), ui().edtpn1);
     EXPECT_EQ(ui().edtpn1->selectedText(), "25:00");
+}
+
+}  // namespace
+
+namespace {
+
+// The status bar shows the hint of the control under the pointer, or of its nearest enclosing
+// control that has one, whichever control the pointer came from.
+TEST_F(Frame, TheStatusBarShowsTheNearestHintWhereverThePointerComesFrom) {
+    struct Step {
+        QWidget* over;
+        QPoint at;  // in `over`; the centre when null
+        const char* status;
+    };
+    Click(ui().btnminfo);
+    const Step steps[] = {
+        {ui().btnAlterar, {}, "Alterar informações básicas"},
+        {ui().Label5, {}, "Informações Básicas"},  // from a control with a hint of its own
+        {ui().btnAlterar, {}, "Alterar informações básicas"},
+        {ui().Panel2, {470, 200}, "Informações Básicas"},  // the bare panel, from the button
+        {ui().Label21, {}, "Informações Básicas"},         // the clock's caption
+        {ui().btnsair, {}, "Sair do sistema"},
+        {ui().Panel1, {600, 14}, ""},  // the top bar has no hint
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.over->objectName().toStdString());
+        QTest::mouseMove(s.over, s.at.isNull() ? s.over->rect().center() : s.at);
+        QApplication::processEvents();
+        EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8(s.status));
+    }
+    Click(ui().BitBtn3);
+    for (QWidget* w : {static_cast<QWidget*>(ui().Label24), static_cast<QWidget*>(ui().Label29)}) {
+        QTest::mouseMove(w, w->rect().center());
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Programador: Tavelo");
+}
+
+// A top button and the tab of its page share a letter: on the About page Alt+I shows the
+// information page, as its button does.
+TEST_F(Frame, AltIOnTheAboutPageShowsTheInformationPage) {
+    Click(ui().BitBtn3);
+    ASSERT_EQ(ui().pgctl->currentWidget(), ui().tbssobre);
+    QTest::keyClick(Focus(), Qt::Key_I, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui().pgctl->currentWidget() == ui().tbsinfo; }, 2000));
+    QApplication::processEvents();
+    EXPECT_FALSE(ui().btnminfo->isEnabled());
+    EXPECT_TRUE(ui().BitBtn3->isEnabled());
+    EXPECT_EQ(Focus(), ui().btnAlterar);  // its show step ran
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+}
+
+// A night-period time that does not convert, left by a click on a top button, is refused as
+// when it is left by Tab: the conversion error in the standard box, once, and the operator
+// stays in the edit on the information page.
+TEST_F(Frame, AnInvalidTimeLeftByAClickOnATopButtonShowsTheConversionError) {
+    Click(ui().btnAlterar);
+    struct Case {
+        QLineEdit* edit;
+        QPushButton* top;
+        const char* column;
+    };
+    for (const Case& c : {Case{ui().edtpn1, ui().btnec, "P_Noturno1"},
+                          Case{ui().edtpn2, ui().BitBtn3, "P_Noturno2"}}) {
+        SCOPED_TRACE(c.column);
+        TypeInto(c.edit, "2500");
+        Click(c.top);
+        QTest::qWait(50);  // the check of the left edit, had it not run yet
+        ASSERT_EQ(fakes.dialogs.shown.size(), 1u)
+            << fakes.dialogs.TakeTexts().join("|").toStdString();
+        EXPECT_EQ(fakes.dialogs.shown[0].kind, Box::Failure);
+        EXPECT_EQ(fakes.dialogs.shown[0].title, "Sistema Dalvek");
+        EXPECT_EQ(fakes.dialogs.shown[0].text,
+                  QStringLiteral("'25:00' não é uma hora válida para o campo ") + c.column + ".");
+        EXPECT_EQ(ui().pgctl->currentWidget(), ui().tbsinfo);
+        EXPECT_EQ(Focus(), c.edit);
+        EXPECT_EQ(c.edit->selectedText(), "25:00");
+        EXPECT_TRUE(window->qryInfo.Pending());
+        fakes.dialogs.Clear();
+        TypeInto(c.edit, "2200");  // corrected, so the next edit can be left
+    }
 }
 
 }  // namespace

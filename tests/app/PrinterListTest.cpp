@@ -1,5 +1,6 @@
 // The printer destination list of the calculation page, filled from the queues of a real CUPS
 // scheduler when the window is first shown, and kept free of typing.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -143,6 +144,35 @@ TEST_F(DestinationListKeys, TypingChangesNothingAndTheArrowsStillPick) {
     EXPECT_EQ(ui().ComboBox1->currentText(), "LPT1");
     EXPECT_EQ(Focus(), ui().ComboBox1);
     EXPECT_TRUE(fakes.dialogs.shown.empty());
+}
+
+class LongDestinations : public testsupport::CupsWindowTest {};
+
+// The box keeps its 129 pixels; its drop-down, opened by the mouse, is wide enough for every
+// destination whole.
+TEST_F(LongDestinations, TheDropDownShowsEveryDestinationWhole) {
+    cups.AddQueue("matricial", "parallel:/dev/lp0");
+    cups.AddQueue("impressora_matricial_do_escritorio_dos_fundos", "capture:/fundos");
+    StartWithCups();
+    Click(ui().btnec);
+    QComboBox* box = ui().ComboBox1;
+    const QString longest =
+        QStringLiteral("\\\\localhost\\impressora_matricial_do_escritorio_dos_fundos");
+    ASSERT_EQ(box->count(), 2);
+    ASSERT_TRUE(items(box).contains(longest)) << items(box).join("|").toStdString();
+    ASSERT_GT(box->fontMetrics().horizontalAdvance(longest), box->width());
+
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 2000));
+    for (int row = 0; row < box->count(); ++row) {
+        SCOPED_TRACE(row);
+        const QModelIndex item = view->model()->index(row, 0);
+        EXPECT_GE(view->viewport()->width(), view->sizeHintForIndex(item).width());
+    }
+    EXPECT_GE(view->viewport()->width(), box->fontMetrics().horizontalAdvance(longest));
+    EXPECT_EQ(box->width(), 129);
+    QTest::keyClick(view, Qt::Key_Escape);
 }
 
 class NoPrinter : public testsupport::CupsWindowTest {

@@ -1,22 +1,23 @@
-// "&Imprimir Fichas" through the real window: stored cards printed to the queues of a real CUPS
-// scheduler, one raw job per card, compared byte for byte with the golden printout.
-#include <sqlite3.h>
-
+// "&Imprimir Fichas" through the real window: every stored card printed to the queues of a real
+// CUPS scheduler as one job, compared byte for byte with the golden printout on a raw queue and
+// read back from the pages on a queue with a PostScript driver.
 #include <QApplication>
 #include <QImage>
 #include <QScreen>
 #include <QStatusBar>
 
-#include <cstdio>
+#include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "TestCards.h"
+#include "cupsd/GenericPpd.h"
 #include "tests/app/CupsWindow.h"
+#include "tests/app/StoredCards.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/RawDatabase.h"
 
 namespace {
@@ -29,86 +30,22 @@ const QString kQuestion = QStringLiteral(
     "impressora está com a opção\rcondensado ligado.\rDeseja Continuar ...");
 const QString kWaiting = QStringLiteral("Aguarde a geração do relatório...");
 const QString kPrinterError = QStringLiteral("Código do Erro: CL045IM\rErro na impressora.");
-const std::string kEmptyLines = "\r\n\r\n\r\n";
 
-std::string timeText(const calc::TimeValue& t) {
-    char text[16];
-    const auto s = t.Seconds();
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(s / 3600),
-                  static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
-    return text;
-}
-
-// Stores a card with its number straight into FICHA, every column the printout reads bound
-// from the row (null where the row has no value).
-void storeCard(RawDatabase& db, int controle, const print::CardRow& row) {
-    std::string columns = "CONTROLE, NOME, MES, T_HNOTURNA, T_EXTRA, T_HDIURNA, H_MENOR";
-    for (const char* prefix : {"DIA", "H_NOTURNA", "H_EXTRA"}) {
-        for (int k = 1; k <= print::CardRow::kDays; ++k) {
-            columns += std::string(", ") + prefix + std::to_string(k);
-        }
-    }
-    const int count = 7 + 3 * print::CardRow::kDays;
-    std::string marks = "?";
-    for (int i = 1; i < count; ++i) {
-        marks += ", ?";
-    }
-    const std::string sql = "INSERT INTO FICHA (" + columns + ") VALUES (" + marks + ")";
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-        throw std::runtime_error(sqlite3_errmsg(db.Handle()));
-    }
-    int at = 0;
-    auto text = [&](const std::optional<std::string>& v) {
-        ++at;
-        if (v) {
-            sqlite3_bind_text(s, at, v->c_str(), -1, SQLITE_TRANSIENT);
-        }
-    };
-    sqlite3_bind_int(s, ++at, controle);
-    for (const auto* v : {&row.NOME, &row.MES, &row.T_HNOTURNA, &row.T_EXTRA, &row.T_HDIURNA,
-                          &row.H_MENOR}) {
-        text(*v);
-    }
-    for (const auto& day : row.DIA) {
-        ++at;
-        if (day) {
-            sqlite3_bind_int(s, at, *day);
-        }
-    }
-    for (const auto* times : {&row.H_NOTURNA, &row.H_EXTRA}) {
-        for (const auto& t : *times) {
-            text(t ? std::optional<std::string>(timeText(*t)) : std::nullopt);
-        }
-    }
-    const int rc = sqlite3_step(s);
-    sqlite3_finalize(s);
-    if (rc != SQLITE_DONE) {
-        throw std::runtime_error(sqlite3_errmsg(db.Handle()));
-    }
-}
-
-void storeCompany(RawDatabase& db, const std::string& name) {
-    db.Exec("DELETE FROM Info");
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db.Handle(), "INSERT INTO Info (Nome_Empresa) VALUES (?)", -1, &s, nullptr);
-    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(s);
-    sqlite3_finalize(s);
-    if (rc != SQLITE_DONE) {
-        throw std::runtime_error(sqlite3_errmsg(db.Handle()));
-    }
-}
-
-// A destination of the real opener; the failures of its writing and closing are noted on
-// their way out.
-class WatchedDestination final : public print::Destination {
+// The job of the real opener, which counts the writes that went through, runs the test's step
+// before write n (from 1), and notes a failure on its way out.
+class WatchedJob final : public print::Destination {
 public:
-    WatchedDestination(std::unique_ptr<print::Destination> real, std::vector<std::string>& failures)
-        : real_(std::move(real)), failures_(failures) {}
+    WatchedJob(std::unique_ptr<print::Destination> real, std::function<void(int)>& beforeWrite,
+               std::vector<std::string>& failures, int& writes)
+        : real_(std::move(real)), beforeWrite_(beforeWrite), failures_(failures), writes_(writes) {}
 
+    print::DocumentKind Kind() const override { return real_->Kind(); }
     void Write(std::string_view bytes) override {
+        if (beforeWrite_) {
+            beforeWrite_(writes_ + 1);
+        }
         watch([&] { real_->Write(bytes); });
+        ++writes_;
     }
     void Close() override {
         watch([&] { real_->Close(); });
@@ -125,39 +62,41 @@ private:
     }
 
     std::unique_ptr<print::Destination> real_;
+    std::function<void(int)>& beforeWrite_;
     std::vector<std::string>& failures_;
+    int& writes_;
 };
 
-// Stands between the window and the real CUPS opener: runs the test's steps before and after
-// open n (from 1), and hands every destination on, watched.
+// Stands between the window and the real CUPS opener: runs the test's step before each open,
+// and hands every job on, watched.
 class WatchingOpener final : public print::DestinationOpener {
 public:
     explicit WatchingOpener(print::DestinationOpener& real) : real_(real) {}
 
     std::unique_ptr<print::Destination> Open(const std::string& name) override {
-        const int n = ++opens_;
+        ++opens;
         if (beforeOpen) {
-            beforeOpen(n);
+            beforeOpen();
         }
-        auto destination = real_.Open(name);
-        if (afterOpen) {
-            afterOpen(n);
-        }
-        return std::make_unique<WatchedDestination>(std::move(destination), failures);
+        return std::make_unique<WatchedJob>(real_.Open(name), beforeWrite, failures, writes);
     }
 
-    std::function<void(int)> beforeOpen;
-    std::function<void(int)> afterOpen;
+    std::function<void()> beforeOpen;
+    std::function<void(int)> beforeWrite;
     std::vector<std::string> failures;
+    int opens = 0;
+    int writes = 0;  // that went through
 
 private:
     print::DestinationOpener& real_;
-    int opens_ = 0;
 };
 
 class Printout : public testsupport::CupsWindowTest {
 protected:
-    // What the operator would have seen at one open of the destination.
+    explicit Printout(testsupport::CupsScheduler::Options options = {})
+        : CupsWindowTest(options) {}
+
+    // What the operator would have seen when the job was opened.
     struct Seen {
         bool busyCursor;
         QString status;
@@ -179,43 +118,36 @@ protected:
         return screen == fresh;
     }
 
-    virtual bool StoresCards() const { return true; }
-    virtual void StoreCompany(RawDatabase& db) { storeCompany(db, testcards::kEmpresa); }
-
-    void SetUp() override {
+    virtual std::vector<print::CardRow> Cards() const { return testcards::quatroFichas(); }
+    virtual void StoreCompany(RawDatabase& db) {
+        testsupport::storeCompany(db, testcards::kEmpresa);
+    }
+    virtual void AddQueues() {
         cups.AddQueue("matricial", "parallel:/dev/lp0");
         cups.AddQueue("rede", "capture:/rede");
+    }
+
+    void SetUp() override {
+        AddQueues();
         {
             RawDatabase db(folder->DatabaseFile());
             StoreCompany(db);
-            if (StoresCards()) {
-                const auto cards = testcards::quatroFichas();
-                for (std::size_t i = 0; i < cards.size(); ++i) {
-                    storeCard(db, static_cast<int>(i) + 1, cards[i]);
-                }
-            }
+            testsupport::storeCards(db, Cards());
         }
-        opener.beforeOpen = [this](int n) {
+        opener.beforeOpen = [this] {
             seen.push_back({BusyCursor(), window->statusBar()->currentMessage(),
                             StatusBarOnScreen(), window->qryFicha2.RecNo()});
-            if (n == 1) {
-                // Another card is stored while the printout runs: the printout does not see
-                // it, a reopened card list does.
-                RawDatabase(folder->DatabaseFile()).InsertCard(5, "Maria das Dores", "Abril");
-            }
-            if (const auto step = before.find(n); step != before.end()) {
-                step->second();
-            }
-        };
-        opener.afterOpen = [this](int n) {
-            if (const auto step = after.find(n); step != after.end()) {
-                step->second();
+            // Another card is stored while the printout runs: the printout does not see it, a
+            // reopened card list does.
+            RawDatabase(folder->DatabaseFile()).InsertCard(100000, "Maria das Dores", "Abril");
+            if (beforeOpen) {
+                beforeOpen();
             }
         };
         StartWithCups(&opener);
         Click(ui().btnec);
         ASSERT_EQ(ui().pgctl->currentWidget(), ui().tbsCalculo);
-        ASSERT_EQ(window->qryFicha2.RecordCount(), StoresCards() ? 4 : 0);
+        ASSERT_EQ(window->qryFicha2.RecordCount(), static_cast<int>(Cards().size()));
     }
 
     static bool BusyCursor() {
@@ -236,9 +168,6 @@ protected:
         Click(ui().btnimprimir);
     }
 
-    // Steps of the test run just before, or just after, open n (from 1) of the destination.
-    std::map<int, std::function<void()>> before, after;
-
     std::optional<std::int32_t> CurrentCard() {
         const data::Field f = window->qryFicha2.FieldByName("CONTROLE");
         return f.IsNull() ? std::nullopt : std::optional<std::int32_t>(f.AsInteger());
@@ -253,27 +182,41 @@ protected:
         EXPECT_FALSE(q.busyCursor);
     }
 
-    // Each open came with the busy cursor and the waiting text, on the card of its turn.
-    void ExpectBusyAtEveryOpen(std::size_t opens) {
-        ASSERT_EQ(seen.size(), opens);
-        for (std::size_t i = 0; i < seen.size(); ++i) {
-            SCOPED_TRACE("open " + std::to_string(i + 1));
-            EXPECT_TRUE(seen[i].busyCursor);
-            EXPECT_EQ(seen[i].status, kWaiting);
-            EXPECT_TRUE(seen[i].statusOnScreen);
-            EXPECT_EQ(seen[i].cardRow, static_cast<int>(i));
-        }
+    // The printout opened one job, under the busy cursor and the waiting text, on the first card.
+    void ExpectOneJobOpenedWhileBusy() {
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(seen[0].busyCursor);
+        EXPECT_EQ(seen[0].status, kWaiting);
+        EXPECT_TRUE(seen[0].statusOnScreen);
+        EXPECT_EQ(seen[0].cardRow, 0);
     }
 
-    // The jobs of the four cards as the golden files hold them: three empty lines after the
-    // third.
-    static std::vector<std::string> GoldenJobs() {
-        const std::string finalizada = testcards::readGolden("finalizada.txt");
-        return {finalizada, testcards::readGolden("vazia.txt"),
-                testcards::readGolden("nome-longo.txt") + kEmptyLines, finalizada};
+    // After a whole printout: the cursor back, the waiting text still there, and the card list
+    // reopened on its first card, with the card stored meanwhile.
+    void ExpectTheListReopened() {
+        EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(window->qryFicha2.Active());
+        const int stored = static_cast<int>(Cards().size()) + 1;
+        EXPECT_EQ(window->qryFicha2.RecordCount(), stored) << "the card list was not reopened";
+        EXPECT_EQ(window->qryFicha2.RecNo(), 0);
+        EXPECT_EQ(CurrentCard(), 1);
+        EXPECT_EQ(ui().DBGrid1->model()->rowCount(), stored);
+        EXPECT_EQ(ui().DBGrid1->currentIndex().row(), 0);
+    }
+
+    // The one message box after the question, as the operator saw it.
+    void ExpectTheMessage(const QString& text) {
+        ASSERT_EQ(fakes.dialogs.shown.size(), 2u);
+        const Box& box = fakes.dialogs.shown[1];
+        EXPECT_EQ(box.kind, Box::Message);
+        EXPECT_EQ(box.title, "Sistema Dalvek");
+        EXPECT_EQ(box.text, text);
+        EXPECT_FALSE(box.busyCursor);
     }
 
     WatchingOpener opener{cupsOpener};
+    std::function<void()> beforeOpen;
     std::vector<Seen> seen;
 };
 
@@ -288,32 +231,22 @@ void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
 
 class PrintoutTo : public Printout, public testing::WithParamInterface<Target> {};
 
-// Four stored cards reach the picked printer as the golden printout, one job per card; the
-// operator waits under the busy cursor and the waiting text, and then finds the card list
-// reopened on its first card.
-TEST_P(PrintoutTo, FourCardsArriveAsTheGoldenPrintout) {
+// Four stored cards reach the picked printer as the golden printout, in one job; the operator
+// waits under the busy cursor and the waiting text, and then finds the card list reopened on
+// its first card.
+TEST_P(PrintoutTo, FourCardsArriveAsTheGoldenPrintoutInOneJob) {
     Print(QString::fromUtf8(GetParam().destination));
 
     ExpectTheQuestionFirst();
     EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
-    ExpectBusyAtEveryOpen(4);
+    ExpectOneJobOpenedWhileBusy();
     cups.WaitUntilIdle();
     const std::string golden = testcards::readGolden("quatro-fichas.txt");
-    const std::string captured = cups.Captured(GetParam().queue);
-    EXPECT_EQ(testcards::printedLines(captured), testcards::printedLines(golden));
-    EXPECT_EQ(captured, golden);
-    EXPECT_EQ(cups.CapturedJobs(GetParam().queue), GoldenJobs());
-    EXPECT_EQ(cups.Captured(GetParam().otherQueue), "");
+    EXPECT_EQ(testcards::printedLines(cups.Captured(GetParam().queue)),
+              testcards::printedLines(golden));
+    EXPECT_EQ(cups.CapturedJobs(GetParam().queue), std::vector<std::string>{golden});
     EXPECT_TRUE(cups.Jobs(GetParam().otherQueue).empty());
-
-    EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(window->qryFicha2.Active());
-    EXPECT_EQ(window->qryFicha2.RecordCount(), 5) << "the card list was not reopened";
-    EXPECT_EQ(window->qryFicha2.RecNo(), 0);
-    EXPECT_EQ(CurrentCard(), 1);
-    EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 5);
-    EXPECT_EQ(ui().DBGrid1->currentIndex().row(), 0);
+    ExpectTheListReopened();
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, PrintoutTo,
@@ -337,64 +270,145 @@ TEST_F(Printout, NoToTheQuestionPrintsNothing) {
     EXPECT_EQ(window->qryFicha2.RecordCount(), 4);
 }
 
-// The queue refuses jobs from the fourth card on: CL045IM, after the first three cards and
-// their three empty lines; the card list stays on the fourth card, not reopened.
-TEST_F(Printout, AQueueThatRefusesTheFourthCardGivesCL045IM) {
-    before[4] = [this] { cups.RejectJobs("rede"); };
+// The queue refuses jobs: CL045IM, nothing printed, and the card list stays on the first card,
+// not reopened.
+TEST_F(Printout, AQueueThatRefusesJobsGivesCL045IM) {
+    beforeOpen = [this] { cups.RejectJobs("rede"); };
     Print(QStringLiteral("\\\\localhost\\rede"));
 
     ExpectTheQuestionFirst();
-    ASSERT_EQ(fakes.dialogs.shown.size(), 2u);
-    const Box& box = fakes.dialogs.shown[1];
-    EXPECT_EQ(box.kind, Box::Message);
-    EXPECT_EQ(box.title, "Sistema Dalvek");
-    EXPECT_EQ(box.text, kPrinterError);
-    EXPECT_FALSE(box.busyCursor);
-    ExpectBusyAtEveryOpen(4);
-
+    ExpectTheMessage(kPrinterError);
+    ExpectOneJobOpenedWhileBusy();
     cups.WaitUntilIdle();
-    const auto golden = GoldenJobs();
-    EXPECT_EQ(cups.CapturedJobs("rede"),
-              std::vector<std::string>(golden.begin(), golden.begin() + 3));
-    const std::string captured = cups.Captured("rede");
-    EXPECT_EQ(captured, golden[0] + golden[1] + golden[2]);
-    EXPECT_TRUE(captured.ends_with("\r\n" + kEmptyLines));
-
+    EXPECT_TRUE(cups.Jobs("rede").empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
-    EXPECT_EQ(window->qryFicha2.RecNo(), 3);
-    EXPECT_EQ(CurrentCard(), 4);
+    EXPECT_EQ(CurrentCard(), 1);
     EXPECT_EQ(window->qryFicha2.RecordCount(), 4) << "the card list was reopened";
 }
 
-// The scheduler goes away once the second card's job is open: its writing or closing fails,
-// and that failure reaches the standard box with its own text; nothing more is printed and the
-// card list is not reopened.
-TEST_F(Printout, AFailingWriteOrCloseReachesTheStandardBox) {
-    before[2] = [this] { cups.WaitUntilIdle(); };
-    after[2] = [this] { cups.Stop(); };
+class LongPrintout : public Printout {
+protected:
+    std::vector<print::CardRow> Cards() const override {
+        return testsupport::numberedCards(40);
+    }
+};
+
+// The scheduler goes away while the cards are being sent: CL045IM, then how many cards had gone
+// out, that nothing was printed and why; the card list stays on the card that failed.
+TEST_F(LongPrintout, ASchedulerGonePartWaySaysHowManyCardsWentOut) {
+    opener.beforeWrite = [this](int n) {
+        if (n == 10) {
+            cups.Stop();
+        }
+    };
     Print(QStringLiteral("\\\\localhost\\rede"));
 
     ExpectTheQuestionFirst();
     ASSERT_EQ(opener.failures.size(), 1u);
-    ASSERT_EQ(fakes.dialogs.shown.size(), 2u);
-    const Box& box = fakes.dialogs.shown[1];
-    EXPECT_EQ(box.kind, Box::Failure);
-    EXPECT_EQ(box.title, "Sistema Dalvek");
-    EXPECT_EQ(box.text, QString::fromStdString(opener.failures[0]));
-    EXPECT_FALSE(box.text.isEmpty());
-    EXPECT_FALSE(box.busyCursor);
-    ExpectBusyAtEveryOpen(2);
-
-    EXPECT_EQ(cups.Captured("rede"), GoldenJobs()[0]);
+    // Each card is one write of the raw printout; a few more may go into the connection's
+    // buffers before the failure shows.
+    const int sent = opener.writes;
+    EXPECT_GE(sent, 9);
+    EXPECT_LT(sent, 40);
+    ExpectTheMessage(kPrinterError + QStringLiteral("\r\rCartões enviados antes da falha: %1 de "
+                                                    "40.\rNenhum cartão foi impresso: o trabalho "
+                                                    "de impressão foi cancelado. Imprima de "
+                                                    "novo.\r\rMotivo: %2")
+                                         .arg(sent)
+                                         .arg(QString::fromStdString(opener.failures[0])));
+    EXPECT_EQ(cups.Captured("rede"), "");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
-    EXPECT_EQ(window->qryFicha2.RecNo(), 1);
-    EXPECT_EQ(CurrentCard(), 2);
-    EXPECT_EQ(window->qryFicha2.RecordCount(), 4) << "the card list was reopened";
+    EXPECT_EQ(window->qryFicha2.RecNo(), sent);
+    EXPECT_EQ(CurrentCard(), sent + 1);
+    EXPECT_EQ(window->qryFicha2.RecordCount(), 40) << "the card list was reopened";
 }
 
-// How the company record can lack a name: the card's first line is then 46 spaces alone.
+// More cards than the scheduler's default limit of 500 waiting jobs, on a slow printer: one job,
+// which reaches the printer whole (one job per card stopped at card 501).
+class ManyCardsPrintout : public Printout {
+protected:
+    ManyCardsPrintout() : Printout({.backendDelay = std::chrono::milliseconds(300)}) {}
+    std::vector<print::CardRow> Cards() const override {
+        return testsupport::numberedCards(600);
+    }
+};
+
+TEST_F(ManyCardsPrintout, ReachTheDotMatrixPrinterWholeAsOneJob) {
+    Print(QStringLiteral("LPT1"));
+
+    EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
+    ExpectOneJobOpenedWhileBusy();
+    cups.WaitUntilIdle();
+    const auto jobs = cups.CapturedJobs("matricial");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs[0] == testsupport::printedOneByOne(Cards(), testcards::kEmpresa))
+        << "the bytes differ";
+    ExpectTheListReopened();
+}
+
+// An office laser printer (a queue with a PostScript driver, and the machine's CUPS filters):
+// one job, which the filters turned from the program's PDF into PostScript pages that show
+// every card's name and totals.
+class LaserPrintout : public Printout {
+protected:
+    LaserPrintout() : Printout({.filters = true}) {}
+    void AddQueues() override {
+        cups.AddQueueWithPpd("laser", "capture:/laser",
+                             testsupport::genericPostScriptPpd(cups.Folder()));
+    }
+    void StoreCompany(RawDatabase& db) override {
+        testsupport::storeCompany(db, "PADARIA CENTRAL");
+    }
+    // OCR for English reads no accents.
+    std::vector<print::CardRow> Cards() const override {
+        std::vector<print::CardRow> cards;
+        const char* names[] = {"ANA PAULA SOUZA", "BRUNO LIMA", "CARLOS EDUARDO NUNES",
+                               "DANIELA ROCHA"};
+        for (int i = 0; i < 4; ++i) {
+            auto card = testcards::finalizada();
+            card.NOME = names[i];
+            card.MES = "Abril";
+            card.T_HDIURNA = std::to_string(150 + i) + ":40:00";
+            card.T_EXTRA = "0" + std::to_string(i + 1) + ":05:00";
+            cards.push_back(card);
+        }
+        return cards;
+    }
+};
+
+TEST_F(LaserPrintout, AQueueWithADriverGetsTheCardsAsPages) {
+    Print(QStringLiteral("\\\\localhost\\laser"));
+
+    EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
+    ExpectOneJobOpenedWhileBusy();
+    cups.WaitUntilIdle(std::chrono::seconds(60));
+    const auto jobs = cups.CapturedJobs("laser");
+    ASSERT_EQ(jobs.size(), 1u) << cups.ErrorLog();
+    ASSERT_TRUE(jobs[0].starts_with("%!PS-Adobe-3.0")) << jobs[0].substr(0, 200);
+    EXPECT_NE(jobs[0].find("%%Pages: 2"), std::string::npos);
+
+    const auto file = cups.Folder() / "laser.ps";
+    testsupport::writeBytes(file, jobs[0]);
+    const std::string text = testsupport::postScriptText(file);
+    std::vector<std::string> missing;
+    for (const auto& card : Cards()) {
+        for (const std::string& line :
+             {"PADARIA CENTRAL Nome: " + *card.NOME + " mes de apuracao: Abril",
+              "Total de Horas Noturnas: 19:50:00 Total de Horas Extras: " + *card.T_EXTRA,
+              "Total de Horas Trabalhadas: " + *card.T_HDIURNA +
+                  " Total de Horas a Menor: 00:00:00"}) {
+            if (text.find(line) == std::string::npos) {
+                missing.push_back(line);
+            }
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << "first missing: " << missing.front() << "\nin: " << text;
+    ExpectTheListReopened();
+}
+
+// How the company record can lack a name: each card's first line is then 46 spaces alone.
 struct NoCompany {
     const char* name;
     const char* sql;  // what stands in Info, after it is emptied
@@ -418,15 +432,13 @@ TEST_P(PrintoutWithoutCompanyName, HeadsEveryCardWith46Spaces) {
     EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
     cups.WaitUntilIdle();
     const auto jobs = cups.CapturedJobs("rede");
-    const auto golden = GoldenJobs();
-    ASSERT_EQ(jobs.size(), golden.size());
-    for (std::size_t k = 0; k < jobs.size(); ++k) {
-        SCOPED_TRACE("card " + std::to_string(k + 1));
-        const auto lines = testcards::printedLines(jobs[k]);
-        auto expected = testcards::printedLines(golden[k]);
-        expected[0] = std::string(46, ' ');
-        EXPECT_EQ(lines, expected);
+    ASSERT_EQ(jobs.size(), 1u);
+    auto expected = testcards::printedLines(testcards::readGolden("quatro-fichas.txt"));
+    // The cards' first lines: 21 lines a card, three empty lines after the third.
+    for (const std::size_t first : {0u, 21u, 42u, 66u}) {
+        expected.at(first) = std::string(46, ' ');
     }
+    EXPECT_EQ(testcards::printedLines(jobs[0]), expected);
     EXPECT_EQ(CurrentCard(), 1);
 }
 
@@ -439,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class PrintoutWithoutCards : public Printout {
 protected:
-    bool StoresCards() const override { return false; }
+    std::vector<print::CardRow> Cards() const override { return {}; }
 };
 
 // No cards: after Yes the destination is never opened, and the card list is reopened empty.

@@ -1,7 +1,9 @@
 // The real window in processes of its own (the card driver): killed at random moments while it
 // finalizes cards, and two copies finalizing cards on one data folder at once. Afterwards the
 // database passes its integrity check and holds every card either whole, every column as the
-// driver meant it, or not at all; no card that a copy stored is lost or overwritten.
+// driver meant it, or not at all; no card that a copy stored is lost or overwritten. Killed
+// while it saves the days of a card, the next start continues the card with every day whose
+// save had returned, and the card it stores is the one a run without the kill stores.
 //
 // DALVEK_KILL_RUNS and DALVEK_KILL_SEED set the number of runs and the random seed, for longer
 // runs by hand.
@@ -43,7 +45,7 @@ using testsupport::TempDataFolder;
 class Driver {
   public:
     Driver(const fs::path& programFolder, const std::string& copy, int cards, bool wait,
-           const fs::path& errors) {
+           const fs::path& errors, const std::vector<std::string>& options = {}) {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe2 failed");
@@ -53,6 +55,9 @@ class Driver {
                                       count.c_str()};
         if (wait) {
             args.push_back("--wait");
+        }
+        for (const std::string& option : options) {
+            args.push_back(option.c_str());
         }
         args.push_back(nullptr);
         const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -420,6 +425,116 @@ TEST_F(ProcessFaults, AKilledFinalizeLeavesEveryCardWholeOrAbsent) {
             << delaysUs.back() << " us; a finalize took " << finalizeMs.front() << " to "
             << finalizeMs.back() << " ms (median " << finalizeMs[finalizeMs.size() / 2]
             << "), a whole card about " << cardMs[cardMs.size() / 2] << " ms";
+    RecordProperty("figures", figures.str());
+    std::cout << "[ figures  ] " << figures.str() << "\n";
+}
+
+TEST_F(ProcessFaults, AKillWhileDaysAreSavedLosesNoSavedDay) {
+    const int runs = envOr("DALVEK_KILL_RUNS", 30);
+    const unsigned seed = static_cast<unsigned>(envOr("DALVEK_KILL_SEED", std::random_device{}()));
+    std::mt19937 random(seed);
+    SCOPED_TRACE("DALVEK_KILL_SEED=" + std::to_string(seed));
+    RecordProperty("seed", std::to_string(seed));
+    constexpr int kDays = 10;
+    const std::vector<std::string> days{"--dias", std::to_string(kDays)};
+    std::vector<std::string> continuing = days;
+    continuing.push_back("--continuar");
+
+    std::map<std::string, PlannedCard> planned;
+    std::vector<double> saveMs;  // from one "saved" to the next
+    int withDayInFlight = 0, restoredDays = 0, savedDays = 0;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string copy = "S" + std::to_string(run);
+        const cardplan::Card card = cardplan::plan(copy, 0, kDays);
+        std::vector<int> saved;
+        {
+            // The driver stops before the finalize: the kill lands while days are saved, or
+            // after the last one, even when this side reads the driver's lines late.
+            std::vector<std::string> untilTheLastDay = days;
+            untilTheLastDay.push_back("--esperar-final");
+            Driver driver(folder.ProgramFolder(), copy, 1, false, errors, untilTheLastDay);
+            ASSERT_TRUE(driver.ReadUntil("ready", std::chrono::seconds(60)))
+                << "the driver never started";
+            // After a chosen number of saved days, a moment within the time a save takes.
+            const int target = std::uniform_int_distribution<int>(0, kDays - 1)(random);
+            std::optional<Clock::time_point> last;
+            while (static_cast<int>(saved.size()) < target) {
+                const auto line = driver.ReadLine(std::chrono::seconds(60));
+                ASSERT_TRUE(line) << "the driver stopped after " << saved.size() << " days";
+                const auto w = words(*line);
+                ASSERT_NE(w[0], "box") << *line;
+                if (w[0] == "saved") {
+                    saved.push_back(std::stoi(w[2]));
+                    if (last) {
+                        saveMs.push_back(
+                            std::chrono::duration<double, std::milli>(Clock::now() - *last)
+                                .count());
+                    }
+                    last = Clock::now();
+                }
+            }
+            std::vector<double> sorted = saveMs;
+            std::sort(sorted.begin(), sorted.end());
+            const double typical = sorted.empty() ? 30.0 : sorted[sorted.size() / 2];
+            std::this_thread::sleep_for(std::chrono::microseconds(
+                std::uniform_int_distribution<long>(0, static_cast<long>(typical * 1000))(random)));
+            driver.Kill();
+            driver.Drain();
+            saved.clear();
+            for (const std::string& line : driver.lines) {
+                const auto w = words(line);
+                ASSERT_NE(w[0], "box") << line;
+                if (w[0] == "saved") {
+                    saved.push_back(std::stoi(w[2]));
+                }
+            }
+        }
+        // Started again, the driver continues the card it left, and finalizes it.
+        Driver again(folder.ProgramFolder(), copy, 1, false, errors, continuing);
+        EXPECT_EQ(again.Wait(std::chrono::seconds(60)), 0);
+        again.Drain();
+        std::vector<int> restored;
+        for (const std::string& line : again.lines) {
+            const auto w = words(line);
+            ASSERT_NE(w[0], "box") << line;
+            if (w[0] == "continued") {
+                for (std::size_t i = 2; i < w.size(); ++i) {
+                    restored.push_back(std::stoi(w[i]));
+                }
+            }
+        }
+        ASSERT_NE(std::find(again.lines.begin(), again.lines.end(), "done"), again.lines.end());
+        // Every day whose save had returned, and at most the one being saved at the kill: the
+        // first days of the card, in order.
+        std::vector<int> first;
+        for (std::size_t i = 0; i < restored.size() && i < card.days.size(); ++i) {
+            first.push_back(card.days[i].dia);
+        }
+        EXPECT_EQ(restored, first) << "the restored days are not the card's first days";
+        EXPECT_GE(restored.size(), saved.size()) << "a saved day was lost";
+        EXPECT_LE(restored.size(), saved.size() + 1);
+        withDayInFlight += restored.size() > saved.size();
+        restoredDays += static_cast<int>(restored.size());
+        savedDays += static_cast<int>(saved.size());
+        planned[card.nome] = {card, Known::Stored};
+        if (HasFailure()) {
+            return;
+        }
+    }
+    // Every card stored whole, as one made without a kill; no draft left behind.
+    const auto present = checkDatabase(folder.DatabaseFile(), planned);
+    EXPECT_EQ(present.size(), planned.size());
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder.DataHome() / "dalvek" / "rascunhos", ec)) {
+        ADD_FAILURE() << "left behind: " << e.path();
+    }
+    std::sort(saveMs.begin(), saveMs.end());
+    std::ostringstream figures;
+    figures << runs << " runs (seed " << seed << "): " << savedDays
+            << " days saved before the kills, " << restoredDays << " restored (" << withDayInFlight
+            << " times with the day being saved at the kill); a save took "
+            << (saveMs.empty() ? 0.0 : saveMs[saveMs.size() / 2]) << " ms (median)";
     RecordProperty("figures", figures.str());
     std::cout << "[ figures  ] " << figures.str() << "\n";
 }

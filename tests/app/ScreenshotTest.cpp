@@ -32,8 +32,9 @@ TEST_F(Screenshots, SplashAndPages) {
     EXPECT_TRUE(splash->grab().save(shotPath("splash")));
     delete splash;
 
+    fakes.printers.names = {"Epson LX-300 em LPT1:",
+                            "\\\\escritorio\\matricial_do_deposito_dos_fundos"};
     StartWindow();
-    fakes.printers.names = {"Epson LX-300 em LPT1:", "\\\\escritorio\\matricial"};
     EXPECT_TRUE(window->grab().save(shotPath("1-informacoes")));
     Click(ui().btnAlterar);
     TypeInto(ui().edtpn1, "2230");
@@ -42,6 +43,14 @@ TEST_F(Screenshots, SplashAndPages) {
     Click(ui().btnec);
     Click(ui().btnCalcF);
     TypeInto(ui().edtnomefunc, QString::fromUtf8("José da Silva"));
+    // The month's list, dropped down on entry, with a month typed over it.
+    PressEnter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui().cbxmes->view()->isVisible(); }, 2000));
+    QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier);
+    TypeText(Focus(), QStringLiteral("Outono 2026"));
+    EXPECT_TRUE(window->grab().save(shotPath("2a-mes-digitado")));
+    EXPECT_TRUE(ui().cbxmes->view()->window()->grab().save(shotPath("2a-mes-lista")));
+    QTest::keyClick(Focus(), Qt::Key_Return);
     TypeInto(ui().edtdiaria, "0800");
     TypeInto(ui().edte1p, "1800");
     TypeInto(ui().edts1p, "2300");
@@ -49,6 +58,9 @@ TEST_F(Screenshots, SplashAndPages) {
     TypeInto(ui().edts2p, "0300");
     Click(ui().btnecalc);
     EXPECT_TRUE(window->grab().save(shotPath("2-calculos")));
+    ui().ComboBox1->showPopup();
+    EXPECT_TRUE(ui().ComboBox1->view()->window()->grab().save(shotPath("2b-destinos")));
+    ui().ComboBox1->hidePopup();
     Click(ui().BitBtn3);
     EXPECT_TRUE(window->grab().save(shotPath("3-sobre")));
     QTest::mouseMove(ui().Label31, ui().Label31->rect().center());

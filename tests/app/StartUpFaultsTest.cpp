@@ -1,6 +1,6 @@
 // The alias steps of every start, in the process: a damaged alias file, or one that cannot be
-// written, ends the start with the failure's own text and no window, leaving the file as it
-// was; once the cause is gone the next start opens the window.
+// written, ends the start with a Portuguese sentence and the failure's own text and no window,
+// leaving the file as it was; once the cause is gone the next start opens the window.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,31 +40,12 @@ void write(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-bool aMainWindowExists() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<Tfrmprincipal*>(w) != nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
-
 class StartUpFaults : public testsupport::MainWindowTest {
   protected:
     bool StartsWindow() const override { return false; }
 
     // Start-up from the temporary program folder, as the program does it.
-    Tfrmprincipal* Start() {
-        services.emplace(fakes.Get());
-        Tfrmprincipal* created =
-            startup::createMainWindow(*services, folder->ProgramFolder().string());
-        if (created != nullptr) {
-            window = created;
-            window->show();
-            QApplication::processEvents();
-        }
-        return created;
-    }
+    Tfrmprincipal* Start() { return StartAsTheProgram(); }
 
     // The text the engine gives for reading the alias file as it is now.
     std::string LoadFailure() const {
@@ -76,10 +57,13 @@ class StartUpFaults : public testsupport::MainWindowTest {
         return "(the alias file reads without a failure)";
     }
 
-    // The start failed with `text`, shown alone in the standard box, and went no further.
-    void ExpectStartRefused(Tfrmprincipal* created, const std::string& text) {
+    // The start failed with `sentence` and the engine's `detail` on the next line, shown alone
+    // in the standard box, and went no further.
+    void ExpectStartRefused(Tfrmprincipal* created, const std::string& sentence,
+                            const std::string& detail) {
+        const std::string text = sentence + "\r" + detail;
         EXPECT_EQ(created, nullptr);
-        EXPECT_FALSE(aMainWindowExists());
+        EXPECT_FALSE(AMainWindowExists());
         ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
         const Box& box = fakes.dialogs.shown[0];
         EXPECT_EQ(box.kind, Box::Failure);
@@ -122,7 +106,7 @@ TEST_P(DamagedAliasFile, EndsTheStartWithItsTextAndIsLeftAsItWas) {
     ASSERT_NE(text.find(folder->AliasFile().string()), std::string::npos) << text;
     const auto database = bytesOf(folder->DatabaseFile());
 
-    ExpectStartRefused(Start(), text);
+    ExpectStartRefused(Start(), "A configuração do banco de dados está danificada.", text);
     EXPECT_EQ(bytesOf(folder->AliasFile()), GetParam().bytes);
     EXPECT_EQ(bytesOf(folder->DatabaseFile()), database);
     // Nothing was written beside it either: no temporary file is left in its folder.
@@ -168,7 +152,7 @@ TEST_F(StartUpFaults, AFolderWhereTheAliasFileShouldBeEndsTheStart) {
     fs::create_directory(folder->AliasFile());
     const std::string text = LoadFailure();
     ASSERT_NE(text.find("cannot read the alias file"), std::string::npos) << text;
-    ExpectStartRefused(Start(), text);
+    ExpectStartRefused(Start(), "Não foi possível ler a configuração do banco de dados.", text);
     EXPECT_TRUE(fs::is_directory(folder->AliasFile()));
     EXPECT_TRUE(fs::is_empty(folder->AliasFile()));
     fs::remove(folder->AliasFile());
@@ -209,9 +193,14 @@ TEST_P(AliasSaveAtStart, FailsWithItsTextOrSavesWholeAndStartsOnceTheCauseIsGone
         Tfrmprincipal* created = Start();
         if (GetParam().refused) {
             ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+            const std::string sentence =
+                "Não foi possível gravar a configuração do banco de dados.";
             const std::string text = fakes.dialogs.shown[0].text.toStdString();
-            EXPECT_NE(text.find(GetParam().why), std::string::npos) << text;
-            ExpectStartRefused(created, text);
+            ASSERT_EQ(text.substr(0, sentence.size() + 1), sentence + "\r") << text;
+            const std::string detail = text.substr(sentence.size() + 1);
+            EXPECT_NE(detail.find(GetParam().why), std::string::npos) << detail;
+            EXPECT_NE(detail.find(folder->ConfigHome().string()), std::string::npos) << detail;
+            ExpectStartRefused(created, sentence, detail);
             EXPECT_EQ(bytesOf(folder->AliasFile()), before);
         } else {
             ASSERT_NE(created, nullptr);

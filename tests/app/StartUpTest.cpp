@@ -7,7 +7,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <utility>
 
 #include "Settings.h"
 #include "app/USplash.h"
@@ -108,6 +111,50 @@ TEST(StartUp, TheAliasFollowsTheProgramFolder) {
     EXPECT_EQ(afterSecond.count("[Horas]", Qt::CaseInsensitive), 1) << afterSecond;
 }
 
+// The umask the running program creates its files with, as the kernel tells it.
+mode_t umaskOf(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0777;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Umask:")) {
+            return static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+    }
+    return 0777;
+}
+
+// In a data folder shared by a group, a second user may open the tables in the moment SQLite has
+// just created the files beside the database: the program's umask keeps them the group's from
+// the start, whatever umask the user has. A private folder keeps the user's umask as it is.
+TEST(StartUp, ASharedDataFolderKeepsNewFilesTheGroups) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const fs::path root = temp.path().toStdString();
+    const fs::path shared = makeProgramFolder(root / "compartilhada");
+    fs::permissions(shared / "Dados", fs::perms::group_write | fs::perms::set_gid,
+                    fs::perm_options::add);
+    const fs::path own = makeProgramFolder(root / "particular");
+    fs::permissions(own / "Dados", fs::perms::group_write, fs::perm_options::remove);
+
+    const mode_t userMask = ::umask(077);
+    for (const auto& [folder, expected] :
+         {std::pair{shared, mode_t{007}}, std::pair{own, mode_t{077}}}) {
+        QProcess program;
+        start(program, folder, root / "config");
+        ASSERT_TRUE(program.waitForStarted(10000));
+        const bool opened = QTest::qWaitFor(
+            [&] { return fs::exists(folder / "Dados" / "dalvek.db-shm"); }, 20000);
+        const mode_t mask = umaskOf(program.processId());
+        program.kill();
+        program.waitForFinished(10000);
+        EXPECT_TRUE(opened) << folder;
+        EXPECT_EQ(mask, expected) << folder;
+    }
+    ::umask(userMask);
+}
+
 // A damaged alias file ends the real program's start with the failure's own text (in the
 // standard box and on the standard error stream): the tables are never opened, and the file is
 // left byte for byte as it was.
@@ -140,7 +187,9 @@ TEST(StartUp, ADamagedAliasFileEndsTheStartWithItsTextAndStaysAsItWas) {
     const bool reported = QTest::qWaitFor(
         [&] {
             errors += program.readAllStandardError();
-            return errors.contains(QByteArray::fromStdString(text));
+            // The operator's sentence, then the engine's own text on the next line.
+            return errors.contains(QByteArray::fromStdString(
+                "A configuração do banco de dados está danificada.\n" + text));
         },
         20000);
     program.kill();
@@ -189,6 +238,18 @@ TEST(StartUp, TheSplashMatchesItsLayout) {
         EXPECT_EQ(label->font().pixelSize(), l.pixels);
         EXPECT_EQ(label->font().bold(), l.bold);
         EXPECT_EQ(label->palette().color(QPalette::WindowText), l.color);
+    }
+    // The version reads as figures: "1" and "0" stand as tall as capitals, not as "I" and "o"
+    // at the height of small letters (old-style figures).
+    for (const char* name : {"Label5", "Label6"}) {
+        SCOPED_TRACE(name);
+        const QFontMetrics metrics(splash.findChild<QLabel*>(name)->font());
+        const int small = metrics.tightBoundingRect(QStringLiteral("o")).height();
+        for (const char* figure : {"1", "0"}) {
+            EXPECT_GT(metrics.tightBoundingRect(QString::fromLatin1(figure)).height(),
+                      small * 5 / 4)
+                << figure;
+        }
     }
     auto* contact = splash.findChild<QLabel*>("Label11");
     EXPECT_EQ(contact->pos(), QPoint(24, 8));

@@ -17,18 +17,7 @@ constexpr cardsteps::Day kDay{4, "08:00", "08:00", "12:00", "13:00", "18:30"};
 
 // Every column of a card, joined as one text, to compare a row before and after.
 std::string wholeCard(RawDatabase& db, std::int64_t controle) {
-    std::string columns = "CONTROLE";
-    for (const char* c :
-         {"NOME", "MES", "T_HDIURNA", "T_EXTRA", "T_HNOTURNA", "H_MENOR", "H_NOTURNA"}) {
-        columns += std::string(" || '|' || ifnull(") + c + ", '-')";
-    }
-    for (const char* prefix : {"DIA", "H_DIRUNA", "H_NOTURNA", "H_EXTRA"}) {
-        for (int d = 1; d <= 31; ++d) {
-            columns += std::string(" || '|' || ifnull(") + prefix + std::to_string(d) + ", '-')";
-        }
-    }
-    return db.Text("SELECT " + columns + " FROM FICHA WHERE CONTROLE = " + std::to_string(controle))
-        .value_or("(no card " + std::to_string(controle) + ")");
+    return db.Row("SELECT * FROM FICHA WHERE CONTROLE = " + std::to_string(controle));
 }
 
 struct Taken {

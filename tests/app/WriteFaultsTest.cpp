@@ -1,12 +1,15 @@
 // Every write of the window against the causes that stop a write: another program holding the
 // database locked, the database file, its data folder, or the whole disk turned read-only. A
 // refused write shows its messages and keeps the pending card or company edit (or the cards it
-// would have removed), and the same action succeeds once the cause is gone. Where a cause may
-// not stop the write at all (a read-only folder does not stop writing files that exist), the
-// write must then have succeeded whole; which of the two happened is reported as the test's
+// would have removed), and the same action succeeds once the cause is gone. A deletion whose
+// backup cannot be written into the data folder is refused before it deletes anything. Where a
+// cause may not stop the write at all (a read-only folder does not stop writing files that exist),
+// the write must then have succeeded whole; which of the two happened is reported as the test's
 // "outcome" property.
 #include <QApplication>
 #include <QTableView>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -36,6 +39,7 @@ class WriteFaults;
 struct Cause {
     const char* name;
     bool alwaysRefused;  // false: the write may go through while the cause lasts
+    bool stopsBackups;   // no backup can be made in the data folder
     std::function<std::shared_ptr<void>(TempDataFolder&, RawDatabase& other)> make;
 };
 
@@ -44,8 +48,9 @@ struct Write {
     std::function<void(RawDatabase& other)> storeBefore;  // before the window starts
     std::function<void(WriteFaults&)> prepare;            // the pending work, if any
     std::function<void(WriteFaults&)> act;
-    QStringList refused;  // the boxes of a refused write
-    QStringList done;     // the boxes of a write that went through
+    QStringList refused;       // the boxes of a refused write
+    QStringList done;          // the boxes of a write that went through
+    QStringList beforeBackup;  // a deletion: its boxes before the backup it takes first
     std::function<void(WriteFaults&)> expectKept;
     std::function<void(WriteFaults&)> expectDone;
 };
@@ -90,17 +95,17 @@ std::shared_ptr<void> readOnly(std::vector<fs::path> paths) {
 }
 
 const Cause kCauses[] = {
-    {"LockedByAnotherProgram", true,
+    {"LockedByAnotherProgram", true, false,
      [](TempDataFolder&, RawDatabase& other) {
          other.Exec("BEGIN IMMEDIATE");
          return std::shared_ptr<void>(nullptr, [&other](void*) { other.Exec("ROLLBACK"); });
      }},
-    {"ReadOnlyDatabaseFile", true,
+    {"ReadOnlyDatabaseFile", true, false,
      [](TempDataFolder& f, RawDatabase&) { return readOnly({f.DatabaseFile()}); }},
-    {"ReadOnlyDataFolder", false,
+    {"ReadOnlyDataFolder", false, true,
      [](TempDataFolder& f, RawDatabase&) { return readOnly({f.DataFolder()}); }},
     // Every folder and file of the data, as on a disk remounted read-only.
-    {"ReadOnlyDisk", true,
+    {"ReadOnlyDisk", true, true,
      [](TempDataFolder& f, RawDatabase&) {
          std::vector<fs::path> all{f.ProgramFolder(), f.DataFolder()};
          for (const auto& entry : fs::directory_iterator(f.DataFolder())) {
@@ -124,6 +129,7 @@ const Write kFinalize{
     },
     [](WriteFaults& t) { t.Click(t.ui().btnFinalC); },
     {kPostError, coded("CL006F", "Erro ao finalizar calculos.")},
+    {},
     {},
     [](WriteFaults& t) {
         EXPECT_EQ(t.window->qryFicha.State(), data::DataSetState::Insert);
@@ -156,6 +162,7 @@ const Write kCompanySave{
     [](WriteFaults& t) { t.Click(t.ui().btnSalvar); },
     {coded("CL002I", "Erro ao gravar os dados.")},
     {QStringLiteral("Informações alteradas com sucesso.")},
+    {},
     [](WriteFaults& t) {
         EXPECT_EQ(t.window->qryInfo.State(), data::DataSetState::Edit);
         EXPECT_EQ(t.ui().edtnomeemp->text(), "Nova Empresa");
@@ -194,6 +201,7 @@ const Write kDelete{
     {kAboutToDelete, QStringLiteral("Confirma Exclusão"),
      coded("CL234EF", "Erro ao excluir funcionário.")},
     {kAboutToDelete, QStringLiteral("Confirma Exclusão")},
+    {kAboutToDelete, QStringLiteral("Confirma Exclusão")},
     [](WriteFaults& t) {
         EXPECT_EQ(t.Cards(), (std::vector<std::int64_t>{1, 2}));
         EXPECT_EQ(t.window->qryFicha2.RecNo(), 1);  // still on the card to delete
@@ -222,6 +230,7 @@ const Write kClear{
     {QStringLiteral("Deseja realmente zerar os arquivos de funcionários"),
      coded("CL446Z", "Erro ao tentar zerar todos os funcionários.")},
     {QStringLiteral("Deseja realmente zerar os arquivos de funcionários")},
+    {QStringLiteral("Deseja realmente zerar os arquivos de funcionários")},
     [](WriteFaults& t) {
         EXPECT_EQ(t.Cards(), (std::vector<std::int64_t>{1, 2}));
         EXPECT_EQ(t.ui().DBGrid1->model()->rowCount(), 2);
@@ -242,14 +251,25 @@ TEST_P(WriteFaults, AreRefusedWithTheirMessagesKeepThePendingWorkAndSucceedOnceT
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
 
+    QStringList refusedTexts = write.refused;
+    if (cause.stopsBackups && !write.beforeBackup.isEmpty()) {
+        const fs::path copias = folder->DataFolder() / "Copias";
+        refusedTexts = write.beforeBackup;
+        refusedTexts << QStringLiteral(
+                            "Não foi possível fazer a cópia de segurança do banco de "
+                            "dados %1 em %2: %3\rNada foi excluído.")
+                            .arg(QString::fromStdString(folder->DatabaseFile().string()),
+                                 QString::fromStdString(copias.string()),
+                                 QString::fromUtf8(std::strerror(EACCES)));
+    }
     bool refused = false;
     {
         auto lasting = cause.make(*folder, other);
         write.act(*this);
         const QStringList texts = fakes.dialogs.TakeTexts();
-        refused = texts == write.refused;
+        refused = texts == refusedTexts;
         if (cause.alwaysRefused || refused) {
-            ASSERT_EQ(texts, write.refused);
+            ASSERT_EQ(texts, refusedTexts);
             write.expectKept(*this);
         } else {
             ASSERT_EQ(texts, write.done);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -140,6 +141,42 @@ TEST_F(BackupsTest, IsOneConsistentReadWhileAnotherProgramWrites) {
     const BackupFile taken = Backups(database).Take(kMorning);
     other.Exec("COMMIT");
     EXPECT_EQ(cardsIn(taken.path), (std::vector<std::int64_t>{1}));
+}
+
+TEST_F(BackupsTest, HoldsTheDatabaseAsItWasWhenItsReadBeganAndCanBeStopped) {
+    StoreCards({1});
+    RawDatabase other(database);
+    int told = 0;
+    const BackupFile taken = Backups(database).Take(
+        kMorning, {nullptr, [&] {
+                       ++told;
+                       other.InsertCard(2, "Gravado depois");  // committed during the copy
+                   }});
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(cardsIn(taken.path), (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(cardsIn(database), (std::vector<std::int64_t>{1, 2}));
+
+    // Stopped (by a flag any thread may set): nothing is left behind, not even a temporary file.
+    std::atomic<bool> stop{false};
+    const std::string text = errorOf([&] {
+        Backups(database).Take(kMorning + 1h, {&stop, [&] { stop = true; }});
+    });
+    EXPECT_NE(text.find("a cópia foi interrompida"), std::string::npos) << text;
+    EXPECT_EQ(namesIn(copias), std::vector<std::string>{taken.path.filename().string()});
+}
+
+TEST_F(BackupsTest, TheFolderTakesTheDataFoldersModeWhateverTheUmask) {
+    // A data folder shared by a group: setgid and group-writable, as the package makes it.
+    ASSERT_EQ(::chmod(folder.DataFolder().c_str(), 02775), 0);
+    ASSERT_EQ(::chmod(database.c_str(), 0664), 0);
+    const mode_t umask = ::umask(077);
+    const BackupFile taken = Backups(database).Take(kMorning);
+    ::umask(umask);
+    struct stat st {};
+    ASSERT_EQ(::stat(copias.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 02775u);
+    ASSERT_EQ(::stat(taken.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
 TEST_F(BackupsTest, KeepsTheNewestAndNothingElseOfTheFolderIsTouched) {

@@ -2,8 +2,10 @@
 // number and its stored content, while another copy of the program writes the same table.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
+#include "data/Backups.h"
 #include "data/CardDeletion.h"
 #include "data/Connection.h"
 #include "data/EngineError.h"
@@ -97,6 +99,75 @@ TEST_F(CardDeletion, ClearingKeepsWhatAnotherCopyStoredOrChangedSinceTheList) {
     const data::ClearResult again = data::clearListedCards(Writer(), {});
     EXPECT_EQ(again.deleted, 0);
     EXPECT_EQ(again.kept, 2);
+}
+
+// The clearing by the list's stamp: every card at once while the database is as the list read
+// it, else only the listed cards. The stamp sees a write of any other connection, and one of
+// this connection through another query.
+TEST_F(CardDeletion, ClearingAtOnceOnlyWhileNothingWasWrittenSinceTheListWasRead) {
+    const struct {
+        const char* name;
+        std::function<void()> afterTheList;
+        bool atOnce;
+        std::vector<std::int64_t> left;
+    } cases[] = {
+        {"nothing written", [] {}, true, {}},
+        {"another copy stored a card",
+         [this] { other.InsertCard(4, "Finalizado agora", "Maio"); },
+         false,
+         {4}},
+        {"this copy stored the company",
+         [this] {
+             data::Query info("qryInfo", data::kAliasHoras, "Select * from Info", true,
+                              folder.Session());
+             info.Open();
+             info.Edit();
+             info.FieldByName("Nome_Empresa").SetAsString("ACME");
+             info.Post();
+         },
+         false,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other.Exec("DELETE FROM FICHA");
+        other.Exec("DELETE FROM Info");
+        for (int n : {1, 2, 3}) {
+            other.InsertCard(n, "Cartão " + std::to_string(n));
+        }
+        list.Close();
+        const data::ReadStamp stamp =
+            data::readStamp(safety::sqliteConnection(folder.Session(), data::kAliasHoras, false));
+        list.Open();
+        const std::vector<ListedCard> listed = data::listedCards(list);
+        c.afterTheList();
+        bool asked = false;
+        const data::ClearResult result = data::clearCardsAsListed(Writer(), stamp, [&] {
+            asked = true;
+            return listed;
+        });
+        EXPECT_EQ(asked, !c.atOnce);
+        EXPECT_EQ(result.deleted, 3);
+        EXPECT_EQ(result.kept, static_cast<int>(c.left.size()));
+        EXPECT_EQ(Stored(), c.left);
+    }
+}
+
+// When the database changes only once a backup has begun to read it, the backup holds the cards
+// as listed: clearing by it keeps the card stored after the list.
+TEST_F(CardDeletion, ClearingByTheBackupKeepsWhatWasStoredAfterItsRead) {
+    const data::ReadStamp stamp =
+        data::readStamp(safety::sqliteConnection(folder.Session(), data::kAliasHoras, false));
+    data::Backups backups(folder.DatabaseFile());
+    const data::BackupFile backup =
+        backups.Take(data::localNow(),
+                     {nullptr, [&] { other.InsertCard(4, "Finalizado durante a cópia", "Maio"); }});
+    const data::ClearResult result = data::clearCardsAsListed(Writer(), stamp, [&] {
+        return data::storedCards(*data::Connection::OpenReadOnly(backup.path));
+    });
+    EXPECT_EQ(result.deleted, 3);
+    EXPECT_EQ(result.kept, 1);
+    EXPECT_EQ(Stored(), std::vector<std::int64_t>{4});
 }
 
 TEST_F(CardDeletion, ALockedDatabaseFailsWithNothingDeleted) {

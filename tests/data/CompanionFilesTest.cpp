@@ -95,6 +95,30 @@ TEST_F(CompanionFiles, OwnFilesLeftReadOnlyAreMendedOnceTheDatabaseIsWritableAga
     });
 }
 
+// SQLite shares what it holds of the files beside a database among the connections of one
+// process: a connection opened while another one (a check beside the window, say) holds them
+// read-only cannot write, however writable they are by then. The refused write is remembered,
+// and the next try, once the other has let go, opens afresh and succeeds.
+TEST_F(CompanionFiles, AWriteRefusedOverAReadOnlyShareSucceedsOnTheNextTry) {
+    ordinaryuser::run([&] {
+        CreateTables();
+        {
+            data::Session earlier;
+            StartOnAReadOnlyDatabase(earlier);
+        }
+        auto beside = data::Connection::Open(database());
+        beside->Exec("SELECT count(*) FROM FICHA");
+        ASSERT_EQ(::chmod(database().c_str(), 0644), 0);
+
+        data::Session session;
+        EXPECT_THROW(Write(session, "recusada"), data::EngineError);
+        EXPECT_EQ(modeOf(wal()), 0644u);
+        beside->Exec("SELECT count(*) FROM Info");  // still reading, and then done
+        beside.reset();
+        EXPECT_NO_THROW(Write(session, "depois"));
+    });
+}
+
 TEST_F(CompanionFiles, AnotherUsersFilesAreNamedAndTheWriteSucceedsOnceTheyAreWritable) {
     if (!ordinaryuser::testRunsAsRoot()) {
         GTEST_SKIP() << "giving the files to another user needs root";

@@ -108,21 +108,34 @@ TEST_F(DraftStoreTest, EachDatabaseHasDraftsOfItsOwn) {
               1u);
 }
 
-TEST_F(DraftStoreTest, ADamagedDraftIsFoundAsSuchAndCanBeDiscarded) {
-    {
-        DraftStore copy(database, folder);
-        copy.Save(Card(5));
-        std::string text = safety::bytesOf(copy.OwnFile());
-        text[text.size() / 2] ^= 1;
-        safety::writeBytes(copy.OwnFile(), text);
+TEST_F(DraftStoreTest, ADamagedDraftIsFoundAsSuchAndCanBeDiscardedOrSetAside) {
+    for (const bool discarded : {true, false}) {
+        SCOPED_TRACE(discarded ? "discarded" : "set aside");
+        std::string file;
+        {
+            DraftStore copy(database, folder);
+            copy.Save(Card(5));
+            file = copy.OwnFile().filename().string();
+            std::string text = safety::bytesOf(copy.OwnFile());
+            text[text.size() / 2] ^= 1;
+            safety::writeBytes(copy.OwnFile(), text);
+        }
+        DraftStore store(database, folder);
+        const auto orphans = store.Orphans();
+        ASSERT_EQ(orphans.size(), 1u);
+        EXPECT_FALSE(orphans[0].draft);
+        EXPECT_EQ(orphans[0].problem, "o arquivo está danificado (a soma de conferência não bate)");
+        if (discarded) {
+            store.Discard(orphans[0].file);
+            EXPECT_TRUE(Files().empty());
+        } else {
+            // Kept for a person to look at, and never found again.
+            store.SetAside(orphans[0].file);
+            EXPECT_EQ(Files(), std::vector<std::string>{file + ".danificado"});
+            EXPECT_TRUE(store.Orphans().empty());
+            EXPECT_TRUE(DraftStore(database, folder).Orphans().empty());
+        }
     }
-    DraftStore store(database, folder);
-    const auto orphans = store.Orphans();
-    ASSERT_EQ(orphans.size(), 1u);
-    EXPECT_FALSE(orphans[0].draft);
-    EXPECT_EQ(orphans[0].problem, "o arquivo está danificado (a soma de conferência não bate)");
-    store.Discard(orphans[0].file);
-    EXPECT_TRUE(Files().empty());
 }
 
 TEST_F(DraftStoreTest, TheFolderOfTheUsersOwnData) {

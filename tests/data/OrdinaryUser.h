@@ -2,11 +2,13 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace ordinaryuser {
 
@@ -41,6 +43,49 @@ inline void run(const std::function<void()>& body) {
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the ordinary user's part failed (above)";
 }
+
+// The calling thread as an ordinary user for the object's life, in a process that stays as it
+// is: for the tests of the window, which cannot fork once Qt runs. The kernel keeps the
+// credentials of each thread, and only the C library's wrappers change every thread of a
+// process, so the raw system calls change this one thread alone; its real and saved users stay
+// root's, so AsRootHere can act as the machine's administrator for a moment, and the end of the
+// object goes back to root. Run as an ordinary user already, it changes nothing.
+class ThisThread {
+  public:
+    ThisThread() {
+        if (!testRunsAsRoot()) {
+            return;
+        }
+        groups_.resize(static_cast<std::size_t>(::getgroups(0, nullptr)));
+        ::getgroups(static_cast<int>(groups_.size()), groups_.data());
+        dropped_ = ::syscall(SYS_setgroups, 0, nullptr) == 0 &&
+                   ::syscall(SYS_setresgid, -1, kGid, -1) == 0 &&
+                   ::syscall(SYS_setresuid, -1, kUid, -1) == 0;
+        EXPECT_TRUE(dropped_) << "could not become an ordinary user";
+    }
+    ~ThisThread() {
+        if (testRunsAsRoot()) {
+            ::syscall(SYS_setresuid, -1, 0, -1);
+            ::syscall(SYS_setresgid, -1, 0, -1);
+            ::syscall(SYS_setgroups, groups_.size(), groups_.data());
+        }
+    }
+    ThisThread(const ThisThread&) = delete;
+    ThisThread& operator=(const ThisThread&) = delete;
+
+    // Does `action` as root, then goes back to the ordinary user. Only for tests run as root.
+    void AsRootHere(const std::function<void()>& action) {
+        ASSERT_EQ(::syscall(SYS_setresuid, -1, 0, -1), 0);
+        ASSERT_EQ(::syscall(SYS_setresgid, -1, 0, -1), 0);
+        action();
+        ASSERT_EQ(::syscall(SYS_setresgid, -1, kGid, -1), 0);
+        ASSERT_EQ(::syscall(SYS_setresuid, -1, kUid, -1), 0);
+    }
+
+  private:
+    std::vector<gid_t> groups_;
+    bool dropped_ = false;
+};
 
 // Inside run(): does `action` as root, then goes back to the ordinary user. Only for tests run
 // as root (see testRunsAsRoot).

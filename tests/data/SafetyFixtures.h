@@ -25,10 +25,7 @@ namespace safety {
 inline std::shared_ptr<data::Connection> sqliteConnection(data::Session& session,
                                                           const std::string& alias,
                                                           bool forWriting) {
-    auto database = std::dynamic_pointer_cast<data::SqliteDatabase>(session.Connect(alias));
-    if (!database) {
-        throw std::logic_error("the alias " + alias + " stands for no SQLite file");
-    }
+    const auto database = data::sqliteDatabaseOf(session, alias);
     return forWriting ? database->ForWriting() : database->ForReading();
 }
 

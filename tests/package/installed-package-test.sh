@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package on this machine: builds it, installs it, starts the installed program and
 # stores cards as two members of the group dalvek (one after the other and at once, each with a
-# umask that would make its files private), then removes, reinstalls, upgrades and purges it,
-# checking that the cards stay where the package says. Leaves the machine as it found it.
+# umask that would make its files private), checks that a backup one of them took is rotated by
+# the other, then removes, reinstalls, upgrades and purges it, checking that the cards stay where
+# the package says. Leaves the machine as it found it.
 #
 #   installed-package-test.sh SOURCE_FOLDER CARD_DRIVER WORK_FOLDER
 #
@@ -240,6 +241,44 @@ for copy in one-0 one-1 two-0 two-1 both-0-0 both-0-1 both-0-2 both-1-0 both-1-1
     grep -q "^$copy D'Ávila" <<<"$names" || fail "the card $copy is not stored: $names"
 done
 [ "$(card_count)" = 10 ] || fail "expected 10 cards, found $(card_count)"
+
+# -- The backups in Dados/Copias, taken at the first start of each day by whichever user starts
+# first: the folder and its files are the group's to write, so a backup that one user took is
+# rotated away by the other.
+copias="$data/Copias"
+[ -d "$copias" ] || fail "the first start of the day made no $copias"
+got="$(stat -c '%a %G' "$copias")"
+[ "$got" = "2775 dalvek" ] || fail "$copias is $got, expected 2775 dalvek"
+for b in "$copias"/dalvek-*.db; do
+    got="$(stat -c '%a %G' "$b")"
+    [ "$got" = "664 dalvek" ] || fail "$b is $got, expected 664 dalvek"
+done
+todays_backup() {  # the backup the program took today, not one of those the test made
+    ls "$copias" | grep -v '^dalvek-200[01]-' | grep -q '^dalvek-.*\.db$'
+}
+run_until() {  # user, log, condition...: the installed program runs until the condition holds
+    local u="$1" log="$2"
+    shift 2
+    spawn_as_user /dev/null "$log" "$u" sh -c "cd $program && exec ./SistemaDalvek"
+    wait_for 30 "$@" || fail "$* never held while $u ran the program: $(cat "$log")"
+    kill -TERM "${pids[@]}"
+    wait "${pids[@]}" 2>/dev/null || true
+    pids=()
+}
+rm -f "$copias"/dalvek-*.db
+run_until "${users[0]}" "$tmp/backup-0.log" todays_backup
+first="$(ls "$copias"/dalvek-*.db)"
+[ "$(stat -c %U "$first")" = "${users[0]}" ] || fail "$first is not ${users[0]}'s"
+# Made the oldest of 30, with 29 that the test gives the group, and no backup of today left.
+oldest="$copias/dalvek-2000-01-01_00-00-00.db"
+mv "$first" "$oldest"
+for i in $(seq -w 1 29); do
+    install -m 664 -g dalvek /dev/null "$copias/dalvek-2001-01-01_00-00-$i.db"
+done
+gone() { [ ! -e "$oldest" ]; }
+run_until "${users[1]}" "$tmp/backup-1.log" gone
+todays_backup || fail "${users[1]} took no backup of the day"
+[ "$(ls "$copias" | grep -c '^dalvek-.*\.db$')" = 30 ] || fail "not 30 backups kept: $(ls "$copias")"
 inode="$(stat -c %i "$db")"
 
 # -- Removed: the program goes, the cards stay.

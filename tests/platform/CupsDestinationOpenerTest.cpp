@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -17,33 +16,6 @@
 #include "print/PrintCards.h"
 
 namespace {
-
-const std::string kEmptyLines = "\r\n\r\n\r\n";
-
-// What card k of a printout sends: its 21 lines, and three empty lines after every third card.
-std::string cardStream(const print::CardRow& row, int k) {
-    return print::cardLayout(row, testcards::kEmpresa) + (k % 3 == 0 ? kEmptyLines : "");
-}
-
-// Hands every open on to the real opener, after running a step of the test before open k.
-class SteppedOpener final : public print::DestinationOpener {
-public:
-    SteppedOpener(print::DestinationOpener& real, int atOpen, std::function<void()> step)
-        : real_(real), atOpen_(atOpen), step_(std::move(step)) {}
-
-    std::unique_ptr<print::Destination> Open(const std::string& name) override {
-        if (++opens_ == atOpen_) {
-            step_();
-        }
-        return real_.Open(name);
-    }
-
-private:
-    print::DestinationOpener& real_;
-    int atOpen_;
-    std::function<void()> step_;
-    int opens_ = 0;
-};
 
 // Sets the port on which libcups reaches other hosts, for one test.
 class IppPortGuard {
@@ -73,32 +45,25 @@ protected:
     print::PrintoutReport Print(const std::vector<print::CardRow>& rows,
                                 print::DestinationOpener& opener, const std::string& destination) {
         print::CardList cards(rows);
-        return print::printCards(cards, testcards::kEmpresa, opener, destination);
+        return print::printCards(cards, testcards::kEmpresa, opener, destination,
+                                 testcards::rawWriter);
     }
 
     testsupport::CupsScheduler cups;
     platform::CupsDestinationOpener opener;
 };
 
-// Four cards: one raw job each, and what arrives is the golden printout byte for byte.
+// Four cards: one raw job, and what arrives is the golden printout byte for byte.
 TEST_F(CupsDestinationOpenerTest, FourCardsArriveAsTheGoldenPrintout) {
     const auto rows = testcards::quatroFichas();
     const auto report = Print(rows, opener, "\\\\localhost\\rede");
-    ASSERT_TRUE(report.Complete()) << report.openFailure;
-    EXPECT_EQ(report.cardsPrinted, 4u);
+    ASSERT_TRUE(report.Complete()) << report.failure;
+    EXPECT_EQ(report.cardsSent, 4u);
     cups.WaitUntilIdle();
 
     const std::string golden = testcards::readGolden("quatro-fichas.txt");
-    const std::string captured = cups.Captured("rede");
-    EXPECT_EQ(captured.size(), golden.size());
-    EXPECT_EQ(testcards::printedLines(captured), testcards::printedLines(golden));
-    EXPECT_EQ(captured, golden);
-
-    const auto jobs = cups.CapturedJobs("rede");
-    ASSERT_EQ(jobs.size(), 4u);
-    for (int k = 1; k <= 4; ++k) {
-        EXPECT_EQ(jobs[k - 1], cardStream(rows[k - 1], k)) << "job of card " << k;
-    }
+    EXPECT_EQ(testcards::printedLines(cups.Captured("rede")), testcards::printedLines(golden));
+    EXPECT_EQ(cups.CapturedJobs("rede"), std::vector<std::string>{golden});
     for (const auto& job : cups.Jobs("rede")) {
         EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << "job " << job.id;
     }
@@ -108,26 +73,16 @@ TEST_F(CupsDestinationOpenerTest, FourCardsArriveAsTheGoldenPrintout) {
     EXPECT_EQ(log.find("Started filter"), std::string::npos);
 }
 
-// The queue refuses jobs from the fourth card on: the printout stops there, with the first
-// three cards and their empty lines printed.
-TEST_F(CupsDestinationOpenerTest, QueueThatRefusesTheFourthCard) {
-    SteppedOpener refusing(opener, 4, [this] { cups.RejectJobs("rede"); });
-    const auto rows = testcards::quatroFichas();
-    const auto report = Print(rows, refusing, "\\\\localhost\\rede");
+// A queue that refuses jobs: the destination does not open, and nothing is sent.
+TEST_F(CupsDestinationOpenerTest, AQueueThatRefusesJobsDoesNotOpen) {
+    cups.RejectJobs("rede");
+    const auto report = Print(testcards::quatroFichas(), opener, "\\\\localhost\\rede");
 
-    EXPECT_FALSE(report.Complete());
-    EXPECT_EQ(report.openFailedAtCard, 4u);
-    EXPECT_EQ(report.cardsPrinted, 3u);
-    EXPECT_NE(report.openFailure.find("rede"), std::string::npos) << report.openFailure;
+    EXPECT_EQ(report.outcome, print::PrintoutReport::Outcome::NotOpened);
+    EXPECT_EQ(report.cardsSent, 0u);
+    EXPECT_NE(report.failure.find("rede"), std::string::npos) << report.failure;
     cups.WaitUntilIdle();
-
-    const std::string golden = testcards::readGolden("quatro-fichas.txt");
-    const std::string firstThree =
-        cardStream(rows[0], 1) + cardStream(rows[1], 2) + cardStream(rows[2], 3);
-    EXPECT_EQ(cups.Captured("rede"), firstThree);
-    EXPECT_EQ(cups.Captured("rede"), golden.substr(0, firstThree.size()));
-    EXPECT_TRUE(cups.Captured("rede").ends_with("\r\n" + kEmptyLines));
-    EXPECT_EQ(cups.CapturedJobs("rede").size(), 3u);
+    EXPECT_TRUE(cups.Jobs("rede").empty());
 }
 
 TEST_F(CupsDestinationOpenerTest, UnknownQueueFailsToOpen) {
@@ -158,11 +113,12 @@ TEST_F(CupsDestinationOpenerTest, LocalNamesReachTheDefaultServer) {
     for (const auto& destination : destinations) {
         std::vector<print::CardRow> one = {rows[0]};
         const auto report = Print(one, opener, destination);
-        EXPECT_TRUE(report.Complete()) << destination << ": " << report.openFailure;
+        EXPECT_TRUE(report.Complete()) << destination << ": " << report.failure;
     }
     cups.WaitUntilIdle();
     EXPECT_EQ(cups.CapturedJobs("rede"),
-              std::vector<std::string>(destinations.size(), cardStream(rows[0], 1)));
+              std::vector<std::string>(destinations.size(),
+                                       print::cardLayout(rows[0], testcards::kEmpresa)));
 }
 
 // "LPT1" is the first queue on a parallel port, in CUPS's order.
@@ -171,7 +127,7 @@ TEST_F(CupsDestinationOpenerTest, Lpt1PrintsToTheFirstParallelQueue) {
     cups.AddQueue("a-matricial", "parallel:/dev/lp1");
     const auto rows = testcards::quatroFichas();
     const auto report = Print(rows, opener, "LPT1");
-    ASSERT_TRUE(report.Complete()) << report.openFailure;
+    ASSERT_TRUE(report.Complete()) << report.failure;
     cups.WaitUntilIdle();
     EXPECT_EQ(cups.Captured("a-matricial"), testcards::readGolden("quatro-fichas.txt"));
     EXPECT_EQ(cups.Captured("b-matricial"), "");
@@ -185,7 +141,7 @@ TEST_F(CupsDestinationOpenerTest, Lpt1WithoutParallelQueueWritesTheDevice) {
     platform::CupsDestinationOpener withDevice(device);
     const auto rows = testcards::quatroFichas();
     const auto report = Print(rows, withDevice, "LPT1");
-    ASSERT_TRUE(report.Complete()) << report.openFailure;
+    ASSERT_TRUE(report.Complete()) << report.failure;
     EXPECT_EQ(readFile(device), testcards::readGolden("quatro-fichas.txt"));
     EXPECT_TRUE(cups.Jobs("rede").empty());
 
@@ -207,32 +163,28 @@ TEST_F(CupsDestinationOpenerTest, JobReleasedWithoutCloseIsCancelled) {
     EXPECT_EQ(jobs[0].state, IPP_JSTATE_CANCELED);
 }
 
-// The scheduler goes away while a card is being sent: the failing write or close leaves the
-// printout through its exception, after the earlier card printed in full.
-TEST_F(CupsDestinationOpenerTest, SchedulerGoneWhileSendingFailsTheWriteOrClose) {
+// The scheduler goes away once the job is open: the printout reports the failure part-way, and
+// nothing of it prints.
+TEST_F(CupsDestinationOpenerTest, SchedulerGoneWhileSendingFailsThePrintout) {
     class OpenThenStop final : public print::DestinationOpener {
     public:
         OpenThenStop(print::DestinationOpener& real, testsupport::CupsScheduler& cups)
             : real_(real), cups_(cups) {}
         std::unique_ptr<print::Destination> Open(const std::string& name) override {
-            if (++opens_ == 2) {
-                cups_.WaitUntilIdle();
-                auto destination = real_.Open(name);
-                cups_.Stop();
-                return destination;
-            }
-            return real_.Open(name);
+            auto destination = real_.Open(name);
+            cups_.Stop();
+            return destination;
         }
 
     private:
         print::DestinationOpener& real_;
         testsupport::CupsScheduler& cups_;
-        int opens_ = 0;
     };
     OpenThenStop stopping(opener, cups);
-    const auto rows = testcards::quatroFichas();
-    EXPECT_THROW(Print(rows, stopping, "\\\\localhost\\rede"), std::runtime_error);
-    EXPECT_EQ(cups.Captured("rede"), cardStream(rows[0], 1));
+    const auto report = Print(testcards::quatroFichas(), stopping, "\\\\localhost\\rede");
+    EXPECT_EQ(report.outcome, print::PrintoutReport::Outcome::FailedPartWay);
+    EXPECT_FALSE(report.failure.empty());
+    EXPECT_EQ(cups.Captured("rede"), "");
 }
 
 // Another host is reached on the IPP port: here the scheduler's loopback port stands in for a
@@ -245,9 +197,9 @@ TEST(CupsDestinationOpenerRemote, AnotherHostIsReachedOnTheIppPort) {
     {
         const IppPortGuard port(cups.LoopbackPort());
         print::CardList cards(rows);
-        const auto report =
-            print::printCards(cards, testcards::kEmpresa, opener, "\\\\127.0.0.1\\rede");
-        ASSERT_TRUE(report.Complete()) << report.openFailure;
+        const auto report = print::printCards(cards, testcards::kEmpresa, opener,
+                                              "\\\\127.0.0.1\\rede", testcards::rawWriter);
+        ASSERT_TRUE(report.Complete()) << report.failure;
     }
     cups.WaitUntilIdle();
     EXPECT_EQ(cups.Captured("rede"), testcards::readGolden("quatro-fichas.txt"));

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "TestCards.h"
 #include "cupsd/CupsScheduler.h"
 #include "cupsd/GenericPpd.h"
+#include "platform/CupsDestinationOpener.h"
 #include "platform/CupsQueueDescription.h"
 #include "platform/QueueKind.h"
 #include "print/CardLayout.h"
@@ -104,6 +104,10 @@ TEST_F(CupsFiltersTest, TellsRawQueuesFromQueuesWithADriver) {
     EXPECT_EQ(platform::CupsPrintoutJob::Start(server, "matricial", "LPT1")->Kind(),
               QueueKind::Raw);
     EXPECT_EQ(platform::CupsPrintoutJob::Start(server, "laser", "L")->Kind(), QueueKind::Pdf);
+    // The printout's destinations are such jobs.
+    platform::CupsDestinationOpener opener;
+    EXPECT_EQ(opener.Open("LPT1")->Kind(), QueueKind::Raw);
+    EXPECT_EQ(opener.Open("\\\\localhost\\laser")->Kind(), QueueKind::Pdf);
 
     try {
         platform::cupsQueueDescription(server, "nenhuma", "\\\\localhost\\nenhuma");
@@ -111,26 +115,6 @@ TEST_F(CupsFiltersTest, TellsRawQueuesFromQueuesWithADriver) {
     } catch (const std::runtime_error& e) {
         EXPECT_TRUE(std::string(e.what()).starts_with("\\\\localhost\\nenhuma: ")) << e.what();
     }
-}
-
-// The text of PostScript pages as a person reads them: each page drawn by Ghostscript and read
-// by Tesseract's OCR, blanks run together. (The filters keep the glyphs but not what letters
-// they are, so no PostScript-to-text converter can read these pages.)
-std::string readPostScript(const fs::path& ps, int pages) {
-    std::string text;
-    const fs::path png = ps.parent_path() / "pagina";
-    testsupport::programOutput({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pnggray",
-                                "-r300", "-dTextAlphaBits=4",
-                                "-sOutputFile=" + png.string() + "-%d.png", ps.string()});
-    for (int p = 1; p <= pages; ++p) {
-        const std::string page = png.string() + "-" + std::to_string(p) + ".png";
-        std::istringstream words(
-            testsupport::programOutput({"tesseract", page, "-", "--psm", "6"}));
-        for (std::string word; words >> word;) {
-            text += word + " ";
-        }
-    }
-    return text;
 }
 
 // A queue with a PostScript driver gets the cards as one job, which the scheduler's filters
@@ -166,7 +150,7 @@ TEST_F(CupsFiltersTest, AQueueWithADriverPrintsThePdfPages) {
 
     const fs::path file = cups.Folder() / "laser.ps";
     testsupport::writeBytes(file, ps);
-    const std::string text = readPostScript(file, 2);
+    const std::string text = testsupport::postScriptText(file);
     std::vector<std::string> missing;
     for (const auto& card : cards) {
         for (const std::string& line :

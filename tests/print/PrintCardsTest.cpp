@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,21 +20,20 @@ public:
     struct Stream {
         std::string name;
         std::string bytes;
+        int writes = 0;
         bool closed = false;
         bool released = false;  // destroyed
     };
 
-    int failOpenAt = 0;   // the open (from 1) that throws
-    int failWriteAt = 0;  // the stream whose write throws
-    int failCloseAt = 0;  // the stream whose close throws
+    bool failOpen = false;
     bool openGivesNothing = false;
-    std::vector<std::string> events;
+    int failWriteAt = 0;  // the write (from 1) that throws
+    bool failClose = false;
+    print::DocumentKind kind = print::DocumentKind::Raw;
     std::vector<std::shared_ptr<Stream>> streams;
 
     std::unique_ptr<print::Destination> Open(const std::string& name) override {
-        ++opens_;
-        events.push_back("open " + std::to_string(opens_));
-        if (opens_ == failOpenAt) {
+        if (failOpen) {
             throw std::runtime_error("impressora recusou");
         }
         if (openGivesNothing) {
@@ -44,26 +42,25 @@ public:
         auto stream = std::make_shared<Stream>();
         stream->name = name;
         streams.push_back(stream);
-        return std::make_unique<Recorded>(*this, stream, opens_);
+        return std::make_unique<Recorded>(*this, stream);
     }
 
 private:
     class Recorded final : public print::Destination {
     public:
-        Recorded(RecordingOpener& owner, std::shared_ptr<Stream> stream, int number)
-            : owner_(owner), stream_(std::move(stream)), number_(number) {}
+        Recorded(RecordingOpener& owner, std::shared_ptr<Stream> stream)
+            : owner_(owner), stream_(std::move(stream)) {}
         ~Recorded() override { stream_->released = true; }
+        print::DocumentKind Kind() const override { return owner_.kind; }
         void Write(std::string_view bytes) override {
             ASSERT_FALSE(stream_->closed);
-            owner_.events.push_back("write " + std::to_string(number_));
-            if (number_ == owner_.failWriteAt) {
+            if (++stream_->writes == owner_.failWriteAt) {
                 throw std::runtime_error("falha na escrita");
             }
             stream_->bytes += bytes;
         }
         void Close() override {
-            owner_.events.push_back("close " + std::to_string(number_));
-            if (number_ == owner_.failCloseAt) {
+            if (owner_.failClose) {
                 throw std::runtime_error("falha ao fechar");
             }
             stream_->closed = true;
@@ -72,10 +69,7 @@ private:
     private:
         RecordingOpener& owner_;
         std::shared_ptr<Stream> stream_;
-        int number_;
     };
-
-    int opens_ = 0;
 };
 
 // Cards told apart by their names: "Funcionário 1", "Funcionário 2", ...
@@ -89,160 +83,146 @@ std::vector<print::CardRow> numberedCards(int count) {
     return cards;
 }
 
-std::string expectedStream(const print::CardRow& row, int number) {
-    return print::cardLayout(row, testcards::kEmpresa) + (number % 3 == 0 ? kEmptyLines : "");
+// The bytes of cards printed one by one, each through its own stream as the dot-matrix
+// printout always wrote them: card k's lines, and three empty lines after every third card.
+std::string printedOneByOne(const std::vector<print::CardRow>& rows,
+                            const std::optional<std::string>& nomeEmpresa) {
+    std::string bytes;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        bytes += print::cardLayout(rows[i], nomeEmpresa) + ((i + 1) % 3 == 0 ? kEmptyLines : "");
+    }
+    return bytes;
+}
+
+print::PrintoutReport print(print::CardSource& cards, print::DestinationOpener& opener,
+                            const std::string& destination = "LPT1") {
+    return print::printCards(cards, testcards::kEmpresa, opener, destination,
+                             testcards::rawWriter);
 }
 
 TEST(Printout, NoCardsNeverOpensTheDestination) {
     RecordingOpener opener;
     std::vector<print::CardRow> none;
     print::CardList cards(none);
-    const auto report = print::printCards(cards, testcards::kEmpresa, opener, "LPT1");
-    EXPECT_TRUE(opener.events.empty());
-    EXPECT_EQ(report.cardsPrinted, 0u);
+    const auto report = print(cards, opener);
+    EXPECT_TRUE(opener.streams.empty());
+    EXPECT_EQ(report.cardsSent, 0u);
     EXPECT_TRUE(report.Complete());
 }
 
-// Each card goes through its own open, write and close; three empty lines follow every third
-// card, inside that card's stream.
-TEST(Printout, LineCountsPerCard) {
-    struct Case {
-        int cards;
-        std::vector<std::size_t> linesPerStream;
-    };
-    for (const Case& c : {Case{1, {21}}, Case{3, {21, 21, 24}}, Case{4, {21, 21, 24, 21}}}) {
-        SCOPED_TRACE(std::to_string(c.cards) + " cards");
+// However many cards, the printout is one job, opened and closed once, whose bytes are those of
+// the cards printed one by one; the empty lines follow every third card also past card 255 (an
+// 8-bit count would have put them after 256, 259 and so on).
+TEST(Printout, EveryCardGoesOutAsOneJob) {
+    for (const int count : {1, 3, 4, 300}) {
+        SCOPED_TRACE(std::to_string(count) + " cards");
         RecordingOpener opener;
-        const auto rows = numberedCards(c.cards);
+        const auto rows = numberedCards(count);
         print::CardList cards(rows);
-        const auto report =
-            print::printCards(cards, testcards::kEmpresa, opener, "\\\\servidor\\matricial");
+        const auto report = print(cards, opener, "\\\\servidor\\matricial");
 
-        EXPECT_EQ(report.cardsPrinted, static_cast<std::uint64_t>(c.cards));
         EXPECT_TRUE(report.Complete());
+        EXPECT_EQ(report.cardsSent, static_cast<std::uint64_t>(count));
         EXPECT_TRUE(cards.AtEnd());
-        ASSERT_EQ(opener.streams.size(), c.linesPerStream.size());
-        std::string all;
-        for (std::size_t i = 0; i < opener.streams.size(); ++i) {
-            const auto& stream = *opener.streams[i];
-            EXPECT_EQ(stream.name, "\\\\servidor\\matricial");
-            EXPECT_TRUE(stream.closed);
-            EXPECT_EQ(testcards::printedLines(stream.bytes).size(), c.linesPerStream[i]);
-            EXPECT_EQ(stream.bytes, expectedStream(rows[i], static_cast<int>(i) + 1));
-            all += stream.bytes;
-        }
-        std::vector<std::string> events;
-        for (int i = 1; i <= c.cards; ++i) {
-            for (const char* step : {"open ", "write ", "close "}) {
-                events.push_back(step + std::to_string(i));
-            }
-        }
-        EXPECT_EQ(opener.events, events);
-        const auto lines = testcards::printedLines(all);
-        if (c.cards >= 3) {
-            EXPECT_EQ(lines.size(), 66u + 21u * (c.cards - 3));
-            EXPECT_EQ(std::vector<std::string>(lines.begin() + 63, lines.begin() + 66),
-                      std::vector<std::string>(3, ""));
-        } else {
-            EXPECT_EQ(lines.size(), 21u);
-        }
+        ASSERT_EQ(opener.streams.size(), 1u);
+        const auto& job = *opener.streams[0];
+        EXPECT_EQ(job.name, "\\\\servidor\\matricial");
+        EXPECT_TRUE(job.closed);
+        EXPECT_TRUE(job.bytes == printedOneByOne(rows, testcards::kEmpresa)) << "bytes differ";
+        EXPECT_EQ(testcards::printedLines(job.bytes).size(),
+                  static_cast<std::size_t>(21 * count + 3 * (count / 3)));
     }
 }
 
-// The count of cards does not wrap past 255: the empty lines follow cards 3, 6, ..., 300,
-// also past card 255 (an 8-bit count would have put them after 256 and 259 and so on).
-TEST(Printout, EmptyLinesFollowEveryThirdCardOf300) {
-    RecordingOpener opener;
-    const auto rows = numberedCards(300);
-    print::CardList cards(rows);
-    const auto report = print::printCards(cards, testcards::kEmpresa, opener, "LPT1");
-    EXPECT_EQ(report.cardsPrinted, 300u);
-    ASSERT_EQ(opener.streams.size(), 300u);
-    std::vector<int> withEmptyLines;
-    for (int i = 1; i <= 300; ++i) {
-        const auto& bytes = opener.streams[i - 1]->bytes;
-        EXPECT_EQ(testcards::printedLines(bytes).at(1),
-                  "Nome: Funcion\xE1rio " + std::to_string(i) + std::string(18, ' ') +
-                      "mes de apuracao: Mar\xE7o");
-        if (bytes.ends_with("\r\n" + kEmptyLines)) {
-            withEmptyLines.push_back(i);
-        }
-    }
-    std::vector<int> everyThird;
-    for (int i = 3; i <= 300; i += 3) {
-        everyThird.push_back(i);
-    }
-    EXPECT_EQ(withEmptyLines, everyThird);
-}
-
-// When the destination cannot be opened for card k the printout ends there: cards 1 to k - 1
-// are written in full, card k and the later ones are not, and the source stays on card k.
-TEST(Printout, OpenFailureStopsAtThatCard) {
-    for (int k : {1, 2, 4, 7}) {
-        SCOPED_TRACE("fails at card " + std::to_string(k));
+// The writer is made for what the destination takes, with the company name, and writes into
+// the one job.
+TEST(Printout, TheWriterFollowsWhatTheDestinationTakes) {
+    for (const auto kind : {print::DocumentKind::Raw, print::DocumentKind::Pdf}) {
         RecordingOpener opener;
-        opener.failOpenAt = k;
+        opener.kind = kind;
+        const auto rows = numberedCards(2);
+        print::CardList cards(rows);
+        std::vector<print::DocumentKind> made;
+        const auto report = print::printCards(
+            cards, std::string("Padaria"), opener, "LPT1",
+            [&made](print::DocumentKind k, print::ByteSink sink,
+                    const std::optional<std::string>& nomeEmpresa) {
+                made.push_back(k);
+                EXPECT_EQ(nomeEmpresa, "Padaria");
+                return testcards::rawWriter(k, std::move(sink), nomeEmpresa);
+            });
+        EXPECT_TRUE(report.Complete());
+        EXPECT_EQ(made, std::vector<print::DocumentKind>{kind});
+        ASSERT_EQ(opener.streams.size(), 1u);
+        EXPECT_EQ(opener.streams[0]->bytes, printedOneByOne(rows, "Padaria"));
+    }
+}
+
+// When the destination cannot be opened nothing is sent and the source stays where it was.
+TEST(Printout, ADestinationThatDoesNotOpenSendsNothing) {
+    for (const bool throws : {true, false}) {
+        SCOPED_TRACE(throws ? "the opener throws" : "the opener gives no stream");
+        RecordingOpener opener;
+        (throws ? opener.failOpen : opener.openGivesNothing) = true;
         const auto rows = numberedCards(9);
         print::CardList cards(rows);
-        const auto report = print::printCards(cards, testcards::kEmpresa, opener, "LPT1");
+        const auto report = print(cards, opener);
 
-        EXPECT_FALSE(report.Complete());
-        EXPECT_EQ(report.openFailedAtCard, static_cast<std::uint64_t>(k));
-        EXPECT_EQ(report.cardsPrinted, static_cast<std::uint64_t>(k - 1));
-        EXPECT_EQ(report.openFailure, "impressora recusou");
-        EXPECT_EQ(cards.Position(), static_cast<std::size_t>(k - 1));
-        EXPECT_EQ(opener.events.back(), "open " + std::to_string(k));
-        ASSERT_EQ(opener.streams.size(), static_cast<std::size_t>(k - 1));
-        for (int i = 1; i < k; ++i) {
-            EXPECT_TRUE(opener.streams[i - 1]->closed);
-            EXPECT_EQ(opener.streams[i - 1]->bytes, expectedStream(rows[i - 1], i));
+        EXPECT_EQ(report.outcome, print::PrintoutReport::Outcome::NotOpened);
+        EXPECT_EQ(report.cardsSent, 0u);
+        if (throws) {
+            EXPECT_EQ(report.failure, "impressora recusou");
+        } else {
+            EXPECT_NE(report.failure.find("LPT1"), std::string::npos) << report.failure;
         }
+        EXPECT_EQ(cards.Position(), 0u);
+        EXPECT_TRUE(opener.streams.empty());
     }
 }
 
-TEST(Printout, AnOpenerThatGivesNoStreamCountsAsAnOpenFailure) {
-    RecordingOpener opener;
-    opener.openGivesNothing = true;
-    const auto rows = numberedCards(2);
-    print::CardList cards(rows);
-    const auto report = print::printCards(cards, testcards::kEmpresa, opener, "LPT1");
-    EXPECT_EQ(report.openFailedAtCard, 1u);
-    EXPECT_EQ(report.cardsPrinted, 0u);
-    EXPECT_FALSE(report.openFailure.empty());
-}
-
-// A write or close that fails leaves through its exception: nothing more is opened and the
-// failing stream is released unclosed.
-TEST(Printout, WriteAndCloseFailuresPropagate) {
-    for (const bool failWrite : {true, false}) {
-        SCOPED_TRACE(failWrite ? "write" : "close");
+// A write or the closing that fails part-way: the report says how many cards had been sent,
+// the job is released unclosed (so it is cancelled), and the source stays on the card that
+// failed.
+TEST(Printout, AJobThatFailsPartWayIsReleasedUnclosed) {
+    const auto rows = numberedCards(7);
+    {
         RecordingOpener opener;
-        (failWrite ? opener.failWriteAt : opener.failCloseAt) = 2;
-        const auto rows = numberedCards(4);
+        opener.failWriteAt = 5;
         print::CardList cards(rows);
-        EXPECT_THROW(print::printCards(cards, testcards::kEmpresa, opener, "LPT1"),
-                     std::runtime_error);
-        ASSERT_EQ(opener.streams.size(), 2u);
-        EXPECT_TRUE(opener.streams[0]->closed);
-        EXPECT_FALSE(opener.streams[1]->closed);
-        EXPECT_TRUE(opener.streams[1]->released);
-        EXPECT_EQ(opener.events.back(), (failWrite ? "write 2" : "close 2"));
-        EXPECT_EQ(cards.Position(), 1u);
+        const auto report = print(cards, opener);
+        EXPECT_EQ(report.outcome, print::PrintoutReport::Outcome::FailedPartWay);
+        EXPECT_EQ(report.failure, "falha na escrita");
+        EXPECT_EQ(report.cardsSent, 4u);
+        EXPECT_EQ(cards.Position(), 4u);
+        ASSERT_EQ(opener.streams.size(), 1u);
+        EXPECT_FALSE(opener.streams[0]->closed);
+        EXPECT_TRUE(opener.streams[0]->released);
+    }
+    {
+        RecordingOpener opener;
+        opener.failClose = true;
+        print::CardList cards(rows);
+        const auto report = print(cards, opener);
+        EXPECT_EQ(report.outcome, print::PrintoutReport::Outcome::FailedPartWay);
+        EXPECT_EQ(report.failure, "falha ao fechar");
+        EXPECT_EQ(report.cardsSent, 7u);
+        EXPECT_TRUE(opener.streams[0]->released);
     }
 }
 
-// The printout starts where the source stands and leaves the source past its last card.
+// The printout starts where the source stands, and its count of cards starts afresh: the third
+// card printed has the empty lines.
 TEST(Printout, StartsAtTheSourcesCurrentCard) {
     RecordingOpener opener;
     const auto rows = numberedCards(5);
     print::CardList cards(rows);
     cards.Next();
     cards.Next();
-    const auto report = print::printCards(cards, std::nullopt, opener, "LPT1");
-    EXPECT_EQ(report.cardsPrinted, 3u);
-    ASSERT_EQ(opener.streams.size(), 3u);
-    // Counting starts afresh at each printout: the third card printed has the empty lines.
-    EXPECT_EQ(opener.streams[2]->bytes, print::cardLayout(rows[4], std::nullopt) + kEmptyLines);
+    const auto report = print(cards, opener);
+    EXPECT_EQ(report.cardsSent, 3u);
+    ASSERT_EQ(opener.streams.size(), 1u);
+    EXPECT_EQ(opener.streams[0]->bytes,
+              printedOneByOne({rows.begin() + 2, rows.end()}, testcards::kEmpresa));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "calc/TimeValue.h"
 #include "print/CardRow.h"
+#include "print/PrintCards.h"
+#include "print/RawCardWriter.h"
 
 // The cards of the golden printouts in golden/ (see golden/README.md).
 namespace testcards {
@@ -91,6 +94,13 @@ inline std::vector<std::string> printedLines(const std::string& bytes) {
         lines.push_back(bytes.substr(start));
     }
     return lines;
+}
+
+// The writers of a printout where only raw destinations are met (no Qt for PDF pages): every
+// destination gets the dot-matrix bytes.
+inline std::unique_ptr<print::CardWriter> rawWriter(print::DocumentKind, print::ByteSink sink,
+                                                    const std::optional<std::string>& nomeEmpresa) {
+    return std::make_unique<print::RawCardWriter>(std::move(sink), nomeEmpresa);
 }
 
 }  // namespace testcards

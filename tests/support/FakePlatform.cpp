@@ -50,6 +50,13 @@ void FakeDialogs::ShowFailure(const QString& text) {
     record(Box::Failure, platform::kApplicationTitle, text);
 }
 
+std::optional<QString> FakeFileDialogs::SaveFileName(const QString& title,
+                                                     const QString& suggested,
+                                                     const QString& filter) {
+    asked.push_back({title, suggested, filter, busyCursorUp()});
+    return answer;
+}
+
 QStringList FakeDialogs::TakeTexts() {
     QStringList texts;
     for (const Box& b : shown) {

@@ -126,6 +126,24 @@ public:
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> held;
 };
 
+// Stands in for the operator at the save dialog: records each dialog, with what the window
+// suggested, and answers with `answer` (nothing: the operator cancels).
+class FakeFileDialogs : public platform::FileDialogs {
+public:
+    struct Asked {
+        QString title;
+        QString suggested;
+        QString filter;
+        bool busyCursor;  // the busy cursor was up while the dialog was shown
+    };
+
+    std::optional<QString> SaveFileName(const QString& title, const QString& suggested,
+                                        const QString& filter) override;
+
+    std::vector<Asked> asked;
+    std::optional<QString> answer;
+};
+
 // Everything the window needs, with the fakes above; any piece can be swapped for a real one.
 struct FakePlatform {
     FakeDialogs dialogs;
@@ -136,13 +154,15 @@ struct FakePlatform {
     FakePrinters printers;
     FakeDestinations destinations;
     FakeReadiness devices;
+    FakeFileDialogs files;
 
     platform::Printers* printersInUse = &printers;
     print::DestinationOpener* destinationsInUse = &destinations;
 
     platform::Platform Get() {
         return platform::Platform{
-            dialogs, sound, shell, clock, volumes, *printersInUse, *destinationsInUse, devices};
+            dialogs, sound,   shell, clock, volumes, *printersInUse, *destinationsInUse,
+            files,   devices};
     }
 };
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTabBar>
 
+#include "app/StartUp.h"
+
 namespace testsupport {
 
 void MainWindowTest::SetUp() {
@@ -20,6 +22,27 @@ void MainWindowTest::StartWindow() {
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QApplication::processEvents();
+}
+
+Tfrmprincipal* MainWindowTest::StartAsTheProgram() {
+    services.emplace(fakes.Get());
+    Tfrmprincipal* created =
+        startup::createMainWindow(*services, folder->ProgramFolder().string());
+    if (created != nullptr) {
+        window = created;
+        window->show();
+        QApplication::processEvents();
+    }
+    return created;
+}
+
+bool MainWindowTest::AMainWindowExists() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<Tfrmprincipal*>(w) != nullptr) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void MainWindowTest::CloseWindow() {

@@ -24,6 +24,12 @@ protected:
 
     // Creates and shows the window (its show step runs); SetUp does it unless told not to.
     void StartWindow();
+    // Starts as the program does (startup::createMainWindow over the folder's program folder:
+    // the alias steps, the looks at the database, the window with its daily check armed) and
+    // shows the window it made; nullptr, with no window, when the start was refused.
+    Tfrmprincipal* StartAsTheProgram();
+    // Whether any main window exists.
+    static bool AMainWindowExists();
     // Closes the window, dropping anything pending, and waits until it is gone.
     void CloseWindow();
     virtual bool StartsWindow() const { return true; }

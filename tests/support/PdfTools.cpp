@@ -103,6 +103,21 @@ std::string pdfFonts(const std::filesystem::path& pdf) {
     return programOutput({"pdffonts", pdf.string()});
 }
 
+std::string postScriptText(const std::filesystem::path& ps) {
+    const std::string png = (ps.parent_path() / (ps.stem().string() + "-pagina")).string();
+    programOutput({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pnggray", "-r300",
+                   "-dTextAlphaBits=4", "-sOutputFile=" + png + "-%d.png", ps.string()});
+    std::string text;
+    for (int p = 1; std::filesystem::exists(png + "-" + std::to_string(p) + ".png"); ++p) {
+        std::istringstream words(programOutput(
+            {"tesseract", png + "-" + std::to_string(p) + ".png", "-", "--psm", "6"}));
+        for (std::string word; words >> word;) {
+            text += word + " ";
+        }
+    }
+    return text;
+}
+
 void writeBytes(const std::filesystem::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

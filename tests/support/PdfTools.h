@@ -21,6 +21,12 @@ int pdfPageCount(const std::filesystem::path& pdf);
 // The fonts of a PDF file as pdffonts lists them, one line each.
 std::string pdfFonts(const std::filesystem::path& pdf);
 
+// The text of PostScript pages as a person reads them: each page drawn by Ghostscript and read
+// by Tesseract's OCR (English, so no accents), its words joined by single blanks. The scheduler's
+// filters keep the glyphs of the program's PDF pages but not which letters they are, so no
+// PostScript-to-text converter can read them. The pages' pictures go beside the file.
+std::string postScriptText(const std::filesystem::path& ps);
+
 // Writes bytes to a file. Throws std::runtime_error when it cannot.
 void writeBytes(const std::filesystem::path& file, std::string_view bytes);
 

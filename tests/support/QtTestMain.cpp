@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "app/StartUp.h"
 #include "widgets/Looks.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     looks::installFontSubstitutes();
+    startup::speakPortuguese();  // as the program speaks
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

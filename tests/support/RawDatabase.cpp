@@ -85,6 +85,35 @@ std::vector<std::int64_t> RawDatabase::Ints(const std::string& sql) {
     return out;
 }
 
+std::string RawDatabase::Row(const std::string& sql, const std::string& except) {
+    Stmt s = prepare(db_, sql);
+    if (step(db_, s.get()) != SQLITE_ROW) {
+        throw std::runtime_error("no row from: " + sql);
+    }
+    std::string row;
+    for (int c = 0; c < sqlite3_column_count(s.get()); ++c) {
+        const std::string name = sqlite3_column_name(s.get(), c);
+        if (name == except) {
+            continue;
+        }
+        const unsigned char* text = sqlite3_column_text(s.get(), c);
+        row += name + "=" +
+               (text ? std::string(reinterpret_cast<const char*>(text),
+                                   static_cast<std::size_t>(sqlite3_column_bytes(s.get(), c)))
+                     : "-") +
+               "|";
+    }
+    return row;
+}
+
+void RawDatabase::InsertCards(int count) {
+    Exec("BEGIN");
+    for (int i = 1; i <= count; ++i) {
+        InsertCard(i, "Funcionário número " + std::to_string(i), "Dezembro");
+    }
+    Exec("COMMIT");
+}
+
 void RawDatabase::InsertCard(std::int64_t controle, const std::string& nome,
                              const std::string& mes) {
     Stmt s = prepare(db_, "INSERT INTO FICHA (CONTROLE, NOME, MES) VALUES (?1, ?2, ?3)");

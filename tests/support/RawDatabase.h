@@ -26,8 +26,14 @@ public:
     // The first column of every row, as integers.
     std::vector<std::int64_t> Ints(const std::string& sql);
 
+    // Every column of the first row but `except`, as one text "NAME=value|..." (null as "-").
+    // Throws when there is no row.
+    std::string Row(const std::string& sql, const std::string& except = "");
+
     // Inserts a card with a number, a name and a month; the other columns stay null.
     void InsertCard(std::int64_t controle, const std::string& nome, const std::string& mes = "");
+    // Inserts cards numbered 1 to `count` in one transaction, each with a name of its own.
+    void InsertCards(int count);
 
     sqlite3* Handle() const { return db_; }
 

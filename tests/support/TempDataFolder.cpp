@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "data/Schema.h"
 #include "data/StandardQueries.h"
@@ -14,10 +16,15 @@ TempDataFolder::TempDataFolder(Tables tables) {
         throw std::runtime_error("mkdtemp failed for " + pattern);
     }
     root_ = pattern;
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
-        savedConfigHome_ = old;
+    for (auto& [variable, saved, value] :
+         {std::tuple<const char*, std::optional<std::string>&, std::filesystem::path>{
+              "XDG_CONFIG_HOME", savedConfigHome_, ConfigHome()},
+          {"XDG_DATA_HOME", savedDataHome_, DataHome()}}) {
+        if (const char* old = std::getenv(variable)) {
+            saved = old;
+        }
+        ::setenv(variable, value.c_str(), 1);
     }
-    ::setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), 1);
     std::filesystem::create_directories(DataFolder());
     if (tables == Tables::Created) {
         data::createDatabase(DataFolder());
@@ -30,10 +37,14 @@ TempDataFolder::TempDataFolder(Tables tables) {
 TempDataFolder::~TempDataFolder() {
     session_->Close();
     data::Session::Default().Close();
-    if (savedConfigHome_) {
-        ::setenv("XDG_CONFIG_HOME", savedConfigHome_->c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CONFIG_HOME");
+    for (const auto& [variable, saved] : {std::pair<const char*, const std::optional<std::string>&>{
+                                              "XDG_CONFIG_HOME", savedConfigHome_},
+                                          {"XDG_DATA_HOME", savedDataHome_}}) {
+        if (saved) {
+            ::setenv(variable, saved->c_str(), 1);
+        } else {
+            ::unsetenv(variable);
+        }
     }
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);

@@ -1,0 +1,279 @@
+// What keeps the operator's work safe: a backup before every deletion, the daily look at the
+// database, the files beside the database that stop a write, and the draft of the pending card,
+// which a later start offers to continue when the program ended before the card did.
+#include <QMetaObject>
+#include <chrono>
+
+#include "Settings.h"
+#include "app/Uprincipal.h"
+#include "data/CompanionFiles.h"
+#include "data/DraftStore.h"
+#include "data/EngineError.h"
+#include "data/Integrity.h"
+#include "data/OperatorMessage.h"
+#include "data/SqliteDatabase.h"
+#include "ui_Uprincipal.h"
+#include "widgets/BusyCursor.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+const QString kDraftTitle = QStringLiteral("Cartão não finalizado");
+
+local_seconds localSecondsOf(const QDateTime& time) {
+    const QDate d = time.date();
+    const QTime t = time.time();
+    const year_month_day day{year{d.year()}, month{static_cast<unsigned>(d.month())},
+                             std::chrono::day{static_cast<unsigned>(d.day())}};
+    return local_days{day} + hours{t.hour()} + minutes{t.minute()} + seconds{t.second()};
+}
+
+std::optional<data::BackupFile> newestBackup(const fs::path& database) {
+    const auto backups = data::Backups(database).List();
+    return backups.empty() ? std::nullopt : std::optional(backups.front());
+}
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QString draftQuestion(const calc::CardDraft& draft) {
+    const auto days = static_cast<int>(draft.days.size());
+    return QStringLiteral(
+               "Foi encontrado um cartão não finalizado de %1, %2, com %3 %4.\r"
+               "Deseja continuar esse cartão?")
+        .arg(text(draft.nome), text(draft.mes), QString::number(days),
+             days == 1 ? QStringLiteral("dia salvo") : QStringLiteral("dias salvos"));
+}
+
+std::string dayColumn(const char* prefix, int day) {
+    return prefix + std::to_string(day);
+}
+
+}  // namespace
+
+fs::path Tfrmprincipal::databaseFile() const {
+    return session_.DatabaseFile(data::kAliasHoras);
+}
+
+std::shared_ptr<data::Connection> Tfrmprincipal::cardWriter() {
+    return data::sqliteDatabaseOf(session_, data::kAliasHoras)->ForWriting();
+}
+
+// Taken just before the card list reads its rows, so that anything written afterwards, by
+// another copy of the program or through another query, is seen as a change. Without it every
+// clearing takes the careful way.
+void Tfrmprincipal::stampCardList() {
+    cardListStamp_ = {};
+    try {
+        cardListStamp_ =
+            data::readStamp(data::sqliteDatabaseOf(session_, data::kAliasHoras)->ForReading());
+    } catch (const std::exception&) {
+        // The list's own opening reports what is wrong.
+    }
+}
+
+// The backup a deletion takes first. A daily check still running ends first, so the two never
+// copy at once. When the backup cannot be taken the operator is told, and nothing is deleted.
+std::optional<data::BackupFile> Tfrmprincipal::backUpFirst(BusyCursor& cursor,
+                                                           const data::TakeControl& control) {
+    if (dailyCheck_) {
+        dailyCheck_->Wait();
+    }
+    try {
+        return data::Backups(databaseFile(), settings::CopiasMantidas)
+            .Take(localSecondsOf(platform_.clock.Now()), control);
+    } catch (const std::exception& e) {
+        cursor.Restore();
+        platform_.dialogs.ShowMessage(QString::fromStdString(data::operatorMessage(e)) +
+                                      QStringLiteral("\rNada foi excluído."));
+        return std::nullopt;
+    }
+}
+
+// ---- the daily check -------------------------------------------------------------------
+
+void Tfrmprincipal::startDailyCheck() {
+    if (!dailyCheckArmed_) {
+        return;
+    }
+    dailyCheckArmed_ = false;
+    const fs::path database = databaseFile();
+    const local_seconds now = localSecondsOf(platform_.clock.Now());
+    if (!data::dailyBackupDue(data::Backups(database).Folder(), year_month_day{floor<days>(now)})) {
+        return;
+    }
+    dailyCheckRunning_ = true;
+    dailyCheck_ = std::make_unique<data::DailyCheck>(
+        database, settings::CopiasMantidas, now, [this](const data::DailyCheck::Outcome& o) {
+            // On the check's thread: its outcome is told on the window's own.
+            QMetaObject::invokeMethod(
+                this, [this, o] { Guarded([this, &o] { dailyCheckEnded(o); }); },
+                Qt::QueuedConnection);
+        });
+}
+
+void Tfrmprincipal::dailyCheckEnded(const data::DailyCheck::Outcome& outcome) {
+    dailyCheckRunning_ = false;
+    if (closed_ || outcome.stopped) {
+        return;
+    }
+    if (outcome.damage) {
+        const fs::path database = databaseFile();
+        platform_.dialogs.ShowFailure(
+            text(data::damagedDatabaseMessage(database, *outcome.damage, newestBackup(database))));
+    } else if (!outcome.backupFailure.empty()) {
+        platform_.dialogs.ShowMessage(
+            QString::fromUtf8(outcome.backupFailure) +
+            QStringLiteral("\rO sistema continua funcionando; a cópia do dia será feita na "
+                           "próxima vez que ele for aberto."));
+    }
+}
+
+// After a write's own messages: when the database could be written but a file that SQLite
+// keeps beside it cannot, says which and what to do.
+void Tfrmprincipal::explainUnwritableFiles() {
+    try {
+        const std::string message = data::unwritableCompanionFilesMessage(databaseFile());
+        if (!message.empty()) {
+            platform_.dialogs.ShowMessage(text(message));
+        }
+    } catch (const std::exception&) {
+        // No database to name: the write's own message said enough.
+    }
+}
+
+// ---- drafts of the pending card ---------------------------------------------------------
+
+data::DraftStore& Tfrmprincipal::drafts() {
+    if (!drafts_) {
+        drafts_ = std::make_unique<data::DraftStore>(databaseFile());
+    }
+    return *drafts_;
+}
+
+// The pending card as the page stands after a save: the row's number, name, month and saved
+// days, the texts of the fields, and the working state.
+calc::CardDraft Tfrmprincipal::pendingCardDraft() {
+    calc::CardDraft draft;
+    draft.database = databaseFile().string();
+    draft.controle = qryFicha.FieldByName("CONTROLE").AsInteger();
+    draft.nome = qryFicha.FieldByName("NOME").AsString();
+    draft.mes = qryFicha.FieldByName("MES").AsString();
+    for (int d = 1; d <= calc::DayArray::kDays; ++d) {
+        if (!qryFicha.FieldByName(dayColumn("DIA", d)).IsNull()) {
+            draft.days.push_back({d, qryFicha.FieldByName(dayColumn("H_EXTRA", d)).AsTime(),
+                                  qryFicha.FieldByName(dayColumn("H_NOTURNA", d)).AsTime()});
+        }
+    }
+    const auto masked = [](const TimeEdit* e) { return e->MaskedText().toStdString(); };
+    draft.texts = {masked(ui->edtdiaria),  masked(ui->edte1p),   masked(ui->edts1p),
+                   masked(ui->edte2p),     masked(ui->edts2p),   masked(ui->edthtrab),
+                   masked(ui->edtnoturna), masked(ui->edtextra), masked(ui->edthmenor)};
+    draft.state = CalcState;
+    return draft;
+}
+
+// Written after every save, so that a crash or a power loss loses no saved day; a failure is
+// told, and the day stays saved in the card.
+void Tfrmprincipal::saveDraft() {
+    try {
+        drafts().Save(pendingCardDraft());
+    } catch (const std::exception& e) {
+        platform_.dialogs.ShowMessage(
+            QString::fromStdString(data::operatorMessage(e)) +
+            QStringLiteral("\rO dia foi salvo no cartão, mas não poderá ser recuperado se o "
+                           "sistema for interrompido antes de o cartão ser finalizado."));
+    }
+}
+
+void Tfrmprincipal::discardDraft() {
+    if (drafts_) {
+        drafts_->Discard();
+    }
+}
+
+// At start, each card that an earlier run left pending (newest first) is offered until one is
+// continued; one the operator declines is deleted. Another copy starting at the same moment
+// never gets the same one.
+void Tfrmprincipal::offerDrafts() {
+    if (!qryFicha.Active() || qryFicha.Pending()) {
+        return;
+    }
+    data::DraftStore& store = drafts();
+    for (const data::DraftStore::Found& found : store.Orphans()) {
+        if (!found.draft) {
+            store.SetAside(found.file);
+            platform_.dialogs.ShowMessage(
+                QStringLiteral("Um cartão não finalizado não pôde ser recuperado: %1\rO "
+                               "rascunho foi guardado como %2.danificado.")
+                    .arg(QString::fromUtf8(found.problem), text(found.file.string())));
+            continue;
+        }
+        if (!store.Claim(found.file)) {
+            continue;  // another copy took it first
+        }
+        if (platform_.dialogs.Ask(draftQuestion(*found.draft), kDraftTitle)) {
+            continueCard(*found.draft);
+            return;
+        }
+        store.Discard();
+    }
+}
+
+// The calculation page as it was after the draft's last save: the card pending with its number
+// and its saved days, the fields and the working state as they were, and the buttons of a saved
+// day. Nothing is written to the table before the card is finalized; a number taken meanwhile
+// is dealt with then, as for any card.
+void Tfrmprincipal::continueCard(const calc::CardDraft& draft) {
+    showPage(ui->tbsCalculo);
+    if (ui->pgctl->currentWidget() != ui->tbsCalculo) {
+        return;  // the page could not be shown, and said so; the draft stays for the next start
+    }
+    try {
+        qryFicha.Insert();
+        qryFicha.FieldByName("CONTROLE").SetAsInteger(draft.controle);
+        qryFicha.FieldByName("NOME").SetAsString(draft.nome);
+        qryFicha.FieldByName("MES").SetAsString(draft.mes);
+        for (const calc::DraftDay& day : draft.days) {
+            qryFicha.FieldByName(dayColumn("DIA", day.day)).SetAsInteger(day.day);
+            qryFicha.FieldByName(dayColumn("H_EXTRA", day.day)).SetAsTime(day.extra);
+            qryFicha.FieldByName(dayColumn("H_NOTURNA", day.day)).SetAsTime(day.noturna);
+        }
+        qryFicha2.Last();
+    } catch (const std::exception& e) {
+        qryFicha.Cancel();
+        platform_.dialogs.ShowMessage(
+            QStringLiteral("Não foi possível continuar o cartão não finalizado: %1\rEle será "
+                           "oferecido de novo na próxima vez que o sistema for aberto.")
+                .arg(QString::fromStdString(data::operatorMessage(e))));
+        return;
+    }
+    CalcState = draft.state;
+    ui->edtnomefunc->setText(text(draft.nome));
+    if (const int month = ui->cbxmes->findText(text(draft.mes)); month >= 0) {
+        ui->cbxmes->setCurrentIndex(month);
+    } else {
+        ui->cbxmes->setEditText(text(draft.mes));
+    }
+    ui->edtdia->SetValue(CalcState.dia);
+    const calc::DraftTexts& t = draft.texts;
+    for (const auto& [field, value] :
+         std::initializer_list<std::pair<TimeEdit*, const std::string&>>{
+             {ui->edtdiaria, t.diaria},
+             {ui->edte1p, t.e1p},
+             {ui->edts1p, t.s1p},
+             {ui->edte2p, t.e2p},
+             {ui->edts2p, t.s2p},
+             {ui->edthtrab, t.htrab},
+             {ui->edtnoturna, t.noturna},
+             {ui->edtextra, t.extra},
+             {ui->edthmenor, t.hmenor}}) {
+        field->setText(text(value));
+    }
+    enableControls({ui->pndados, ui->Panel7, ui->gpbresultado, ui->btnCalcF, ui->btnSalvC}, false);
+    enableControls({ui->btnecalc, ui->btnCalcD, ui->btnCancelC, ui->btnFinalC}, true);
+    ui->btnCalcD->setFocus();
+}
