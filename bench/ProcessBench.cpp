@@ -13,8 +13,10 @@
 //     empty    a second reference: an empty QMainWindow, which never starts the font system;
 //     libs     the empty window with every library the program links loaded, unused;
 //     program  the program's own main, from an installed program folder with 0, 100,000 or
-//              1,000,000 cards, libcups pointed at a socket where no scheduler listens, and with
-//              0 cards once more against a scheduler of the benchmark's own holding one queue.
+//              1,000,000 cards whose backup of the day is taken, libcups pointed at a socket
+//              where no scheduler listens; with 0 cards once more against a scheduler of the
+//              benchmark's own holding one queue; and with 1,000,000 cards as the day's first
+//              start, its daily check (quick check and backup) running beside the window.
 // - peak memory: bench_memory_probe's peak resident size (VmHWM, which it writes), the program with
 // its
 //   cards loaded, shown, the card list scrolled through and every card printed, against the
@@ -41,6 +43,7 @@
 #include "bench/support/Cards.h"
 #include "bench/support/UntilIdle.h"
 #include "cupsd/CupsScheduler.h"
+#include "data/Backups.h"
 #include "data/Schema.h"
 
 extern char** environ;
@@ -140,6 +143,24 @@ class ProgramFolder {
         fs::remove_all(root_, ec);
     }
     fs::path Program() const { return root_ / "programa"; }
+    fs::path Backups() const { return Program() / "Dados" / "Copias"; }
+
+    // As after the day's first start: a backup taken today is there, so the start takes no
+    // daily check. (An empty file under a backup's name: only the name is looked at.)
+    void MarkTodaysBackupTaken() const {
+        fs::create_directories(Backups());
+        std::FILE* f = std::fopen((Backups() / data::backupFileName(data::localNow())).c_str(), "w");
+        if (f == nullptr) {
+            throw std::runtime_error("cannot mark the day's backup in " + Backups().string());
+        }
+        std::fclose(f);
+    }
+    // As before the day's first start: no backup, so the daily check (the quick check and a
+    // backup) runs on its thread beside the window, and is stopped when the program ends.
+    void RemoveBackups() const {
+        std::error_code ec;
+        fs::remove_all(Backups(), ec);
+    }
 
     // The environment of a start: Portuguese, offscreen, this folder's configuration, and
     // libcups pointed at `cupsServer`.
@@ -196,15 +217,18 @@ double median(std::vector<double> values) {
 void BM_StartUpRounds(benchmark::State& state) {
     const int rounds = static_cast<int>(state.range(0));
     struct Variant {
-        Variant(std::string n, std::string p, const ProgramFolder& f, std::string server)
+        Variant(std::string n, std::string p, const ProgramFolder& f, std::string server,
+                bool firstOfDay = false)
             : name(std::move(n)),
               program(std::move(p)),
               folder(&f),
-              cupsServer(std::move(server)) {}
+              cupsServer(std::move(server)),
+              firstStartOfDay(firstOfDay) {}
         std::string name;
         std::string program;
         const ProgramFolder* folder;
         std::string cupsServer;
+        bool firstStartOfDay;  // the daily check is due
         std::vector<double> ms, startedMs, rssKiB, overForm, overEmpty, startedOverForm;
     };
     ProgramFolder floors(0);
@@ -217,8 +241,15 @@ void BM_StartUpRounds(benchmark::State& state) {
     for (const int cards : {0, 100000, 1000000}) {
         folders.push_back(std::make_unique<ProgramFolder>(cards));
         const ProgramFolder& f = *folders.back();
+        f.MarkTodaysBackupTaken();
         variants.emplace_back("program_" + std::to_string(cards),
                               (f.Program() / "SistemaDalvek").string(), f, f.NoScheduler());
+    }
+    {
+        folders.push_back(std::make_unique<ProgramFolder>(1000000));
+        const ProgramFolder& f = *folders.back();
+        variants.emplace_back("program_1000000_daily", (f.Program() / "SistemaDalvek").string(),
+                              f, f.NoScheduler(), true);
     }
     std::unique_ptr<testsupport::CupsScheduler> cups;
     try {
@@ -243,6 +274,9 @@ void BM_StartUpRounds(benchmark::State& state) {
                 std::map<std::string, double> idle, started;
                 for (const std::size_t i : order) {
                     Variant& v = variants[i];
+                    if (v.firstStartOfDay) {
+                        v.folder->RemoveBackups();
+                    }
                     long long ns = 0, startedNs = 0;
                     const Run run = startOnce(v.program, *v.folder, v.cupsServer, &ns, &startedNs);
                     v.ms.push_back(static_cast<double>(ns) / 1e6);

@@ -11,7 +11,8 @@
 //   to its last row, events until idle) with up to 1,000,000 cards, against the same over an
 //   empty table;
 // - other operations with up to 1,000,000 cards, each against the aim of 100 ms: opening a
-//   card, deleting one, clearing every card;
+//   card, deleting one and clearing every card, each with the backup it takes first (the
+//   operator's whole wait) and without it (the engine's part and the lists);
 // - printing every card to a destination that only counts the bytes, against the plain floor of
 //   reading the same rows with sqlite3_step and building their bytes, in the same iterations.
 //
@@ -33,6 +34,9 @@
 #include "bench/support/BenchWindow.h"
 #include "bench/support/Cards.h"
 #include "bench/support/UntilIdle.h"
+#include "data/CardDeletion.h"
+#include "data/Connection.h"
+#include "data/SqliteDatabase.h"
 #include "data/StandardQueries.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -130,12 +134,36 @@ void BM_StartUpEmptyWindow(benchmark::State& state) {
     }
 }
 
+// The connection the window writes the cards through.
+std::shared_ptr<data::Connection> cardWriter() {
+    return data::sqliteDatabaseOf(data::Session::Default(), data::kAliasHoras)->ForWriting();
+}
+
+// What the delete's click does once the operator has answered Yes and its backup is taken: the
+// list's current card deleted as listed and the list reopened (its rows mended in place). True
+// when the card was deleted.
+bool deleteListedCardWithoutBackup(BenchWindow& w) {
+    data::Query& list = w.Window().qryFicha2;
+    const data::ListedCard card = data::listedCardAt(list, list.RecNo());
+    const bool deleted = data::deleteCardAsListed(*cardWriter(), card);
+    list.Close();
+    list.Open();
+    return deleted;
+}
+
+// The backups the deletions took, removed between iterations: a million cards make a file of
+// some 700 MB each time.
+void removeBackups(const BenchWindow& w) {
+    std::error_code ec;
+    fs::remove_all(w.Folder().DatabaseFile().parent_path() / "Copias", ec);
+}
+
 // ---- finalizing a card ------------------------------------------------------------------
 
 // The whole click on "&Finalizar Calculos" for a card of 31 saved days, through the real
 // window, and the events until idle (the grid painted on its new last row). The card is opened
-// and its days saved before the timed part; afterwards the card is deleted through the card
-// list, so every iteration stores into a table of the same size.
+// and its days saved before the timed part; afterwards the card is deleted as the card list's
+// delete does it (without its backup), so every iteration stores into a table of the same size.
 //
 // The floor is measured in the same iterations, after each click: one plain insert of the same
 // row, prepared once, into a table of its own of the same size, with the engine's settings
@@ -173,11 +201,12 @@ void BM_FinalizeCard(benchmark::State& state) {
             w.Window().qryFicha2.RecNo() == cards &&
             w.Window().qryFicha2.FieldByName("NOME").AsString() == benchsupport::kFinalizedName &&
             w.Window().qryFicha2.FieldByName("T_EXTRA").AsString() == "170:30:00";
-        w.fakes.dialogs.AnswerNext(true);
-        BenchWindow::Click(w.ui().btnexcluir);
+        // Deleted as the delete's click does after its backup, which is measured on its own
+        // (BM_DeleteCard).
+        const bool deleted = deleteListedCardWithoutBackup(w);
         processEventsUntilIdle();
         plain.DeleteCard();
-        if (!stored || w.GridRows() != cards || !w.UnexpectedBox(1).empty()) {
+        if (!stored || !deleted || w.GridRows() != cards || !w.UnexpectedBox().empty()) {
             state.SkipWithError("the card was not stored and deleted as expected");
             break;
         }
@@ -251,9 +280,9 @@ void BM_OpenCard(benchmark::State& state) {
     }
 }
 
-// "&Excluir Funcionário" on the last card, answered Yes: the handler's own run (the delete, the
-// card lists mended and reopened) and the whole of it with the repaint. A card is stored again
-// afterwards.
+// "&Excluir Funcionário" on the last card, answered Yes: the handler's own run (the backup of the
+// tables, the delete, the card list mended and reopened) and the whole of it with the repaint,
+// the operator's whole wait. A card is stored again afterwards, and the backup removed.
 void BM_DeleteCard(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     BenchWindow w(cards);
@@ -273,6 +302,7 @@ void BM_DeleteCard(benchmark::State& state) {
 
         state.PauseTiming();
         const bool deleted = w.GridRows() == cards - 1 && w.UnexpectedBox(1).empty();
+        removeBackups(w);
         w.fakes.dialogs.Clear();
         w.EnterCard(31);
         BenchWindow::Click(w.ui().btnFinalC);
@@ -288,9 +318,42 @@ void BM_DeleteCard(benchmark::State& state) {
     setMedianCounters(state, handler, total);
 }
 
-// "&Zerar Funcionários" answered Yes, from the calculation page: every card deleted, both card
-// queries reopened, the empty list painted. Each iteration starts from a window over a full
-// table of its own.
+// The same delete without its backup: the engine's delete of the card as listed and the card
+// list mended and reopened (the handler's steps after the backup), then the repaint.
+void BM_DeleteCardWithoutBackup(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    BenchWindow w(cards);
+    BenchWindow::Click(w.ui().btnec);
+    processEventsUntilIdle();
+    w.Window().qryFicha2.Last();
+    processEventsUntilIdle();
+    benchsupport::Samples handler, total;
+    for (auto _ : state) {
+        const long long start = benchsupport::monotonicNs();
+        const bool deleted = deleteListedCardWithoutBackup(w);
+        const long long done = benchsupport::monotonicNs();
+        processEventsUntilIdle();
+        handler.Add(done - start);
+        total.Add(benchsupport::monotonicNs() - start);
+
+        state.PauseTiming();
+        w.EnterCard(31);
+        BenchWindow::Click(w.ui().btnFinalC);
+        processEventsUntilIdle();
+        if (!deleted || w.GridRows() != cards || !w.UnexpectedBox().empty()) {
+            state.SkipWithError("the card was not deleted and stored again");
+            break;
+        }
+        w.Window().qryFicha2.Last();
+        processEventsUntilIdle();
+        state.ResumeTiming();
+    }
+    setMedianCounters(state, handler, total);
+}
+
+// "&Zerar Funcionários" answered Yes, from the calculation page: the backup of the tables, every
+// card deleted, both card queries reopened, the empty list painted: the operator's whole wait.
+// Each iteration starts from a window over a full table of its own.
 void BM_ClearCards(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     benchsupport::Samples handler, total;
@@ -313,6 +376,52 @@ void BM_ClearCards(benchmark::State& state) {
 
             state.PauseTiming();
             cleared = w.GridRows() == 0 && w.UnexpectedBox().empty();
+        }
+        if (!cleared) {
+            state.SkipWithError("the cards were not cleared");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    setMedianCounters(state, handler, total);
+}
+
+// The same clearing without its backup: the engine's clearing of the cards as listed (one
+// DELETE while nothing was written since the list was read), both card queries reopened, the
+// empty list painted.
+void BM_ClearCardsWithoutBackup(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    benchsupport::Samples handler, total;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bool cleared = false;
+        {
+            BenchWindow w(cards);
+            BenchWindow::Click(w.ui().btnec);
+            processEventsUntilIdle();
+            Tfrmprincipal& window = w.Window();
+            // Stamped just before the list reads its rows, as the window stamps its own.
+            window.qryFicha2.Close();
+            const data::ReadStamp stamp = data::readStamp(
+                data::sqliteDatabaseOf(data::Session::Default(), data::kAliasHoras)->ForReading());
+            window.qryFicha2.Open();
+            processEventsUntilIdle();
+            state.ResumeTiming();
+
+            const long long start = benchsupport::monotonicNs();
+            const data::ClearResult result = data::clearCardsAsListed(
+                *cardWriter(), stamp, [&] { return data::listedCards(window.qryFicha2); });
+            window.qryFicha.Close();
+            window.qryFicha2.Close();
+            window.qryFicha.Open();
+            window.qryFicha2.Open();
+            const long long done = benchsupport::monotonicNs();
+            processEventsUntilIdle();
+            handler.Add(done - start);
+            total.Add(benchsupport::monotonicNs() - start);
+
+            state.PauseTiming();
+            cleared = result.deleted == cards && w.GridRows() == 0 && w.UnexpectedBox().empty();
         }
         if (!cleared) {
             state.SkipWithError("the cards were not cleared");
@@ -389,8 +498,20 @@ BENCHMARK(BM_ShowCalculationPage)
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCard)->Arg(10000)->Arg(1000000)->Iterations(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteCard)->Arg(10000)->Arg(1000000)->Iterations(20)->Unit(benchmark::kMillisecond);
+// A backup of a million cards takes seconds: fewer iterations there.
+BENCHMARK(BM_DeleteCard)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteCard)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteCardWithoutBackup)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClearCards)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearCardsWithoutBackup)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintAllCards)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

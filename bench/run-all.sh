@@ -25,7 +25,7 @@ fi
 cmake --build "$build" --target bench_window bench_process dalvek_data_bench bench_print \
     bench_backup >&2
 mkdir -p "$results"
-export DALVEK_BENCH_CARDS="$build/cards"
+export DALVEK_BENCH_CARDS_FOLDER="$build/cards"
 
 export QT_QPA_PLATFORM=offscreen
 export LANG=pt_BR.UTF-8
@@ -33,10 +33,11 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
-run() {  # run <name> <binary>: repetitions interleaved at random, medians kept
-    local name="$1" binary="$2"
-    echo "Running $name ($repetitions repetitions)..." >&2
-    if ! "$binary" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+run() {  # run <name> <binary> [filter] [repetitions]: repetitions interleaved at random, medians kept
+    local name="$1" binary="$2" filter="${3:-.}" times="${4:-$repetitions}"
+    echo "Running $name ($times repetitions)..." >&2
+    if ! "$binary" --benchmark_repetitions="$times" --benchmark_report_aggregates_only=true \
+        --benchmark_filter="$filter" \
         --benchmark_enable_random_interleaving=true \
         --benchmark_out="$results/$name.json" --benchmark_out_format=json >/dev/null 2>&1; then
         echo "warning: $name did not finish; its rows show what it measured" >&2
@@ -48,6 +49,9 @@ run process "$build/bench/bench_process"
 run data "$build/bench/dalvek_data_bench"
 run print "$build/bench/bench_print"
 run backup "$build/bench/bench_backup"
+# A backup of a million cards takes seconds: the copy, its plain floor and the checks, 3 times.
+DALVEK_BENCH_CARDS=1000000 run backup_1m "$build/bench/bench_backup" \
+    'BM_TakeBackup|BM_PlainBackupLoop|BM_QuickCheck|BM_StartUpChecks' 3
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # value <file> <benchmark> <median|cv> [counter]: the aggregate of the repetitions, times in ms
@@ -108,6 +112,12 @@ for cards in 0 100000 1000000; do
         "$(r program_${cards}_started_ms)" "form, same round" "$form" "-" \
         "$(rcv program_${cards}_started_ms)" "$(r program_${cards}_started_over_form)"
 done
+row "Start-up to idle, 1000000 cards, first start of the day" ms \
+    "$(r program_1000000_daily_ms)" "form, same round" "$form" "-" \
+    "$(rcv program_1000000_daily_ms)" "$(r program_1000000_daily_over_form)"
+row "  (the daily check running beside: its quick check and backup)" ms \
+    "$(r program_1000000_daily_ms)" "the same, backup of the day taken" \
+    "$(r program_1000000_ms)" "-" ""
 row "Start-up to idle, 0 cards, scheduler with 1 queue" ms "$(r program_0_scheduler_ms)" \
     "form, same round" "$form" "<= 1.2x" "$(rcv program_0_scheduler_ms)" \
     "$(r program_0_scheduler_over_form)"
@@ -148,17 +158,27 @@ for cards in 10000 1000000; do
         "-" "" "< 100 ms" "$(value window "$name" cv)"
 done
 for cards in 10000 1000000; do
-    name="BM_DeleteCard/$cards/iterations:20"
-    row "Delete a card, $cards cards: handler (delete, lists mended)" ms \
+    iterations=20
+    [ "$cards" = 1000000 ] && iterations=3
+    name="BM_DeleteCard/$cards/iterations:$iterations"
+    row "Delete a card, $cards cards: the whole wait (backup first)" ms \
+        "$(us_to_ms "$(value window "$name" median total_us)")" "-" "" "< 100 ms" \
+        "$(value window "$name" cv total_us)"
+    name="BM_DeleteCardWithoutBackup/$cards/iterations:20"
+    row "  without the backup: delete, lists mended (handler)" ms \
         "$(us_to_ms "$(value window "$name" median handler_us)")" "-" "" "<= 10 ms" \
         "$(value window "$name" cv handler_us)"
-    row "Delete a card, $cards cards: with repaint" ms \
+    row "  without the backup, with repaint" ms \
         "$(us_to_ms "$(value window "$name" median total_us)")" "-" "" "<= 10 ms" \
         "$(value window "$name" cv total_us)"
 done
 for cards in 10000 1000000; do
     name="BM_ClearCards/$cards/iterations:3"
-    row "Clear every card (Zerar), $cards cards, with repaint" ms \
+    row "Clear every card (Zerar), $cards cards: the whole wait (backup first)" ms \
+        "$(us_to_ms "$(value window "$name" median total_us)")" "-" "" "< 100 ms" \
+        "$(value window "$name" cv total_us)"
+    name="BM_ClearCardsWithoutBackup/$cards/iterations:3"
+    row "  without the backup: clearing, lists reopened, repaint" ms \
         "$(us_to_ms "$(value window "$name" median total_us)")" "-" "" "< 100 ms" \
         "$(value window "$name" cv total_us)"
 done
@@ -206,7 +226,7 @@ for cards in 10000 1000000; do
         "$(value data BM_StoreCard/$cards/iterations:200 cv)"
 done
 for cards in 10000 1000000; do
-    row "Data safety: backup before a delete (VACUUM INTO), $cards" ms \
+    row "Data safety: backup before a delete (Backups::Take), $cards" ms \
         "$(value data BM_BackupBeforeDelete/$cards/iterations:3 median)" "-" "" "-" \
         "$(value data BM_BackupBeforeDelete/$cards/iterations:3 cv)"
     row "Data safety: delete one card as listed, $cards" ms \
@@ -228,14 +248,19 @@ take="BM_TakeBackup/iterations:5"
 row "Backup before a deletion, 100000 cards (68 MB)" ms "$(value backup "$take" median)" \
     "cp of the file, made durable" "$(value backup BM_CopyFileDurably/iterations:5 median)" "-" \
     "$(value backup "$take" cv)"
-row "  the same backup" ms "$(value backup "$take" median)" "plain sqlite3_backup loop" \
-    "$(value backup BM_PlainBackupLoop/iterations:5 median)" "-" "$(value backup "$take" cv)"
-row "Daily quick_check, 100000 cards (off the window's thread)" ms \
-    "$(value backup BM_QuickCheck/iterations:5 median)" "-" "" "-" \
-    "$(value backup BM_QuickCheck/iterations:5 cv)"
-row "Start-up looks: table shape, companion files, 100000 cards" ms \
-    "$(value backup BM_StartUpChecks/iterations:50 median)" "-" "" "< 100 ms" \
-    "$(value backup BM_StartUpChecks/iterations:50 cv)"
+for set in backup backup_1m; do
+    n=100000
+    [ "$set" = backup_1m ] && n=1000000
+    row "Backup before a deletion, $n cards" ms "$(value $set "$take" median)" \
+        "plain sqlite3_backup loop" "$(value $set BM_PlainBackupLoop/iterations:5 median)" "-" \
+        "$(value $set "$take" cv)"
+    row "Daily quick_check, $n cards (off the window's thread)" ms \
+        "$(value $set BM_QuickCheck/iterations:5 median)" "-" "" "-" \
+        "$(value $set BM_QuickCheck/iterations:5 cv)"
+    row "Start-up looks: table shape, companion files, $n cards" ms \
+        "$(value $set BM_StartUpChecks/iterations:50 median)" "-" "" "< 100 ms" \
+        "$(value $set BM_StartUpChecks/iterations:50 cv)"
+done
 echo
 echo "Build: RelWithDebInfo; Qt platform: offscreen; $(nproc) cores; repetitions: $repetitions."
 echo "Load average before: $load_before; after: $load_after. CV: the coefficient of variation"

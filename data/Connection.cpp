@@ -21,6 +21,12 @@ namespace {
 // which reads every page once, passes through a bounded few megabytes.
 constexpr const char* kCacheSize = "PRAGMA cache_size = -8192";  // KiB
 
+// Deleted rows are overwritten where their pages are written anyway, but pages left empty are
+// not zeroed one by one (as SQLite built with SECURE_DELETE does by default): clearing a
+// million cards would otherwise write every page of the table to the log, some 700 MB. The
+// backup each deletion takes first keeps the deleted cards anyway.
+constexpr const char* kSecureDelete = "PRAGMA secure_delete = FAST";
+
 // A transaction that changed more rows than this drops the snapshots rather than mend them
 // row by row: counting a table again costs less by then.
 constexpr std::size_t kMendedChanges = 64;
@@ -52,6 +58,7 @@ std::shared_ptr<Connection> Connection::OpenWith(const std::filesystem::path& fi
     sqlite3_update_hook(db, &Connection::RowChanged, connection.get());
     connection->Exec("PRAGMA synchronous = FULL");
     connection->Exec(kCacheSize);
+    connection->Exec(kSecureDelete);
     connection->openedWritable_ = !connection->IsReadOnly() && connection->FileWritableNow();
     return connection;
 }

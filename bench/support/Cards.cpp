@@ -134,7 +134,7 @@ namespace {
 constexpr const char* kCardsVersion = "stored-card-1";
 
 std::filesystem::path cardsFolder() {
-    if (const char* folder = std::getenv("DALVEK_BENCH_CARDS"); folder != nullptr && *folder) {
+    if (const char* folder = std::getenv("DALVEK_BENCH_CARDS_FOLDER"); folder != nullptr && *folder) {
         return folder;
     }
     return std::filesystem::temp_directory_path() / "dalvek-bench-cards";

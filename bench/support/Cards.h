@@ -46,8 +46,8 @@ inline constexpr const char* kFinalizedMonth = "Março";
 void fillCards(const std::filesystem::path& file, int count);
 
 // A database of the program's tables holding cards 1..count (fillCards), made the first time it
-// is asked for and kept for later runs in the benchmarks' card folder: $DALVEK_BENCH_CARDS, else
-// dalvek-bench-cards in the temporary folder. Its name carries the card count and a checksum of
+// is asked for and kept for later runs in the benchmarks' card folder:
+// $DALVEK_BENCH_CARDS_FOLDER, else dalvek-bench-cards in the temporary folder. Its name carries the card count and a checksum of
 // the schema (tables and index) and of the cards' contents, so a changed schema makes a new one.
 // Throws std::runtime_error (or data::EngineError) when it cannot be made.
 std::filesystem::path preparedCards(int count);
