@@ -73,9 +73,11 @@ int program(const std::filesystem::path& folder) {
     fakes.dialogs.AnswerNext(true);
     ui.btnimprimir->click();
     processEventsUntilIdle();
-    const bool ok = destinations.opened == cards && fakes.dialogs.shown.size() == 1 &&
+    // Every card in one job; none when there is no card.
+    const bool ok = destinations.opened == (cards > 0 ? 1 : 0) &&
+                    (cards == 0 || destinations.bytes > 0) && fakes.dialogs.shown.size() == 1 &&
                     fakes.dialogs.shown[0].kind == testsupport::Box::Question;
-    std::printf("cards %d printed %d bytes %zu\n", cards, destinations.opened, destinations.bytes);
+    std::printf("cards %d jobs %d bytes %zu\n", cards, destinations.opened, destinations.bytes);
     window->close();
     delete window;
     return ok ? 0 : 3;

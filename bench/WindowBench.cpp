@@ -454,8 +454,9 @@ void BM_PrintAllCards(benchmark::State& state) {
         const long long took = benchsupport::monotonicNs() - start;
 
         state.PauseTiming();
-        if (w.destinations.opened != cards || !w.UnexpectedBox().empty()) {
-            state.SkipWithError("not every card was printed");
+        // Every card goes out in one job.
+        if (w.destinations.opened != 1 || w.destinations.bytes == 0 || !w.UnexpectedBox().empty()) {
+            state.SkipWithError("the cards were not printed in one job");
             break;
         }
         w.fakes.dialogs.Clear();

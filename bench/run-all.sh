@@ -6,6 +6,7 @@
 # of the two medians.
 #
 #   bench/run-all.sh [repetitions]     (5 when not given; at least 5 for the README's figures)
+#   bench/run-all.sh --table           the table again from the results of the last run
 #
 # Everything runs on Qt's offscreen platform. The JSON results stay in build-bench/results/; the
 # card tables of 100,000 and 1,000,000 cards are made once, in build-bench/cards/, and copied
@@ -14,45 +15,55 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build-bench"
 results="$build/results"
+table_only=false
+if [ "${1:-}" = --table ]; then
+    table_only=true
+    shift
+fi
 repetitions="${1:-5}"
 
-"$here/scripts/install-deps.sh" test
+if ! $table_only; then
+    "$here/scripts/install-deps.sh" test
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DDALVEK_BUILD_TESTS=OFF -DDALVEK_BUILD_BENCH=ON >/dev/null
-fi
-cmake --build "$build" --target bench_window bench_process dalvek_data_bench bench_print \
-    bench_backup >&2
-mkdir -p "$results"
-export DALVEK_BENCH_CARDS_FOLDER="$build/cards"
-
-export QT_QPA_PLATFORM=offscreen
-export LANG=pt_BR.UTF-8
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
-run() {  # run <name> <binary> [filter] [repetitions]: repetitions interleaved at random, medians kept
-    local name="$1" binary="$2" filter="${3:-.}" times="${4:-$repetitions}"
-    echo "Running $name ($times repetitions)..." >&2
-    if ! "$binary" --benchmark_repetitions="$times" --benchmark_report_aggregates_only=true \
-        --benchmark_filter="$filter" \
-        --benchmark_enable_random_interleaving=true \
-        --benchmark_out="$results/$name.json" --benchmark_out_format=json >/dev/null 2>&1; then
-        echo "warning: $name did not finish; its rows show what it measured" >&2
+    if [ ! -f "$build/build.ninja" ]; then
+        cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DDALVEK_BUILD_TESTS=OFF -DDALVEK_BUILD_BENCH=ON >/dev/null
     fi
-    [ -s "$results/$name.json" ] || echo '{"benchmarks": []}' >"$results/$name.json"
-}
-run window "$build/bench/bench_window"
-run process "$build/bench/bench_process"
-run data "$build/bench/dalvek_data_bench"
-run print "$build/bench/bench_print"
-run backup "$build/bench/bench_backup"
-# A backup of a million cards takes seconds: the copy, its plain floor and the checks, 3 times.
-DALVEK_BENCH_CARDS=1000000 run backup_1m "$build/bench/bench_backup" \
-    'BM_TakeBackup|BM_PlainBackupLoop|BM_QuickCheck|BM_StartUpChecks' 3
-load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
+    cmake --build "$build" --target bench_window bench_process dalvek_data_bench bench_print \
+        bench_backup >&2
+    mkdir -p "$results"
+    export DALVEK_BENCH_CARDS_FOLDER="$build/cards"
+
+    export QT_QPA_PLATFORM=offscreen
+    export LANG=pt_BR.UTF-8
+    export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+    chmod 700 "$XDG_RUNTIME_DIR"
+
+    load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
+    # run <name> <binary> [filter] [repetitions]: repetitions interleaved at random, medians kept
+    run() {
+        local name="$1" binary="$2" filter="${3:-.}" times="${4:-$repetitions}"
+        echo "Running $name ($times repetitions)..." >&2
+        if ! "$binary" --benchmark_repetitions="$times" --benchmark_report_aggregates_only=true \
+            --benchmark_filter="$filter" \
+            --benchmark_enable_random_interleaving=true \
+            --benchmark_out="$results/$name.json" --benchmark_out_format=json >/dev/null 2>&1; then
+            echo "warning: $name did not finish; its rows show what it measured" >&2
+        fi
+        [ -s "$results/$name.json" ] || echo '{"benchmarks": []}' >"$results/$name.json"
+    }
+    run window "$build/bench/bench_window"
+    run process "$build/bench/bench_process"
+    run data "$build/bench/dalvek_data_bench"
+    run print "$build/bench/bench_print"
+    run backup "$build/bench/bench_backup"
+    # A backup of a million cards takes seconds: the copy, its plain floor and the checks, 3 times.
+    DALVEK_BENCH_CARDS=1000000 run backup_1m "$build/bench/bench_backup" \
+        'BM_TakeBackup|BM_PlainBackupLoop|BM_QuickCheck|BM_StartUpChecks' 3
+    load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
+else
+    load_before="-" load_after="-"
+fi
 
 # value <file> <benchmark> <median|cv> [counter]: the aggregate of the repetitions, times in ms
 # (a counter as it is), the coefficient of variation in percent.
@@ -161,7 +172,7 @@ for cards in 10000 1000000; do
     iterations=20
     [ "$cards" = 1000000 ] && iterations=3
     name="BM_DeleteCard/$cards/iterations:$iterations"
-    row "Delete a card, $cards cards: the whole wait (backup first)" ms \
+    row "Delete a card, $cards cards: whole wait, backup first" ms \
         "$(us_to_ms "$(value window "$name" median total_us)")" "-" "" "< 100 ms" \
         "$(value window "$name" cv total_us)"
     name="BM_DeleteCardWithoutBackup/$cards/iterations:20"
@@ -174,7 +185,7 @@ for cards in 10000 1000000; do
 done
 for cards in 10000 1000000; do
     name="BM_ClearCards/$cards/iterations:3"
-    row "Clear every card (Zerar), $cards cards: the whole wait (backup first)" ms \
+    row "Clear every card (Zerar), $cards cards: whole wait, backup first" ms \
         "$(us_to_ms "$(value window "$name" median total_us)")" "-" "" "< 100 ms" \
         "$(value window "$name" cv total_us)"
     name="BM_ClearCardsWithoutBackup/$cards/iterations:3"
