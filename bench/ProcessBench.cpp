@@ -149,7 +149,8 @@ class ProgramFolder {
     // daily check. (An empty file under a backup's name: only the name is looked at.)
     void MarkTodaysBackupTaken() const {
         fs::create_directories(Backups());
-        std::FILE* f = std::fopen((Backups() / data::backupFileName(data::localNow())).c_str(), "w");
+        std::FILE* f =
+            std::fopen((Backups() / data::backupFileName(data::localNow())).c_str(), "w");
         if (f == nullptr) {
             throw std::runtime_error("cannot mark the day's backup in " + Backups().string());
         }
@@ -248,8 +249,8 @@ void BM_StartUpRounds(benchmark::State& state) {
     {
         folders.push_back(std::make_unique<ProgramFolder>(1000000));
         const ProgramFolder& f = *folders.back();
-        variants.emplace_back("program_1000000_daily", (f.Program() / "SistemaDalvek").string(),
-                              f, f.NoScheduler(), true);
+        variants.emplace_back("program_1000000_daily", (f.Program() / "SistemaDalvek").string(), f,
+                              f.NoScheduler(), true);
     }
     std::unique_ptr<testsupport::CupsScheduler> cups;
     try {

@@ -454,14 +454,15 @@ void BM_PrintAllCards(benchmark::State& state) {
         const long long took = benchsupport::monotonicNs() - start;
 
         state.PauseTiming();
-        // Every card goes out in one job.
-        if (w.destinations.opened != 1 || w.destinations.bytes == 0 || !w.UnexpectedBox().empty()) {
-            state.SkipWithError("the cards were not printed in one job");
-            break;
-        }
         w.fakes.dialogs.Clear();
         const long long plain =
             benchsupport::plainPrintout(w.Folder().DatabaseFile(), std::string(), &floorBytes);
+        // Every card goes out in one job, the floor's bytes.
+        if (w.destinations.opened != 1 || w.destinations.bytes != floorBytes ||
+            !w.UnexpectedBox().empty()) {
+            state.SkipWithError("the cards were not printed in one job of the floor's bytes");
+            break;
+        }
         printed.Add(took);
         floor.Add(plain);
         ratios.push_back(static_cast<double>(took) / static_cast<double>(plain));
