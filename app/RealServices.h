@@ -1,26 +1,31 @@
 #pragma once
 
-#include "platform/CupsDestinationOpener.h"
-#include "platform/CupsPrinters.h"
+#include "platform/DeviceModule.h"
 #include "platform/Platform.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtFileDialogs.h"
 #include "platform/QtServices.h"
 
-// The platform services the program runs on: Qt's boxes, file dialogs, sounds and desktop, the
-// system clock, the volume serial from statvfs, and the printers and print jobs of CUPS.
+// The platform services the program runs on: Qt's boxes, file dialogs and desktop, the system
+// clock, the volume serial from statvfs, and, through the devices module (loaded while the
+// program starts), the sounds and the printers and print jobs of CUPS. Made after the
+// application object and destroyed before it.
 struct RealServices {
+    explicit RealServices(platform::DeviceModule& module)
+        : sound(module), printers(module), destinations(module), devices(module) {}
+
     platform::QtDialogs dialogs;
-    platform::QtSound sound;
+    platform::ModuleSound sound;
     platform::DesktopShell shell;
     platform::SystemClock clock;
     platform::StatvfsVolumes volumes;
-    platform::CupsPrinters printers;
-    platform::CupsDestinationOpener destinations;
+    platform::ModulePrinters printers;
+    platform::ModuleDestinations destinations;
     platform::QtFileDialogs files;
+    platform::DeviceReadiness& devices;
 
     platform::Platform Get() {
-        return platform::Platform{dialogs, sound,    shell,        clock,
-                                  volumes, printers, destinations, files};
+        return platform::Platform{dialogs,  sound,        shell, clock,  volumes,
+                                  printers, destinations, files, devices};
     }
 };

@@ -2,9 +2,6 @@
 
 #include <sys/stat.h>
 #include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,21 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace startup {
-
-QString speakPortuguese() {
-    const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
-    if (QLocale::system().language() == QLocale::C) {
-        QLocale::setDefault(portuguese);
-    }
-    auto* qtTexts = new QTranslator(QCoreApplication::instance());
-    if (!qtTexts->load(portuguese, QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete qtTexts;
-        return {};
-    }
-    QCoreApplication::installTranslator(qtTexts);
-    return qtTexts->filePath();
-}
 
 namespace {
 

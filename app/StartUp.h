@@ -1,20 +1,13 @@
 #pragma once
 
-#include <QString>
 #include <string>
 
+#include "app/FormLooks.h"  // startup::speakPortuguese
 #include "platform/Platform.h"
 
 class Tfrmprincipal;
 
 namespace startup {
-
-// Qt's own texts (the buttons of standard boxes, the menus of edit fields, file dialogs) in
-// Brazilian Portuguese, from Qt's translations, whatever the desktop's language; and where the
-// system's locale names no region (C, POSIX), pt_BR for dates. Call once the application object
-// exists. Returns the catalogue loaded, or an empty text when Qt's Portuguese catalogue is
-// missing (Qt's texts then stay in English).
-QString speakPortuguese();
 
 // The start after the splash: the alias steps (data::registerHoras) in the program's session,
 // the quick looks at the database (a damaged file, and companion files that cannot be written,

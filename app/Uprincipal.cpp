@@ -11,14 +11,13 @@
 #include <QStatusTipEvent>
 #include <QTabBar>
 
+#include "app/FormLooks.h"
 #include "data/DraftStore.h"
 #include "data/OperatorMessage.h"
 #include "ui/QueryEditLink.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
 #include "widgets/EventHook.h"
-#include "widgets/Icons.h"
-#include "widgets/Looks.h"
 
 namespace {
 
@@ -46,8 +45,7 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& sessio
       session_(session) {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(789, 412);
-    statusBar()->setFixedHeight(19);
+    dressMainForm(*this, *ui);
 
     setupFrame();
     setupInfoPage();
@@ -83,9 +81,7 @@ void Tfrmprincipal::ShowFailure(const std::exception& failure) {
     platform_.dialogs.ShowFailure(QString::fromStdString(data::operatorMessage(failure)));
 }
 
-void Tfrmprincipal::wire(QAbstractButton* button, icons::Kind icon,
-                         void (Tfrmprincipal::*handler)()) {
-    button->setIcon(icons::icon(icon));
+void Tfrmprincipal::wire(QAbstractButton* button, void (Tfrmprincipal::*handler)()) {
     connect(button, &QAbstractButton::clicked, &wiring_,
             [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
 }
@@ -102,26 +98,11 @@ void Tfrmprincipal::filter(QObject* watched, std::initializer_list<QEvent::Type>
 // ---- frame ----------------------------------------------------------------------------
 
 void Tfrmprincipal::setupFrame() {
-    const QString garamond = QStringLiteral("Garamond");
-    const QString sans = QStringLiteral("MS Sans Serif");
-    setFont(looks::pixelFont(sans, 11));
-    setWindowIcon(icons::windowIcon());
-
-    for (QPushButton* b : {ui->btnminfo, ui->btnec, ui->BitBtn3, ui->BitBtn1, ui->btnsair}) {
-        looks::setLook(b, garamond, 13, looks::Plain, colors::Navy);
-    }
-    wire(ui->btnminfo, icons::Info, &Tfrmprincipal::btnminfoClick);
-    wire(ui->btnec, icons::Calculator, &Tfrmprincipal::btnecClick);
-    wire(ui->BitBtn3, icons::About, &Tfrmprincipal::BitBtn3Click);
-    wire(ui->BitBtn1, icons::Help, &Tfrmprincipal::BitBtn1Click);
-    wire(ui->btnsair, icons::Exit, &Tfrmprincipal::btnsairClick);
-
-    // The clock, which the frame runs, on the information page.
-    looks::setLook(ui->Label23, sans, 11, looks::Bold | looks::Italic, colors::Maroon);
-    looks::setLook(ui->Label21, sans, 11, looks::Bold, colors::Maroon);
-    looks::setLook(ui->Label22, sans, 11, looks::Bold, colors::Maroon);
-    looks::setLook(ui->Label19, sans, 11, looks::Bold, colors::Navy);
-    looks::setLook(ui->Label20, sans, 11, looks::Bold, colors::Navy);
+    wire(ui->btnminfo, &Tfrmprincipal::btnminfoClick);
+    wire(ui->btnec, &Tfrmprincipal::btnecClick);
+    wire(ui->BitBtn3, &Tfrmprincipal::BitBtn3Click);
+    wire(ui->BitBtn1, &Tfrmprincipal::BitBtn1Click);
+    wire(ui->btnsair, &Tfrmprincipal::btnsairClick);
 
     connect(ui->pgctl, &QTabWidget::currentChanged, this, &Tfrmprincipal::pageChanged);
     // A tab leaves the current page only when the focused data-aware edit accepts its text.
@@ -151,11 +132,36 @@ void Tfrmprincipal::showEvent(QShowEvent* event) {
 }
 
 void Tfrmprincipal::FormShow() {
-    FillDestinationList();
-    platform_.sound.Play(QStringLiteral("Sinos.wav"));
     showPage(ui->tbsinfo);
     qryInfo.Open();
     qryFicha.Open();
+}
+
+// Once the window's first frame is on the screen, the sounds and printers are got ready (their
+// libraries load meanwhile, off the window's thread), and then the first showing's remaining
+// steps run.
+void Tfrmprincipal::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (painted_) {
+        return;
+    }
+    painted_ = true;
+    // Posted: the window's controls are painted after the window itself.
+    QTimer::singleShot(0, this, [this] {
+        platform_.devices.WhenReady(this, [this] { Guarded([this] { startDevices(); }); });
+    });
+}
+
+// The destination list and the chimes of the first showing; once only. The calculation page,
+// where the list is, runs them itself should it be shown before the sounds and printers are
+// ready.
+void Tfrmprincipal::startDevices() {
+    if (devicesStarted_) {
+        return;
+    }
+    devicesStarted_ = true;
+    FillDestinationList();
+    platform_.sound.Play(QStringLiteral("Sinos.wav"));
 }
 
 // Only the window's own rules are here: the Enter rule, the accelerators that several

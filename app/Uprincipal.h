@@ -17,7 +17,6 @@
 #include "data/Query.h"
 #include "data/StandardQueries.h"
 #include "platform/Platform.h"
-#include "widgets/Icons.h"
 
 namespace Ui {
 class Tfrmprincipal;
@@ -44,7 +43,10 @@ class QLabel;
 // own controls in a setup of its own, which the constructor calls.
 class Tfrmprincipal : public QMainWindow {
     Q_OBJECT
-  public:
+    // The steps of the first showing that need the sounds and printers are done (see
+    // startDevices).
+    Q_PROPERTY(bool devicesStarted READ DevicesStarted)
+public:
     // The queries run in `session`, which must outlive the window.
     explicit Tfrmprincipal(platform::Platform& platform,
                            data::Session& session = data::Session::Default(),
@@ -66,6 +68,7 @@ class Tfrmprincipal : public QMainWindow {
     data::Query& qryArquivoEmpresa = queries_.qryArquivoEmpresa;
 
     const calc::CalcState& State() const { return CalcState; }
+    bool DevicesStarted() const { return devicesStarted_; }
     Ui::Tfrmprincipal* Form() const { return ui.get(); }
 
     // Runs a handler; a failure that escapes it is shown in the standard error box.
@@ -82,21 +85,22 @@ class Tfrmprincipal : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Key preview: the window's own rules for the keys of its controls, before they see them.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
-    // The wiring every setup uses: a button gets its picture and its click runs a handler,
-    // guarded; the events of `types` that `watched` receives go to `handler` first, guarded
+private:
+    // The wiring every setup uses: a button's click runs a handler, guarded; the events of `types` that `watched` receives go to `handler` first, guarded
     // (true drops the event).
-    void wire(QAbstractButton* button, icons::Kind icon, void (Tfrmprincipal::*handler)());
+    void wire(QAbstractButton* button, void (Tfrmprincipal::*handler)());
     void filter(QObject* watched, std::initializer_list<QEvent::Type> types,
                 std::function<bool(QEvent*)> handler);
 
     // Frame.
     void setupFrame();
     void FormShow();
+    void startDevices();
     bool FormKeyPress(QObject* watched, QEvent* event);
     bool acceleratorPressed(QObject* watched, QEvent* event);
     void btnminfoClick();
@@ -218,6 +222,8 @@ class Tfrmprincipal : public QMainWindow {
     QTimer Timer1;
     QPointer<QWidget> calcFocus_;  // the control last focused on the calculation page
     bool shown_ = false;
+    bool painted_ = false;
+    bool devicesStarted_ = false;
     bool hintDue_ = false;   // the status bar is to show the hint under the pointer
     QString inheritedHint_;  // the enclosing control's hint it shows, if any
     // Owns the event hooks and the connections of the pages; declared last, so they end before

@@ -3,18 +3,19 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "Settings.h"
+#include "app/FormLooks.h"
 #include "app/RealServices.h"
 #include "app/StartUp.h"
 #include "app/USplash.h"
 #include "app/Uprincipal.h"
-#include "platform/AppInfo.h"
-#include "widgets/Looks.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(platform::kApplicationTitle);
-    QApplication::setDesktopFileName(QStringLiteral("sistema-dalvek"));
-    looks::installFontSubstitutes();
+    // The sounds' and the printers' libraries are loaded on a thread of their own once the
+    // window is on the screen.
+    platform::DeviceModule devices(platform::DeviceModule::locate(settings::DevicesModule));
+    prepareApplication();
     if (startup::speakPortuguese().isEmpty()) {
         std::fprintf(stderr,
                      "Os textos do Qt em português (pacote qt6-translations-l10n) não "
@@ -23,14 +24,14 @@ int main(int argc, char* argv[]) {
 
     showSplash();
 
-    RealServices real;
+    RealServices real(devices);
     platform::Platform services = real.Get();
 
     // The alias "Horas" is pointed at Dados/ beside the executable, replacing what an earlier
     // start registered, so a moved installation finds its own tables; a failure there ends the
     // program.
-    auto* window = startup::createMainWindow(
-        services, QCoreApplication::applicationDirPath().toStdString());
+    auto* window =
+        startup::createMainWindow(services, QCoreApplication::applicationDirPath().toStdString());
     if (window == nullptr) {
         return 1;
     }

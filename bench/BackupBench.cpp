@@ -53,7 +53,7 @@ class BigDatabase {
         }
         root_ = pattern;
         file_ = data::createDatabase(root_ / "Dados");
-        benchsupport::fillCards(file_, cardCount());  // the last connection folds the log in
+        benchsupport::copyCards(file_, cardCount());
     }
 
     fs::path root_;

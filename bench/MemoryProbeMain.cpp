@@ -1,20 +1,22 @@
 // One measurement of peak memory, in a process of its own: bench_process starts it and reads
-// its peak resident size when it ends (wait4's maxrss).
+// the peak resident size it writes when it ends.
 //
 //   bench_memory_probe empty               an empty main window, shown and idle
 //   bench_memory_probe program <folder>    the real main window over <folder>/Dados (the alias
 //                                          file is in XDG_CONFIG_HOME): shown and idle, the
 //                                          calculation page shown, the card list scrolled page
-//                                          by page through every row, and every card printed
+//                                          by page through its rows (at most 2,000 pages spread
+//                                          over them), and every card printed
 //                                          to a destination that only counts the bytes
 //
-// Qt's offscreen platform unless another is asked for. Exit status 0 when every step did what
-// it should.
+// Qt's offscreen platform unless another is asked for. Writes "peak <KiB>", its peak resident
+// size, at the end; exit status 0 when every step did what it should.
 #include <QApplication>
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QTableView>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -57,9 +59,11 @@ int program(const std::filesystem::path& folder) {
     processEventsUntilIdle();
     const int cards = ui.DBGrid1->model()->rowCount();
 
-    // Every row of the card list comes into view once.
+    // The card list scrolled from its first row to its last, page by page: every row comes into
+    // view once, or, for a list of more than 2,000 pages, 2,000 pages spread evenly over it.
     QScrollBar* bar = ui.DBGrid1->verticalScrollBar();
-    for (int value = bar->minimum(); value < bar->maximum(); value += bar->pageStep()) {
+    const int step = std::max(bar->pageStep(), (bar->maximum() - bar->minimum()) / 2000);
+    for (int value = bar->minimum(); value < bar->maximum(); value += step) {
         bar->setValue(value);
         processEventsUntilIdle();
     }
@@ -69,9 +73,11 @@ int program(const std::filesystem::path& folder) {
     fakes.dialogs.AnswerNext(true);
     ui.btnimprimir->click();
     processEventsUntilIdle();
-    const bool ok = destinations.opened == cards && fakes.dialogs.shown.size() == 1 &&
+    // Every card in one job; none when there is no card.
+    const bool ok = destinations.opened == (cards > 0 ? 1 : 0) &&
+                    (cards == 0 || destinations.bytes > 0) && fakes.dialogs.shown.size() == 1 &&
                     fakes.dialogs.shown[0].kind == testsupport::Box::Question;
-    std::printf("cards %d printed %d bytes %zu\n", cards, destinations.opened, destinations.bytes);
+    std::printf("cards %d jobs %d bytes %zu\n", cards, destinations.opened, destinations.bytes);
     window->close();
     delete window;
     return ok ? 0 : 3;
@@ -82,11 +88,15 @@ int program(const std::filesystem::path& folder) {
 int main(int argc, char* argv[]) {
     benchsupport::useOffscreenPlatform();
     QApplication app(argc, argv);
+    int status = -1;
     if (argc == 2 && std::strcmp(argv[1], "empty") == 0) {
-        return emptyWindow();
+        status = emptyWindow();
+    } else if (argc == 3 && std::strcmp(argv[1], "program") == 0) {
+        status = program(argv[2]);
     }
-    if (argc == 3 && std::strcmp(argv[1], "program") == 0) {
-        return program(argv[2]);
+    if (status >= 0) {
+        std::printf("peak %ld\n", benchsupport::peakResidentKiB());
+        return status;
     }
     std::fprintf(stderr, "usage: %s empty | program <program folder>\n", argv[0]);
     return 1;

@@ -1,28 +1,41 @@
 // Whole processes, each started anew for every measurement, on Qt's offscreen platform:
 //
-// - start-up: the program (a copy of it whose only addition is a seam that ends it once its
-//   event loop has nothing left to do, QuitWhenIdle.cpp), started from an installed program
-//   folder, against an empty QMainWindow program with the same seam. The time runs from just
-//   before the process is spawned to the moment the process finds itself idle (it writes the
-//   monotonic clock then), so the exit is not counted. The program is measured without a
-//   printer scheduler (libcups pointed at a socket where none listens) and with one of its own
-//   holding one queue, since listing the printers asks the scheduler.
-// - peak memory: bench_memory_probe's peak resident size (wait4's maxrss), the program with
-//   10,000 cards loaded, shown, the card list scrolled through and every card printed, against
-//   the probe's empty window.
+// - start-up, in rounds: every round starts each of the programs below once, in an order drawn
+//   at random for the round, so that all of them meet the same load of the machine; each
+//   program's time is set against the floors' times of the same round (ratios paired by round)
+//   and the medians over the rounds are reported. The time runs from just before the process is
+//   spawned to the moment the process finds itself idle (it writes the monotonic clock then), so
+//   the exit is not counted. Every program carries the same seam that ends it once its event
+//   loop has nothing left to do (QuitWhenIdle.cpp):
+//     form     the floor: the program's own forms (splash, main window with its fonts, colours
+//              and pictures), shown and made idle the same way, with no database, sound,
+//              printers or handlers (FormWindowMain.cpp);
+//     empty    a second reference: an empty QMainWindow, which never starts the font system;
+//     libs     the empty window with every library the program links loaded, unused;
+//     program  the program's own main, from an installed program folder with 0, 100,000 or
+//              1,000,000 cards whose backup of the day is taken, libcups pointed at a socket
+//              where no scheduler listens; with 0 cards once more against a scheduler of the
+//              benchmark's own holding one queue; and with 1,000,000 cards as the day's first
+//              start, its daily check (quick check and backup) running beside the window.
+// - peak memory: bench_memory_probe's peak resident size (VmHWM, which it writes), the program with
+// its
+//   cards loaded, shown, the card list scrolled through and every card printed, against the
+//   probe's empty window; the form floor's peak is that of its start-up, reported by the rounds.
 //
 // Run: bench_process --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +43,7 @@
 #include "bench/support/Cards.h"
 #include "bench/support/UntilIdle.h"
 #include "cupsd/CupsScheduler.h"
+#include "data/Backups.h"
 #include "data/Schema.h"
 
 extern char** environ;
@@ -39,9 +53,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Run {
-    long long idleNs = 0;  // the monotonic clock the process wrote when idle, 0 if none
-    long maxRssKiB = 0;
-    int status = -1;  // the exit status, -1 when killed
+    long long idleNs = 0;     // the monotonic clock the process wrote when idle, 0 if none
+    long long startedNs = 0;  // ... and once its sounds and printers were ready and used
+    long maxRssKiB = 0;       // the peak resident size the process wrote, 0 if none
+    int status = -1;          // the exit status, -1 when killed
     std::string output;
 };
 
@@ -86,19 +101,23 @@ Run runProcess(const std::vector<std::string>& argv, const fs::path& cwd,
     }
     ::close(out[0]);
     int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    run.maxRssKiB = usage.ru_maxrss;
+    ::waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const auto at = run.output.find("idle ");
-    if (at != std::string::npos) {
+    // wait4's maxrss is no good here: a spawned process counts its parent's pages until exec.
+    if (const auto at = run.output.find("idle "); at != std::string::npos) {
         run.idleNs = std::atoll(run.output.c_str() + at + 5);
+    }
+    if (const auto at = run.output.find("started "); at != std::string::npos) {
+        run.startedNs = std::atoll(run.output.c_str() + at + 8);
+    }
+    if (const auto at = run.output.find("peak "); at != std::string::npos) {
+        run.maxRssKiB = std::atol(run.output.c_str() + at + 5);
     }
     return run;
 }
 
-// An installed program folder in a temporary place: the program's copy, Dados/ with `cards`
-// cards, the sounds, and a configuration folder of its own for the alias file.
+// An installed program folder in a temporary place: the program's copy and its devices module,
+// Dados/ with `cards` cards, the sounds, and a configuration folder of its own for the alias file.
 class ProgramFolder {
   public:
     explicit ProgramFolder(int cards) {
@@ -112,7 +131,9 @@ class ProgramFolder {
         fs::create_directories(root_ / "runtime");
         fs::permissions(root_ / "runtime", fs::perms::owner_all);
         fs::copy_file(DALVEK_STARTUP_PROGRAM, Program() / "SistemaDalvek");
-        benchsupport::fillCards(data::createDatabase(Program() / "Dados"), cards);
+        fs::copy_file(DALVEK_DEVICES_MODULE,
+                      Program() / fs::path(DALVEK_DEVICES_MODULE).filename());
+        benchsupport::copyCards(data::createDatabase(Program() / "Dados"), cards);
         for (const char* sound : {"Sinos.wav", "Tiro.wav", "Explosao.wav", "Palmas.wav"}) {
             fs::copy_file(fs::path(DALVEK_SOUNDS_DIR) / sound, Program() / sound);
         }
@@ -122,6 +143,25 @@ class ProgramFolder {
         fs::remove_all(root_, ec);
     }
     fs::path Program() const { return root_ / "programa"; }
+    fs::path Backups() const { return Program() / "Dados" / "Copias"; }
+
+    // As after the day's first start: a backup taken today is there, so the start takes no
+    // daily check. (An empty file under a backup's name: only the name is looked at.)
+    void MarkTodaysBackupTaken() const {
+        fs::create_directories(Backups());
+        std::FILE* f =
+            std::fopen((Backups() / data::backupFileName(data::localNow())).c_str(), "w");
+        if (f == nullptr) {
+            throw std::runtime_error("cannot mark the day's backup in " + Backups().string());
+        }
+        std::fclose(f);
+    }
+    // As before the day's first start: no backup, so the daily check (the quick check and a
+    // backup) runs on its thread beside the window, and is stopped when the program ends.
+    void RemoveBackups() const {
+        std::error_code ec;
+        fs::remove_all(Backups(), ec);
+    }
 
     // The environment of a start: Portuguese, offscreen, this folder's configuration, and
     // libcups pointed at `cupsServer`.
@@ -146,55 +186,131 @@ class ProgramFolder {
     fs::path root_;
 };
 
-// Starts `program` once per iteration and reports, as the iteration's time, the time from
-// spawning it to its idle moment; the median peak memory of the starts as a counter.
-void measureStarts(benchmark::State& state, const std::string& program, const ProgramFolder& folder,
-                   const std::string& cupsServer) {
-    const std::vector<std::string> env = folder.Environment(cupsServer);
-    benchsupport::Samples rss;
-    for (auto _ : state) {
-        long long spawned = 0;
-        const Run run = runProcess({program}, folder.Program(), env, &spawned);
-        if (run.status != 0 || run.idleNs == 0) {
-            state.SkipWithError(("the start failed: " + run.output).c_str());
-            break;
-        }
-        state.SetIterationTime(static_cast<double>(run.idleNs - spawned) / 1e9);
-        rss.Add(run.maxRssKiB * 1000);  // Samples keeps nanoseconds; here KiB x 1000
+// One start of `program` from `folder`: its times to idle and to its sounds and printers used,
+// in nanoseconds, and its peak resident size. Throws std::runtime_error when it fails or never
+// reports being idle.
+Run startOnce(const std::string& program, const ProgramFolder& folder,
+              const std::string& cupsServer, long long* ns, long long* startedNs) {
+    long long spawned = 0;
+    Run run = runProcess({program}, folder.Program(), folder.Environment(cupsServer), &spawned);
+    if (run.status != 0 || run.idleNs == 0 || run.startedNs == 0) {
+        throw std::runtime_error("the start of " + program + " failed: " + run.output);
     }
-    state.counters["maxrss_kib"] = rss.MedianUs();
+    *ns = run.idleNs - spawned;
+    *startedNs = run.startedNs - spawned;
+    return run;
 }
 
-void BM_StartUpEmptyWindowProcess(benchmark::State& state) {
-    ProgramFolder folder(0);
-    measureStarts(state, DALVEK_EMPTY_WINDOW, folder, folder.NoScheduler());
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-// Not a floor: the empty window with every library the program links loaded, unused.
-void BM_StartUpEmptyWindowWithProgramLibraries(benchmark::State& state) {
-    ProgramFolder folder(0);
-    measureStarts(state, DALVEK_EMPTY_WINDOW_LINKED, folder, folder.NoScheduler());
-}
-
-void BM_StartUpProgramProcess(benchmark::State& state) {
-    ProgramFolder folder(static_cast<int>(state.range(0)));
-    measureStarts(state, (folder.Program() / "SistemaDalvek").string(), folder,
-                  folder.NoScheduler());
-}
-
-void BM_StartUpProgramProcessWithScheduler(benchmark::State& state) {
-    ProgramFolder folder(static_cast<int>(state.range(0)));
+// The start-up rounds (see the top of the file). Counters, medians over the rounds: <name>_ms
+// (to idle), <name>_started_ms (to the sounds and printers used, for the program), and
+// <name>_rss_kib; for each program <name>_over_form and <name>_over_empty, the ratio of its time
+// to idle to the floor's of the same round, and <name>_started_over_form, that of its time to
+// the sounds and printers used.
+void BM_StartUpRounds(benchmark::State& state) {
+    const int rounds = static_cast<int>(state.range(0));
+    struct Variant {
+        Variant(std::string n, std::string p, const ProgramFolder& f, std::string server,
+                bool firstOfDay = false)
+            : name(std::move(n)),
+              program(std::move(p)),
+              folder(&f),
+              cupsServer(std::move(server)),
+              firstStartOfDay(firstOfDay) {}
+        std::string name;
+        std::string program;
+        const ProgramFolder* folder;
+        std::string cupsServer;
+        bool firstStartOfDay;  // the daily check is due
+        std::vector<double> ms, startedMs, rssKiB, overForm, overEmpty, startedOverForm;
+    };
+    ProgramFolder floors(0);
+    std::vector<std::unique_ptr<ProgramFolder>> folders;
+    std::vector<Variant> variants = {
+        {"form", DALVEK_FORM_WINDOW, floors, floors.NoScheduler()},
+        {"empty", DALVEK_EMPTY_WINDOW, floors, floors.NoScheduler()},
+        {"libs", DALVEK_EMPTY_WINDOW_LINKED, floors, floors.NoScheduler()},
+    };
+    for (const int cards : {0, 100000, 1000000}) {
+        folders.push_back(std::make_unique<ProgramFolder>(cards));
+        const ProgramFolder& f = *folders.back();
+        f.MarkTodaysBackupTaken();
+        variants.emplace_back("program_" + std::to_string(cards),
+                              (f.Program() / "SistemaDalvek").string(), f, f.NoScheduler());
+    }
+    {
+        folders.push_back(std::make_unique<ProgramFolder>(1000000));
+        const ProgramFolder& f = *folders.back();
+        variants.emplace_back("program_1000000_daily", (f.Program() / "SistemaDalvek").string(), f,
+                              f.NoScheduler(), true);
+    }
     std::unique_ptr<testsupport::CupsScheduler> cups;
     try {
         cups = std::make_unique<testsupport::CupsScheduler>();
         cups->AddQueue("Matricial", "parallel:/dev/lp0");
+        const ProgramFolder& f = *folders.front();
+        variants.emplace_back("program_0_scheduler", (f.Program() / "SistemaDalvek").string(), f,
+                              cups->SocketPath());
     } catch (const std::exception& e) {
-        state.SkipWithError((std::string("no scheduler: ") + e.what()).c_str());
+        std::fprintf(stderr, "no scheduler, its start-up is left out: %s\n", e.what());
+    }
+
+    std::mt19937 random(std::random_device{}());
+    std::vector<std::size_t> order(variants.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    try {
         for (auto _ : state) {
+            for (int round = 0; round < rounds; ++round) {
+                std::shuffle(order.begin(), order.end(), random);
+                std::map<std::string, double> idle, started;
+                for (const std::size_t i : order) {
+                    Variant& v = variants[i];
+                    if (v.firstStartOfDay) {
+                        v.folder->RemoveBackups();
+                    }
+                    long long ns = 0, startedNs = 0;
+                    const Run run = startOnce(v.program, *v.folder, v.cupsServer, &ns, &startedNs);
+                    v.ms.push_back(static_cast<double>(ns) / 1e6);
+                    v.startedMs.push_back(static_cast<double>(startedNs) / 1e6);
+                    v.rssKiB.push_back(static_cast<double>(run.maxRssKiB));
+                    idle[v.name] = static_cast<double>(ns);
+                    started[v.name] = static_cast<double>(startedNs);
+                }
+                for (Variant& v : variants) {
+                    v.overForm.push_back(idle[v.name] / idle["form"]);
+                    v.overEmpty.push_back(idle[v.name] / idle["empty"]);
+                    v.startedOverForm.push_back(started[v.name] / idle["form"]);
+                }
+            }
+            state.SetIterationTime(1);
         }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
         return;
     }
-    measureStarts(state, (folder.Program() / "SistemaDalvek").string(), folder, cups->SocketPath());
+    for (const Variant& v : variants) {
+        state.counters[v.name + "_ms"] = median(v.ms);
+        state.counters[v.name + "_rss_kib"] = median(v.rssKiB);
+        if (v.name.starts_with("program") || v.name == "libs") {
+            state.counters[v.name + "_over_form"] = median(v.overForm);
+            state.counters[v.name + "_over_empty"] = median(v.overEmpty);
+        }
+        if (v.name.starts_with("program")) {
+            state.counters[v.name + "_started_ms"] = median(v.startedMs);
+            state.counters[v.name + "_started_over_form"] = median(v.startedOverForm);
+        }
+    }
+    state.counters["rounds"] = rounds;
 }
 
 // Peak memory: one probe per iteration; the iteration's time is the probe's whole run.
@@ -225,29 +341,12 @@ void BM_PeakMemoryProgram(benchmark::State& state) {
     measurePeak(state, {DALVEK_MEMORY_PROBE, "program", folder.Program().string()}, folder);
 }
 
-BENCHMARK(BM_StartUpEmptyWindowProcess)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUpEmptyWindowWithProgramLibraries)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUpProgramProcess)
-    ->Arg(0)
-    ->Arg(10000)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUpProgramProcessWithScheduler)
-    ->Arg(0)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpRounds)->Arg(20)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PeakMemoryEmptyWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemoryProgram)
     ->Arg(0)
-    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,10 @@
 // Opening and reading the card table through the engine, against a plain sqlite3_step loop over
-// the same rows, for tables of 1,000 and 10,000 cards. Run with --benchmark_repetitions=5 and
-// compare the medians.
+// the same rows, for tables of 1,000 to 1,000,000 cards (copied from tables made once, see
+// bench/support/Cards.h): opening as the program does after every stored card, after another
+// program wrote, over a table with gaps in its numbers, and over an older file without the index
+// of the card numbers; storing a card against a plain insert; and what the data-safety steps
+// cost at those sizes (the backup before a delete, the matching delete, clearing as listed, the
+// quick check). Run with --benchmark_repetitions=5 and compare the medians.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -11,7 +15,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/support/Cards.h"
 #include "data/Alias.h"
+#include "data/Backups.h"
+#include "data/CardDeletion.h"
+#include "data/Connection.h"
+#include "data/Integrity.h"
 #include "data/Query.h"
 #include "data/Schema.h"
 #include "data/Session.h"
@@ -36,7 +45,7 @@ struct Plain {
                               nullptr),
               db);
         sqlite3_busy_timeout(db, 1000);
-        check(sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA cache_size = -32768", nullptr,
+        check(sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA cache_size = -8192", nullptr,
                            nullptr, nullptr),
               db);
     }
@@ -91,7 +100,8 @@ class Tables {
         return tables;
     }
 
-    // The alias of a data folder holding `cards` cards; each `use` has folders of its own.
+    // The alias of a data folder holding `cards` cards; each `use` has folders of its own. The
+    // use "Gaps" has every thousandth card deleted, "NoIndex" no index of the card numbers.
     const std::string& Alias(int cards, const std::string& use = "Bench") {
         const std::string alias = use + std::to_string(cards);
         auto it = aliases_.find(alias);
@@ -99,20 +109,14 @@ class Tables {
             return it->second;
         }
         const fs::path folder = root_ / alias;
-        data::createDatabase(folder);
-        {
-            Plain plain(folder / data::Session::kDatabaseFileName);
-            sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
-            sqlite3_stmt* s = nullptr;
-            check(sqlite3_prepare_v2(plain.db, insertSql().c_str(), -1, &s, nullptr), plain.db);
-            for (int c = 1; c <= cards; ++c) {
-                bindCard(s, c);
-                check(sqlite3_step(s), plain.db);
-                sqlite3_reset(s);
-                sqlite3_clear_bindings(s);
-            }
-            sqlite3_finalize(s);
-            check(sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr), plain.db);
+        const fs::path file = data::createDatabase(folder);
+        benchsupport::copyCards(file, cards);
+        if (use == "Gaps" || use == "NoIndex") {
+            Plain plain(file);
+            const std::string change = use == "Gaps"
+                                           ? "DELETE FROM FICHA WHERE CONTROLE % 1000 = 500"
+                                           : std::string("DROP INDEX ") + data::kCardKeyIndex;
+            check(sqlite3_exec(plain.db, change.c_str(), nullptr, nullptr, nullptr), plain.db);
         }
         data::AliasConfig config;
         config.Load();
@@ -223,6 +227,40 @@ void BM_OpenCardQueryAfterOutsideWrite(benchmark::State& state) {
     }
 }
 
+// Opening over a table whose numbers have gaps (every thousandth card deleted), after another
+// program wrote: the numbers are read in one pass over their index.
+void BM_OpenCardQueryWithGaps(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    const std::string& alias = Tables::Get().Alias(cards, "Gaps");
+    Plain outside(Tables::Get().File(cards, "Gaps"));
+    data::Query query("qryFicha", alias, kCardQuery, true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        query.Close();
+        touchFromOutside(outside);
+        state.ResumeTiming();
+        query.Open();
+        benchmark::DoNotOptimize(query.RecordCount());
+    }
+}
+
+// The same as BM_OpenCardQueryAfterOutsideWrite over an older file, without the index of the
+// card numbers: the count walks the table itself.
+void BM_OpenCardQueryWithoutIndex(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    const std::string& alias = Tables::Get().Alias(cards, "NoIndex");
+    Plain outside(Tables::Get().File(cards, "NoIndex"));
+    data::Query query("qryFicha", alias, kCardQuery, true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        query.Close();
+        touchFromOutside(outside);
+        state.ResumeTiming();
+        query.Open();
+        benchmark::DoNotOptimize(query.RecordCount());
+    }
+}
+
 // Open, then every field of every row in order: the printout's pattern.
 void BM_OpenAndReadEveryField(benchmark::State& state) {
     const std::string& alias = Tables::Get().Alias(static_cast<int>(state.range(0)));
@@ -295,13 +333,150 @@ void BM_PlainInsert(benchmark::State& state) {
     sqlite3_finalize(s);
 }
 
+// What the data-safety steps cost with many cards: the backup taken before a delete or a
+// clearing (VACUUM INTO a new file, made durable), the delete of one card as it was listed (its
+// number and content compared and the card deleted in one write transaction), the clearing of
+// every listed card as listed, and the quick integrity check of the whole file.
+void BM_BackupBeforeDelete(benchmark::State& state) {
+    const fs::path file = Tables::Get().File(static_cast<int>(state.range(0)), "Safety");
+    data::Backups backups(file, 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(backups.Take().path);
+    }
+}
+
+// The card's fingerprint as the list read it, then its matching delete; stored again after.
+void BM_DeleteCardAsListed(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    const fs::path file = Tables::Get().File(cards, "Safety");
+    std::shared_ptr<data::Connection> connection = data::Connection::Open(file);
+    Plain plain(file);
+    sqlite3_stmt* insert = nullptr;
+    check(sqlite3_prepare_v2(plain.db, insertSql().c_str(), -1, &insert, nullptr), plain.db);
+    const int last = highestCard(file);
+    for (auto _ : state) {
+        state.PauseTiming();
+        data::Query list("qryFicha2", Tables::Get().Alias(cards, "Safety"), kCardQuery);
+        list.Open();
+        list.Last();
+        data::CardFingerprint fingerprint;
+        for (int f = 0; f < list.FieldCount(); ++f) {
+            fingerprint.Add(list.FieldDefAt(f).name, list.ValueAt(list.RecNo(), f));
+        }
+        const data::ListedCard card{list.FieldByName("CONTROLE").AsInteger(), fingerprint.Sum()};
+        list.Close();
+        state.ResumeTiming();
+
+        const bool deleted = data::deleteCardAsListed(*connection, card);
+
+        state.PauseTiming();
+        bindCard(insert, last);
+        check(sqlite3_step(insert), plain.db);
+        sqlite3_reset(insert);
+        if (!deleted) {
+            state.SkipWithError("the listed card was not deleted");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    sqlite3_finalize(insert);
+}
+
+void BM_ClearListedCards(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    static int tables = 0;  // a full table of its own for every clearing
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string use = "Clear" + std::to_string(++tables);
+        const fs::path file = Tables::Get().File(cards, use);
+        std::vector<data::ListedCard> listed;
+        {
+            data::Query list("qryFicha2", Tables::Get().Alias(cards, use), kCardQuery);
+            list.Open();
+            listed.reserve(static_cast<std::size_t>(list.RecordCount()));
+            for (list.First(); !list.Eof(); list.Next()) {
+                data::CardFingerprint fingerprint;
+                for (int f = 0; f < list.FieldCount(); ++f) {
+                    fingerprint.Add(list.FieldDefAt(f).name, list.ValueAt(list.RecNo(), f));
+                }
+                listed.push_back({list.FieldByName("CONTROLE").AsInteger(), fingerprint.Sum()});
+            }
+        }
+        std::shared_ptr<data::Connection> connection = data::Connection::Open(file);
+        state.ResumeTiming();
+
+        const data::ClearResult cleared = data::clearListedCards(*connection, listed);
+
+        state.PauseTiming();
+        if (cleared.deleted != cards) {
+            state.SkipWithError("not every listed card was cleared");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
+void BM_QuickCheck(benchmark::State& state) {
+    const fs::path file = Tables::Get().File(static_cast<int>(state.range(0)), "Safety");
+    for (auto _ : state) {
+        if (data::quickCheck(file)) {
+            state.SkipWithError("the quick check found damage");
+            break;
+        }
+    }
+}
+
 BENCHMARK(BM_PlainStepLoop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenCardQuery)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenCardQuery)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainStepLoopAfterOutsideWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenCardQueryAfterOutsideWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenCardQueryAfterOutsideWrite)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenCardQueryWithGaps)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenCardQueryWithoutIndex)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAndReadEveryField)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainInsert)->Arg(1000)->Arg(10000)->Iterations(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StoreCard)->Arg(1000)->Arg(10000)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainInsert)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreCard)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BackupBeforeDelete)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteCardAsListed)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearListedCards)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickCheck)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

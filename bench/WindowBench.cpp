@@ -8,31 +8,37 @@
 //   one plain SQLite insert of the same row with the engine's settings into a table of the same
 //   size, measured in the same iterations;
 // - showing the calculation page from the information page (its show step, the card list moved
-//   to its last row, events until idle) with 10,000 cards, against the same over an empty table;
-// - other operations with 10,000 cards, each against the aim of 100 ms.
+//   to its last row, events until idle) with up to 1,000,000 cards, against the same over an
+//   empty table;
+// - other operations with up to 1,000,000 cards, each against the aim of 100 ms: opening a
+//   card, deleting one and clearing every card, each with the backup it takes first (the
+//   operator's whole wait) and without it (the engine's part and the lists);
+// - printing every card to a destination that only counts the bytes, against the plain floor of
+//   reading the same rows with sqlite3_step and building their bytes, in the same iterations.
 //
 // Run: bench_window --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMainWindow>
 #include <QTableView>
-#include <QTranslator>
 #include <QWindow>
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
+#include "app/FormLooks.h"
 #include "app/RealServices.h"
 #include "app/USplash.h"
 #include "bench/support/BenchWindow.h"
 #include "bench/support/Cards.h"
 #include "bench/support/UntilIdle.h"
+#include "data/CardDeletion.h"
+#include "data/Connection.h"
+#include "data/SqliteDatabase.h"
 #include "data/StandardQueries.h"
-#include "platform/AppInfo.h"
 #include "tests/support/TempDataFolder.h"
-#include "widgets/Looks.h"
 
 namespace fs = std::filesystem;
 using benchsupport::BenchWindow;
@@ -55,7 +61,7 @@ void setMedianCounters(benchmark::State& state, const benchsupport::Samples& han
 class InstalledFolder {
   public:
     explicit InstalledFolder(int cards) {
-        benchsupport::fillCards(folder_.DatabaseFile(), cards);
+        benchsupport::copyCards(folder_.DatabaseFile(), cards);
         for (const char* sound : {"Sinos.wav", "Tiro.wav", "Explosao.wav", "Palmas.wav"}) {
             fs::copy_file(fs::path(DALVEK_SOUNDS_DIR) / sound, folder_.ProgramFolder() / sound);
         }
@@ -77,7 +83,8 @@ class InstalledFolder {
 // main; bench_process measures whole starts of the real program.
 void BM_StartUpWindow(benchmark::State& state) {
     InstalledFolder installed(static_cast<int>(state.range(0)));
-    RealServices real;
+    platform::DeviceModule devices(DALVEK_DEVICES_MODULE);
+    RealServices real(devices);
     platform::Platform services = real.Get();
     processEventsUntilIdle();
     for (auto _ : state) {
@@ -127,12 +134,36 @@ void BM_StartUpEmptyWindow(benchmark::State& state) {
     }
 }
 
+// The connection the window writes the cards through.
+std::shared_ptr<data::Connection> cardWriter() {
+    return data::sqliteDatabaseOf(data::Session::Default(), data::kAliasHoras)->ForWriting();
+}
+
+// What the delete's click does once the operator has answered Yes and its backup is taken: the
+// list's current card deleted as listed and the list reopened (its rows mended in place). True
+// when the card was deleted.
+bool deleteListedCardWithoutBackup(BenchWindow& w) {
+    data::Query& list = w.Window().qryFicha2;
+    const data::ListedCard card = data::listedCardAt(list, list.RecNo());
+    const bool deleted = data::deleteCardAsListed(*cardWriter(), card);
+    list.Close();
+    list.Open();
+    return deleted;
+}
+
+// The backups the deletions took, removed between iterations: a million cards make a file of
+// some 700 MB each time.
+void removeBackups(const BenchWindow& w) {
+    std::error_code ec;
+    fs::remove_all(w.Folder().DatabaseFile().parent_path() / "Copias", ec);
+}
+
 // ---- finalizing a card ------------------------------------------------------------------
 
 // The whole click on "&Finalizar Calculos" for a card of 31 saved days, through the real
 // window, and the events until idle (the grid painted on its new last row). The card is opened
-// and its days saved before the timed part; afterwards the card is deleted through the card
-// list, so every iteration stores into a table of the same size.
+// and its days saved before the timed part; afterwards the card is deleted as the card list's
+// delete does it (without its backup), so every iteration stores into a table of the same size.
 //
 // The floor is measured in the same iterations, after each click: one plain insert of the same
 // row, prepared once, into a table of its own of the same size, with the engine's settings
@@ -170,11 +201,12 @@ void BM_FinalizeCard(benchmark::State& state) {
             w.Window().qryFicha2.RecNo() == cards &&
             w.Window().qryFicha2.FieldByName("NOME").AsString() == benchsupport::kFinalizedName &&
             w.Window().qryFicha2.FieldByName("T_EXTRA").AsString() == "170:30:00";
-        w.fakes.dialogs.AnswerNext(true);
-        BenchWindow::Click(w.ui().btnexcluir);
+        // Deleted as the delete's click does after its backup, which is measured on its own
+        // (BM_DeleteCard).
+        const bool deleted = deleteListedCardWithoutBackup(w);
         processEventsUntilIdle();
         plain.DeleteCard();
-        if (!stored || w.GridRows() != cards || !w.UnexpectedBox(1).empty()) {
+        if (!stored || !deleted || w.GridRows() != cards || !w.UnexpectedBox().empty()) {
             state.SkipWithError("the card was not stored and deleted as expected");
             break;
         }
@@ -248,7 +280,9 @@ void BM_OpenCard(benchmark::State& state) {
     }
 }
 
-// "&Excluir Funcionário" on the last card, answered Yes. A card is stored again afterwards.
+// "&Excluir Funcionário" on the last card, answered Yes: the handler's own run (the backup of the
+// tables, the delete, the card list mended and reopened) and the whole of it with the repaint,
+// the operator's whole wait. A card is stored again afterwards, and the backup removed.
 void BM_DeleteCard(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     BenchWindow w(cards);
@@ -256,13 +290,19 @@ void BM_DeleteCard(benchmark::State& state) {
     processEventsUntilIdle();
     w.Window().qryFicha2.Last();
     processEventsUntilIdle();
+    benchsupport::Samples handler, total;
     for (auto _ : state) {
         w.fakes.dialogs.AnswerNext(true);
+        const long long start = benchsupport::monotonicNs();
         BenchWindow::Click(w.ui().btnexcluir);
+        const long long clicked = benchsupport::monotonicNs();
         processEventsUntilIdle();
+        handler.Add(clicked - start);
+        total.Add(benchsupport::monotonicNs() - start);
 
         state.PauseTiming();
         const bool deleted = w.GridRows() == cards - 1 && w.UnexpectedBox(1).empty();
+        removeBackups(w);
         w.fakes.dialogs.Clear();
         w.EnterCard(31);
         BenchWindow::Click(w.ui().btnFinalC);
@@ -271,50 +311,210 @@ void BM_DeleteCard(benchmark::State& state) {
             state.SkipWithError("the card was not deleted and stored again");
             break;
         }
+        w.Window().qryFicha2.Last();
+        processEventsUntilIdle();
         state.ResumeTiming();
     }
+    setMedianCounters(state, handler, total);
 }
 
-// "&Imprimir Fichas" of every card to a destination that only counts the bytes.
+// The same delete without its backup: the engine's delete of the card as listed and the card
+// list mended and reopened (the handler's steps after the backup), then the repaint.
+void BM_DeleteCardWithoutBackup(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    BenchWindow w(cards);
+    BenchWindow::Click(w.ui().btnec);
+    processEventsUntilIdle();
+    w.Window().qryFicha2.Last();
+    processEventsUntilIdle();
+    benchsupport::Samples handler, total;
+    for (auto _ : state) {
+        const long long start = benchsupport::monotonicNs();
+        const bool deleted = deleteListedCardWithoutBackup(w);
+        const long long done = benchsupport::monotonicNs();
+        processEventsUntilIdle();
+        handler.Add(done - start);
+        total.Add(benchsupport::monotonicNs() - start);
+
+        state.PauseTiming();
+        w.EnterCard(31);
+        BenchWindow::Click(w.ui().btnFinalC);
+        processEventsUntilIdle();
+        if (!deleted || w.GridRows() != cards || !w.UnexpectedBox().empty()) {
+            state.SkipWithError("the card was not deleted and stored again");
+            break;
+        }
+        w.Window().qryFicha2.Last();
+        processEventsUntilIdle();
+        state.ResumeTiming();
+    }
+    setMedianCounters(state, handler, total);
+}
+
+// "&Zerar Funcionários" answered Yes, from the calculation page: the backup of the tables, every
+// card deleted, both card queries reopened, the empty list painted: the operator's whole wait.
+// Each iteration starts from a window over a full table of its own.
+void BM_ClearCards(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    benchsupport::Samples handler, total;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bool cleared = false;
+        {
+            BenchWindow w(cards);
+            BenchWindow::Click(w.ui().btnec);
+            processEventsUntilIdle();
+            w.fakes.dialogs.AnswerNext(true);
+            state.ResumeTiming();
+
+            const long long start = benchsupport::monotonicNs();
+            BenchWindow::Click(w.ui().btnzerar);
+            const long long clicked = benchsupport::monotonicNs();
+            processEventsUntilIdle();
+            handler.Add(clicked - start);
+            total.Add(benchsupport::monotonicNs() - start);
+
+            state.PauseTiming();
+            cleared = w.GridRows() == 0 && w.UnexpectedBox().empty();
+        }
+        if (!cleared) {
+            state.SkipWithError("the cards were not cleared");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    setMedianCounters(state, handler, total);
+}
+
+// The same clearing without its backup: the engine's clearing of the cards as listed (one
+// DELETE while nothing was written since the list was read), both card queries reopened, the
+// empty list painted.
+void BM_ClearCardsWithoutBackup(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    benchsupport::Samples handler, total;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bool cleared = false;
+        {
+            BenchWindow w(cards);
+            BenchWindow::Click(w.ui().btnec);
+            processEventsUntilIdle();
+            Tfrmprincipal& window = w.Window();
+            // Stamped just before the list reads its rows, as the window stamps its own.
+            window.qryFicha2.Close();
+            const data::ReadStamp stamp = data::readStamp(
+                data::sqliteDatabaseOf(data::Session::Default(), data::kAliasHoras)->ForReading());
+            window.qryFicha2.Open();
+            processEventsUntilIdle();
+            state.ResumeTiming();
+
+            const long long start = benchsupport::monotonicNs();
+            const data::ClearResult result = data::clearCardsAsListed(
+                *cardWriter(), stamp, [&] { return data::listedCards(window.qryFicha2); });
+            window.qryFicha.Close();
+            window.qryFicha2.Close();
+            window.qryFicha.Open();
+            window.qryFicha2.Open();
+            const long long done = benchsupport::monotonicNs();
+            processEventsUntilIdle();
+            handler.Add(done - start);
+            total.Add(benchsupport::monotonicNs() - start);
+
+            state.PauseTiming();
+            cleared = result.deleted == cards && w.GridRows() == 0 && w.UnexpectedBox().empty();
+        }
+        if (!cleared) {
+            state.SkipWithError("the cards were not cleared");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    setMedianCounters(state, handler, total);
+}
+
+// "&Imprimir Fichas" of every card to a destination that only counts the bytes, and after it,
+// in the same iteration, the plain floor: the same rows read with sqlite3_step and their bytes
+// built (benchsupport::plainPrintout). Counters: the medians of both, and the median of the
+// ratios of each iteration.
 void BM_PrintAllCards(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     BenchWindow w(cards);
     BenchWindow::Click(w.ui().btnec);
     processEventsUntilIdle();
+    benchsupport::Samples printed, floor;
+    std::vector<double> ratios;
+    std::size_t floorBytes = 0;
     for (auto _ : state) {
         w.destinations.opened = 0;
+        w.destinations.bytes = 0;
         w.fakes.dialogs.AnswerNext(true);
+        const long long start = benchsupport::monotonicNs();
         BenchWindow::Click(w.ui().btnimprimir);
         processEventsUntilIdle();
+        const long long took = benchsupport::monotonicNs() - start;
 
         state.PauseTiming();
-        if (w.destinations.opened != cards || !w.UnexpectedBox().empty()) {
-            state.SkipWithError("not every card was printed");
+        w.fakes.dialogs.Clear();
+        const long long plain =
+            benchsupport::plainPrintout(w.Folder().DatabaseFile(), std::string(), &floorBytes);
+        // Every card goes out in one job, the floor's bytes.
+        if (w.destinations.opened != 1 || w.destinations.bytes != floorBytes ||
+            !w.UnexpectedBox().empty()) {
+            state.SkipWithError("the cards were not printed in one job of the floor's bytes");
             break;
         }
-        w.fakes.dialogs.Clear();
+        printed.Add(took);
+        floor.Add(plain);
+        ratios.push_back(static_cast<double>(took) / static_cast<double>(plain));
         state.ResumeTiming();
     }
-    state.counters["bytes_per_run"] =
-        static_cast<double>(w.destinations.bytes) / static_cast<double>(state.iterations());
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["print_us"] = printed.MedianUs();
+    state.counters["floor_us"] = floor.MedianUs();
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["bytes"] = static_cast<double>(w.destinations.bytes);
+    state.counters["floor_bytes"] = static_cast<double>(floorBytes);
 }
 
 BENCHMARK(BM_StartUpEmptyWindow)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_StartUpWindow)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_StartUpWindow)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 BENCHMARK(BM_FinalizeCard)
     ->Arg(0)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Iterations(100)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowCalculationPage)
     ->Arg(0)
     ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCard)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCard)->Arg(10000)->Arg(1000000)->Iterations(50)->Unit(benchmark::kMillisecond);
+// A backup of a million cards takes seconds: fewer iterations there.
 BENCHMARK(BM_DeleteCard)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrintAllCards)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteCard)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteCardWithoutBackup)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearCards)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearCardsWithoutBackup)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintAllCards)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -322,13 +522,8 @@ int main(int argc, char** argv) {
     benchsupport::useOffscreenPlatform();
     QApplication app(argc, argv);
     // What the program's main sets up once for the process.
-    QApplication::setApplicationName(platform::kApplicationTitle);
-    looks::installFontSubstitutes();
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QStringLiteral("pt_BR")), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtTexts);
-    }
+    prepareApplication();
+    startup::speakPortuguese();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -1,49 +1,69 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (RelWithDebInfo, the build type the program ships with) in build-bench/,
 # runs every one of them with repetitions, and prints one table: each operation's median, its
-# floor's median measured in the same run, the ratio and the aim.
+# floor's median measured in the same run, the ratio and the aim. Where a ratio is marked
+# "paired", it is the median of the ratios taken within each round or iteration, not the ratio
+# of the two medians.
 #
 #   bench/run-all.sh [repetitions]     (5 when not given; at least 5 for the README's figures)
+#   bench/run-all.sh --table           the table again from the results of the last run
 #
-# Everything runs on Qt's offscreen platform. The JSON results stay in build-bench/results/.
+# Everything runs on Qt's offscreen platform. The JSON results stay in build-bench/results/; the
+# card tables of 100,000 and 1,000,000 cards are made once, in build-bench/cards/, and copied
+# for each benchmark (about 0.7 GB each while in use).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build-bench"
 results="$build/results"
+table_only=false
+if [ "${1:-}" = --table ]; then
+    table_only=true
+    shift
+fi
 repetitions="${1:-5}"
 
-"$here/scripts/install-deps.sh" test
+if ! $table_only; then
+    "$here/scripts/install-deps.sh" test
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DDALVEK_BUILD_TESTS=OFF -DDALVEK_BUILD_BENCH=ON >/dev/null
-fi
-cmake --build "$build" --target bench_window bench_process dalvek_data_bench bench_print \
-    bench_backup >&2
-mkdir -p "$results"
-
-export QT_QPA_PLATFORM=offscreen
-export LANG=pt_BR.UTF-8
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
-run() {  # run <name> <binary>: repetitions interleaved at random, medians kept
-    local name="$1" binary="$2"
-    echo "Running $name ($repetitions repetitions)..." >&2
-    if ! "$binary" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
-        --benchmark_enable_random_interleaving=true \
-        --benchmark_out="$results/$name.json" --benchmark_out_format=json >/dev/null 2>&1; then
-        echo "warning: $name did not finish; its rows show what it measured" >&2
+    if [ ! -f "$build/build.ninja" ]; then
+        cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DDALVEK_BUILD_TESTS=OFF -DDALVEK_BUILD_BENCH=ON >/dev/null
     fi
-    [ -s "$results/$name.json" ] || echo '{"benchmarks": []}' >"$results/$name.json"
-}
-run window "$build/bench/bench_window"
-run process "$build/bench/bench_process"
-run data "$build/bench/dalvek_data_bench"
-run print "$build/bench/bench_print"
-run backup "$build/bench/bench_backup"
-load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
+    cmake --build "$build" --target bench_window bench_process dalvek_data_bench bench_print \
+        bench_backup >&2
+    mkdir -p "$results"
+    export DALVEK_BENCH_CARDS_FOLDER="$build/cards"
+
+    export QT_QPA_PLATFORM=offscreen
+    export LANG=pt_BR.UTF-8
+    export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+    chmod 700 "$XDG_RUNTIME_DIR"
+
+    load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
+    # run <name> <binary> [filter] [repetitions]: repetitions interleaved at random, medians kept
+    run() {
+        local name="$1" binary="$2" filter="${3:-.}" times="${4:-$repetitions}"
+        echo "Running $name ($times repetitions)..." >&2
+        if ! "$binary" --benchmark_repetitions="$times" --benchmark_report_aggregates_only=true \
+            --benchmark_filter="$filter" \
+            --benchmark_enable_random_interleaving=true \
+            --benchmark_out="$results/$name.json" --benchmark_out_format=json >/dev/null 2>&1; then
+            echo "warning: $name did not finish; its rows show what it measured" >&2
+        fi
+        [ -s "$results/$name.json" ] || echo '{"benchmarks": []}' >"$results/$name.json"
+    }
+    run window "$build/bench/bench_window"
+    run process "$build/bench/bench_process"
+    run data "$build/bench/dalvek_data_bench"
+    run print "$build/bench/bench_print"
+    run backup "$build/bench/bench_backup"
+    # A backup of a million cards takes seconds: the copy, its plain floor and the checks, 3 times.
+    DALVEK_BENCH_CARDS=1000000 run backup_1m "$build/bench/bench_backup" \
+        'BM_TakeBackup|BM_PlainBackupLoop|BM_QuickCheck|BM_StartUpChecks' 3
+    load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
+else
+    load_before="-" load_after="-"
+fi
 
 # value <file> <benchmark> <median|cv> [counter]: the aggregate of the repetitions, times in ms
 # (a counter as it is), the coefficient of variation in percent.
@@ -59,84 +79,179 @@ value() {
           end' "$file"
 }
 
-printf '%-58s | %12s | %-34s | %12s | %7s | %-16s | %5s\n' \
+printf '%-62s | %11s | %-34s | %11s | %7s | %-10s | %5s\n' \
     "Operation" "Median" "Floor" "Floor median" "Ratio" "Aim" "CV"
-printf '%s\n' "$(printf -- '-%.0s' {1..166})"
-# row <label> <unit> <value> <floor label> <floor value> <aim> <cv %>
+printf '%s\n' "$(printf -- '-%.0s' {1..160})"
+# row <label> <unit> <value> <floor label> <floor value> <aim> <cv %> [paired ratio]
 row() {
-    local label="$1" unit="$2" v="$3" floor_label="$4" f="$5" aim="$6" cv="$7"
+    local label="$1" unit="$2" v="$3" floor_label="$4" f="$5" aim="$6" cv="$7" paired="${8:-}"
     local shown_v shown_f ratio
-    shown_v="$(awk -v x="$v" -v u="$unit" 'BEGIN { if (x == "nan") print "-"; else printf "%.3g %s", x, u }')"
+    shown_v="$(awk -v x="$v" -v u="$unit" 'BEGIN { if (x == "nan" || x == "") print "-"; else printf "%.3g %s", x, u }')"
     shown_f="$(awk -v x="$f" -v u="$unit" 'BEGIN { if (x == "nan" || x == "") print "-"; else printf "%.3g %s", x, u }')"
-    ratio="$(awk -v a="$v" -v b="$f" 'BEGIN { if (a == "nan" || b == "nan" || b == "" || b == 0) print "-"; else printf "%.2fx", a / b }')"
+    if [ -n "$paired" ]; then
+        ratio="$(awk -v r="$paired" 'BEGIN { if (r == "nan") print "-"; else printf "%.2fx p", r }')"
+    else
+        ratio="$(awk -v a="$v" -v b="$f" 'BEGIN { if (a == "nan" || b == "nan" || b == "" || b == 0) print "-"; else printf "%.2fx", a / b }')"
+    fi
     cv="$(awk -v c="$cv" 'BEGIN { if (c == "nan" || c == "") print "-"; else printf "%.0f%%", c }')"
-    printf '%-58s | %12s | %-34s | %12s | %7s | %-16s | %5s\n' \
+    printf '%-62s | %11s | %-34s | %11s | %7s | %-10s | %5s\n' \
         "$label" "$shown_v" "$floor_label" "$shown_f" "$ratio" "$aim" "$cv"
 }
 us_to_ms() { awk -v x="$1" 'BEGIN { if (x == "nan") print "nan"; else print x / 1000 }'; }
+kib_to_mib() { awk -v x="$1" 'BEGIN { if (x == "nan") print "nan"; else print x / 1024 }'; }
 
-empty="$(value process BM_StartUpEmptyWindowProcess/iterations:20/manual_time median)"
-for cards in 0 10000; do
-    name="BM_StartUpProgramProcess/$cards/iterations:20/manual_time"
-    row "Start-up, whole process, $cards cards, no scheduler" ms \
-        "$(value process "$name" median)" "empty QMainWindow process" "$empty" "<= 1.5x" \
-        "$(value process "$name" cv)"
+# Start-up, whole processes, in rounds (bench_process): counters of the one benchmark.
+rounds=BM_StartUpRounds/20/iterations:1/manual_time
+r() { value process "$rounds" median "$1"; }
+rcv() { value process "$rounds" cv "$1"; }
+form="$(r form_ms)"
+empty="$(r empty_ms)"
+row "Start-up floor: the program's forms alone (form)" ms "$form" "-" "" "-" "$(rcv form_ms)"
+row "Start-up reference: empty QMainWindow (empty)" ms "$empty" "form" "$form" "-" "$(rcv empty_ms)"
+row "  (empty window, the program's libraries loaded, unused)" ms "$(r libs_ms)" \
+    "form" "$form" "-" "$(rcv libs_ms)" "$(r libs_over_form)"
+for cards in 0 100000 1000000; do
+    aim="-"
+    [ "$cards" = 0 ] && aim="<= 1.2x"
+    [ "$cards" = 100000 ] && aim="<= 1.3x"
+    row "Start-up to idle, $cards cards, no scheduler" ms "$(r program_${cards}_ms)" \
+        "form, same round" "$form" "$aim" "$(rcv program_${cards}_ms)" \
+        "$(r program_${cards}_over_form)"
+    row "  the same against the empty window" ms "$(r program_${cards}_ms)" \
+        "empty, same round" "$empty" "-" "" "$(r program_${cards}_over_empty)"
+    row "  until the chimes and the printer list (module loaded)" ms \
+        "$(r program_${cards}_started_ms)" "form, same round" "$form" "-" \
+        "$(rcv program_${cards}_started_ms)" "$(r program_${cards}_started_over_form)"
 done
-name="BM_StartUpProgramProcessWithScheduler/0/iterations:20/manual_time"
-row "Start-up, whole process, 0 cards, scheduler with 1 queue" ms \
-    "$(value process "$name" median)" "empty QMainWindow process" "$empty" "<= 1.5x" \
-    "$(value process "$name" cv)"
-name="BM_StartUpEmptyWindowWithProgramLibraries/iterations:20/manual_time"
-row "  (empty window, the program's libraries loaded, unused)" ms \
-    "$(value process "$name" median)" "empty QMainWindow process" "$empty" "-" \
-    "$(value process "$name" cv)"
+row "Start-up to idle, 1000000 cards, first start of the day" ms \
+    "$(r program_1000000_daily_ms)" "form, same round" "$form" "-" \
+    "$(rcv program_1000000_daily_ms)" "$(r program_1000000_daily_over_form)"
+row "  (the daily check running beside: its quick check and backup)" ms \
+    "$(r program_1000000_daily_ms)" "the same, backup of the day taken" \
+    "$(r program_1000000_ms)" "-" ""
+row "Start-up to idle, 0 cards, scheduler with 1 queue" ms "$(r program_0_scheduler_ms)" \
+    "form, same round" "$form" "<= 1.2x" "$(rcv program_0_scheduler_ms)" \
+    "$(r program_0_scheduler_over_form)"
+row "  until the chimes and the printer list" ms "$(r program_0_scheduler_started_ms)" \
+    "form, same round" "$form" "-" "$(rcv program_0_scheduler_started_ms)" \
+    "$(r program_0_scheduler_started_over_form)"
 empty_in="$(value window BM_StartUpEmptyWindow/min_time:0.500 median)"
-for cards in 0 10000; do
+for cards in 0 10000 100000 1000000; do
     name="BM_StartUpWindow/$cards/min_time:0.500"
     row "Start-up in this process (window only), $cards cards" ms \
-        "$(value window "$name" median)" "empty QMainWindow, same process" "$empty_in" "<= 1.5x" \
+        "$(value window "$name" median)" "empty QMainWindow, same process" "$empty_in" "-" \
         "$(value window "$name" cv)"
 done
-for cards in 0 1000 10000; do
+
+for cards in 0 1000 10000 100000 1000000; do
     name="BM_FinalizeCard/$cards/iterations:100"
     floor="$(us_to_ms "$(value window "$name" median floor_us)")"
+    aim="<= 2x"
+    [ "$cards" -ge 100000 ] && aim="-"
     row "Finalize a 31-day card, $cards stored: handler" ms \
         "$(us_to_ms "$(value window "$name" median handler_us)")" \
-        "plain insert, same iterations" "$floor" "<= 2x" "$(value window "$name" cv handler_us)"
+        "plain insert, same iterations" "$floor" "$aim" "$(value window "$name" cv handler_us)" \
+        "$(value window "$name" median ratio)"
     row "Finalize a 31-day card, $cards stored: with repaint" ms \
         "$(us_to_ms "$(value window "$name" median total_us)")" \
         "plain insert, same iterations" "$floor" "< 100 ms" "$(value window "$name" cv total_us)"
 done
-row "Show calculation page, list on last row, 10000 cards" ms \
-    "$(us_to_ms "$(value window BM_ShowCalculationPage/10000/iterations:50 median total_us)")" \
-    "the same over an empty table" \
-    "$(us_to_ms "$(value window BM_ShowCalculationPage/0/iterations:50 median total_us)")" \
-    "< 100 ms" "$(value window BM_ShowCalculationPage/10000/iterations:50 cv total_us)"
-row "Open a card (Incluir Funcionario), 10000 cards" ms \
-    "$(value window BM_OpenCard/10000/iterations:50 median)" "-" "" "< 100 ms" \
-    "$(value window BM_OpenCard/10000/iterations:50 cv)"
-row "Delete a card, 10000 cards" ms \
-    "$(value window BM_DeleteCard/10000/iterations:20 median)" "-" "" "< 100 ms" \
-    "$(value window BM_DeleteCard/10000/iterations:20 cv)"
-row "Print every card of 10000 to a counting destination" ms \
-    "$(value window BM_PrintAllCards/10000/iterations:3 median)" \
-    "build printout bytes, no engine" "$(value print BM_BuildPrintout median)" "< 100 ms" \
-    "$(value window BM_PrintAllCards/10000/iterations:3 cv)"
-mem_empty="$(value process BM_PeakMemoryEmptyWindow/iterations:1/manual_time median maxrss_kib)"
-for cards in 0 10000; do
-    name="BM_PeakMemoryProgram/$cards/iterations:1/manual_time"
-    row "Peak memory (MiB), $cards cards: shown, scrolled, printed" MiB \
-        "$(awk -v k="$(value process "$name" median maxrss_kib)" 'BEGIN { print k / 1024 }')" \
-        "empty QMainWindow process" \
-        "$(awk -v k="$mem_empty" 'BEGIN { print k / 1024 }')" "(reported)" "-"
+empty_page="$(us_to_ms "$(value window BM_ShowCalculationPage/0/iterations:50 median total_us)")"
+for cards in 10000 100000 1000000; do
+    name="BM_ShowCalculationPage/$cards/iterations:50"
+    row "Show calculation page, list on last row, $cards cards" ms \
+        "$(us_to_ms "$(value window "$name" median total_us)")" "the same over an empty table" \
+        "$empty_page" "< 100 ms" "$(value window "$name" cv total_us)"
 done
+for cards in 10000 1000000; do
+    name="BM_OpenCard/$cards/iterations:50"
+    row "Open a card (Incluir Funcionario), $cards cards" ms "$(value window "$name" median)" \
+        "-" "" "< 100 ms" "$(value window "$name" cv)"
+done
+for cards in 10000 1000000; do
+    iterations=20
+    [ "$cards" = 1000000 ] && iterations=3
+    name="BM_DeleteCard/$cards/iterations:$iterations"
+    row "Delete a card, $cards cards: whole wait, backup first" ms \
+        "$(us_to_ms "$(value window "$name" median total_us)")" "-" "" "< 100 ms" \
+        "$(value window "$name" cv total_us)"
+    name="BM_DeleteCardWithoutBackup/$cards/iterations:20"
+    row "  without the backup: delete, lists mended (handler)" ms \
+        "$(us_to_ms "$(value window "$name" median handler_us)")" "-" "" "<= 10 ms" \
+        "$(value window "$name" cv handler_us)"
+    row "  without the backup, with repaint" ms \
+        "$(us_to_ms "$(value window "$name" median total_us)")" "-" "" "<= 10 ms" \
+        "$(value window "$name" cv total_us)"
+done
+for cards in 10000 1000000; do
+    name="BM_ClearCards/$cards/iterations:3"
+    row "Clear every card (Zerar), $cards cards: whole wait, backup first" ms \
+        "$(us_to_ms "$(value window "$name" median total_us)")" "-" "" "< 100 ms" \
+        "$(value window "$name" cv total_us)"
+    name="BM_ClearCardsWithoutBackup/$cards/iterations:3"
+    row "  without the backup: clearing, lists reopened, repaint" ms \
+        "$(us_to_ms "$(value window "$name" median total_us)")" "-" "" "< 100 ms" \
+        "$(value window "$name" cv total_us)"
+done
+for cards in 10000 1000000; do
+    name="BM_PrintAllCards/$cards/iterations:3"
+    row "Print every card of $cards to a counting destination" ms \
+        "$(us_to_ms "$(value window "$name" median print_us)")" \
+        "plain sqlite3_step + bytes, paired" "$(us_to_ms "$(value window "$name" median floor_us)")" \
+        "<= 1.5x" "$(value window "$name" cv print_us)" "$(value window "$name" median ratio)"
+done
+
+form_rss="$(kib_to_mib "$(r form_rss_kib)")"
+mem_empty="$(kib_to_mib "$(value process BM_PeakMemoryEmptyWindow/iterations:1/manual_time median maxrss_kib)")"
+row "Peak memory (MiB), form floor at idle" MiB "$form_rss" "empty QMainWindow probe" \
+    "$mem_empty" "-" "$(rcv form_rss_kib)"
+for cards in 0 100000 1000000; do
+    name="BM_PeakMemoryProgram/$cards/iterations:1/manual_time"
+    aim="-"
+    [ "$cards" = 1000000 ] && aim="<= 2x"
+    row "Peak memory (MiB), $cards cards: shown, scrolled, printed" MiB \
+        "$(kib_to_mib "$(value process "$name" median maxrss_kib)")" "form floor at idle" \
+        "$form_rss" "$aim" "$(value process "$name" cv maxrss_kib)"
+done
+
 row "Engine: open and read every field, 10000 cards" ms \
     "$(value data BM_OpenAndReadEveryField/10000 median)" "plain sqlite3_step loop" \
     "$(value data BM_PlainStepLoop/10000 median)" "-" "$(value data BM_OpenAndReadEveryField/10000 cv)"
-row "Engine: store a card (post, reopens, last row), 10000" ms \
-    "$(value data BM_StoreCard/10000/iterations:200 median)" "plain insert" \
-    "$(value data BM_PlainInsert/10000/iterations:200 median)" "<= 2x" \
-    "$(value data BM_StoreCard/10000/iterations:200 cv)"
+for cards in 10000 100000 1000000; do
+    row "Engine: open the card list after another copy wrote, $cards" ms \
+        "$(value data BM_OpenCardQueryAfterOutsideWrite/$cards median)" "-" "" "-" \
+        "$(value data BM_OpenCardQueryAfterOutsideWrite/$cards cv)"
+done
+for cards in 100000 1000000; do
+    row "  the same, every 1000th card deleted (numbers read), $cards" ms \
+        "$(value data BM_OpenCardQueryWithGaps/$cards median)" "-" "" "-" \
+        "$(value data BM_OpenCardQueryWithGaps/$cards cv)"
+    row "  the same, older file without the index, $cards" ms \
+        "$(value data BM_OpenCardQueryWithoutIndex/$cards/iterations:5 median)" "-" "" "-" \
+        "$(value data BM_OpenCardQueryWithoutIndex/$cards/iterations:5 cv)"
+done
+for cards in 10000 1000000; do
+    row "Engine: store a card (post, reopens, last row), $cards" ms \
+        "$(value data BM_StoreCard/$cards/iterations:200 median)" "plain insert" \
+        "$(value data BM_PlainInsert/$cards/iterations:200 median)" "<= 2x" \
+        "$(value data BM_StoreCard/$cards/iterations:200 cv)"
+done
+for cards in 10000 1000000; do
+    row "Data safety: backup before a delete (Backups::Take), $cards" ms \
+        "$(value data BM_BackupBeforeDelete/$cards/iterations:3 median)" "-" "" "-" \
+        "$(value data BM_BackupBeforeDelete/$cards/iterations:3 cv)"
+    row "Data safety: delete one card as listed, $cards" ms \
+        "$(value data BM_DeleteCardAsListed/$cards/iterations:20 median)" "-" "" "<= 10 ms" \
+        "$(value data BM_DeleteCardAsListed/$cards/iterations:20 cv)"
+    row "Data safety: quick check of the file, $cards" ms \
+        "$(value data BM_QuickCheck/$cards/iterations:3 median)" "-" "" "-" \
+        "$(value data BM_QuickCheck/$cards/iterations:3 cv)"
+done
+for cards in 10000 100000; do
+    row "Data safety: clear every card as listed, $cards" ms \
+        "$(value data BM_ClearListedCards/$cards/iterations:1 median)" "-" "" "-" \
+        "$(value data BM_ClearListedCards/$cards/iterations:1 cv)"
+done
 row "Printout loop of 10000 cards to a file" ms \
     "$(value print BM_PrintoutLoopToFile median)" "write the same bytes to a file" \
     "$(value print BM_WriteSameBytesToFile median)" "-" "$(value print BM_PrintoutLoopToFile cv)"
@@ -144,20 +259,21 @@ take="BM_TakeBackup/iterations:5"
 row "Backup before a deletion, 100000 cards (68 MB)" ms "$(value backup "$take" median)" \
     "cp of the file, made durable" "$(value backup BM_CopyFileDurably/iterations:5 median)" "-" \
     "$(value backup "$take" cv)"
-row "  the same backup" ms "$(value backup "$take" median)" "plain sqlite3_backup loop" \
-    "$(value backup BM_PlainBackupLoop/iterations:5 median)" "-" "$(value backup "$take" cv)"
-row "Daily quick_check, 100000 cards (off the window's thread)" ms \
-    "$(value backup BM_QuickCheck/iterations:5 median)" "-" "" "-" \
-    "$(value backup BM_QuickCheck/iterations:5 cv)"
-row "Start-up looks: table shape, companion files, 100000 cards" ms \
-    "$(value backup BM_StartUpChecks/iterations:50 median)" "-" "" "< 100 ms" \
-    "$(value backup BM_StartUpChecks/iterations:50 cv)"
+for set in backup backup_1m; do
+    n=100000
+    [ "$set" = backup_1m ] && n=1000000
+    row "Backup before a deletion, $n cards" ms "$(value $set "$take" median)" \
+        "plain sqlite3_backup loop" "$(value $set BM_PlainBackupLoop/iterations:5 median)" "-" \
+        "$(value $set "$take" cv)"
+    row "Daily quick_check, $n cards (off the window's thread)" ms \
+        "$(value $set BM_QuickCheck/iterations:5 median)" "-" "" "-" \
+        "$(value $set BM_QuickCheck/iterations:5 cv)"
+    row "Start-up looks: table shape, companion files, $n cards" ms \
+        "$(value $set BM_StartUpChecks/iterations:50 median)" "-" "" "< 100 ms" \
+        "$(value $set BM_StartUpChecks/iterations:50 cv)"
+done
 echo
 echo "Build: RelWithDebInfo; Qt platform: offscreen; $(nproc) cores; repetitions: $repetitions."
 echo "Load average before: $load_before; after: $load_after. CV: the coefficient of variation"
-echo "of the operation's figure over the repetitions. Floor CV of finalizing (the paired insert):"
-for cards in 0 1000 10000; do
-    name="BM_FinalizeCard/$cards/iterations:100"
-    printf '  %s cards: %.0f%%; handler over floor within each repetition, median: %.2fx\n' \
-        "$cards" "$(value window "$name" cv floor_us)" "$(value window "$name" median ratio)"
-done
+echo "of the operation's figure over the repetitions; 'p': the median of ratios paired by round"
+echo "or iteration."

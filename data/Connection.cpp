@@ -16,8 +16,20 @@ namespace data {
 
 namespace {
 
-// Enough page cache for every card of a large table, so reopening reads no page twice.
-constexpr const char* kCacheSize = "PRAGMA cache_size = -32768";  // KiB
+// The page cache: the pages of the rows in view and of the card numbers' index stay cached
+// (reopening a card query reads no row, see RowidRows), while a printout of a large table,
+// which reads every page once, passes through a bounded few megabytes.
+constexpr const char* kCacheSize = "PRAGMA cache_size = -8192";  // KiB
+
+// Deleted rows are overwritten where their pages are written anyway, but pages left empty are
+// not zeroed one by one (as SQLite built with SECURE_DELETE does by default): clearing a
+// million cards would otherwise write every page of the table to the log, some 700 MB. The
+// backup each deletion takes first keeps the deleted cards anyway.
+constexpr const char* kSecureDelete = "PRAGMA secure_delete = FAST";
+
+// A transaction that changed more rows than this drops the snapshots rather than mend them
+// row by row: counting a table again costs less by then.
+constexpr std::size_t kMendedChanges = 64;
 
 }  // namespace
 
@@ -42,8 +54,11 @@ std::shared_ptr<Connection> Connection::OpenWith(const std::filesystem::path& fi
     }
     std::shared_ptr<Connection> connection(new Connection(db, file));
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // The connection object lives until the handle is closed, in its destructor.
+    sqlite3_update_hook(db, &Connection::RowChanged, connection.get());
     connection->Exec("PRAGMA synchronous = FULL");
     connection->Exec(kCacheSize);
+    connection->Exec(kSecureDelete);
     connection->openedWritable_ = !connection->IsReadOnly() && connection->FileWritableNow();
     return connection;
 }
@@ -157,7 +172,7 @@ std::int64_t Connection::LastInsertRowid() const {
     return sqlite3_last_insert_rowid(db_);
 }
 
-std::optional<RowidList> Connection::FindSnapshot(const std::string& table) {
+std::optional<KeyList> Connection::FindSnapshot(const std::string& table) {
     const auto it = snapshots_.find(lowerAscii(table));
     if (it == snapshots_.end()) {
         return std::nullopt;
@@ -174,40 +189,82 @@ void Connection::StoreSnapshot(RowSnapshot snapshot) {
     snapshots_[std::move(table)] = std::move(snapshot);
 }
 
-void Connection::NoteInsert(const std::string& table, std::int64_t rowid,
-                            std::int64_t changesBefore) {
-    Restamp(lowerAscii(table), true, rowid, changesBefore);
-}
-
-void Connection::NoteUpdate(const std::string& table, std::int64_t changesBefore) {
-    Restamp(lowerAscii(table), false, 0, changesBefore);
-}
-
-void Connection::Restamp(const std::string& table, bool inserted, std::int64_t rowid,
-                         std::int64_t changesBefore) {
-    if (snapshots_.empty()) {
+void Connection::RowChanged(void* self, int operation, const char* /*database*/, const char* table,
+                            long long rowid) {
+    auto* c = static_cast<Connection*>(self);
+    if (!c->writing_ || c->changesLost_) {
         return;
     }
-    const std::int64_t changesNow = TotalChanges();
-    const std::int64_t version = DataVersion();
-    // Exactly one row changed, through this connection, and nobody else wrote meanwhile: only
-    // the snapshot of that table can be out of date, and the new rowid mends it.
-    const bool onlyOurs = changesNow == changesBefore + 1;
-    for (auto it = snapshots_.begin(); it != snapshots_.end();) {
-        RowSnapshot& s = it->second;
-        if (!onlyOurs || s.totalChanges != changesBefore || s.dataVersion != version) {
-            it = snapshots_.erase(it);
+    if (c->changes_.size() == kMendedChanges) {
+        c->changesLost_ = true;
+        c->changes_.clear();
+        return;
+    }
+    c->changes_.push_back({operation, lowerAscii(table), rowid});
+}
+
+void Connection::WriteBegun() {
+    writing_ = true;
+    changesAtBegin_ = TotalChanges();
+    changes_.clear();
+    changesLost_ = false;
+}
+
+void Connection::WriteRolledBack() noexcept {
+    // Nothing was written; the changes counted meanwhile make the snapshots look out of date,
+    // which only costs the next opening a read of the table.
+    writing_ = false;
+    changes_.clear();
+}
+
+// Applies the committed transaction's changes to one snapshot; false when it cannot be mended.
+bool Connection::Mend(RowSnapshot& snapshot) const {
+    KeyList rowids = snapshot.rowids;
+    for (const RowChange& change : changes_) {
+        if (change.table != snapshot.table) {
             continue;
         }
-        if (s.table == table && inserted) {
-            const std::size_t at = s.rowids.LowerBound(rowid);
-            if (at == s.rowids.Size() || s.rowids[at] != rowid) {
-                s.rowids = s.rowids.WithRowidAt(at, rowid);
+        const std::optional<std::size_t> at = rowids.Find(change.rowid);
+        if (change.operation == SQLITE_INSERT) {
+            if (!at) {
+                rowids = rowids.WithKeyAt(rowids.LowerBound(change.rowid), change.rowid);
             }
+        } else if (!at) {
+            return false;  // a row it never had, or one whose rowid changed
+        } else if (change.operation == SQLITE_DELETE) {
+            rowids = rowids.WithoutKeyAt(*at);
         }
-        s.totalChanges = changesNow;
-        ++it;
     }
+    snapshot.rowids = std::move(rowids);
+    return true;
+}
+
+void Connection::WriteCommitted() noexcept {
+    writing_ = false;
+    if (snapshots_.empty()) {
+        changes_.clear();
+        return;
+    }
+    try {
+        const std::int64_t changesNow = TotalChanges();
+        const std::int64_t version = DataVersion();
+        // Every row changed since the transaction began was seen, one by one.
+        const bool seen = !changesLost_ && changesNow - changesAtBegin_ ==
+                                               static_cast<std::int64_t>(changes_.size());
+        for (auto it = snapshots_.begin(); it != snapshots_.end();) {
+            RowSnapshot& s = it->second;
+            if (!seen || s.totalChanges != changesAtBegin_ || s.dataVersion != version ||
+                !Mend(s)) {
+                it = snapshots_.erase(it);
+                continue;
+            }
+            s.totalChanges = changesNow;
+            ++it;
+        }
+    } catch (...) {
+        snapshots_.clear();
+    }
+    changes_.clear();
 }
 
 void Connection::Exec(const char* sql) {

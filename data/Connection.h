@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/RowidList.h"
+#include "data/KeyList.h"
 #include "data/Rows.h"
 #include "data/Value.h"
 
@@ -29,7 +29,7 @@ struct TableColumns {
 // Every rowid of a table, ascending, and the state of the database when they were taken.
 struct RowSnapshot {
     std::string table;  // lower case
-    RowidList rowids;
+    KeyList rowids;
     std::int64_t dataVersion = 0;
     std::int64_t totalChanges = 0;
 };
@@ -85,15 +85,19 @@ class Connection {
 
     // Every rowid of a table in ascending order, when they were taken while the database was
     // as it is now (no other connection has committed since, and this one changed nothing but
-    // what NoteInsert and NoteUpdate were told of); else nothing. Reopening a query over the
-    // whole table then costs no scan.
-    std::optional<RowidList> FindSnapshot(const std::string& table);
+    // what its own transactions wrote, which the snapshots take in place); else nothing.
+    // Reopening a query over the whole table then costs nothing.
+    std::optional<KeyList> FindSnapshot(const std::string& table);
     void StoreSnapshot(RowSnapshot snapshot);
-    // After this connection inserted one row (and nothing else), before which `changesBefore`
-    // rows had been changed: the table's snapshot takes the row, the others stay current.
-    void NoteInsert(const std::string& table, std::int64_t rowid, std::int64_t changesBefore);
-    // After this connection updated one row without changing its rowid.
-    void NoteUpdate(const std::string& table, std::int64_t changesBefore);
+
+    // Told by Transaction: a write transaction began, committed, or was rolled back. The rows
+    // that a committed transaction inserted into or deleted from a table are put into or taken
+    // out of that table's snapshot in place; a snapshot that cannot be mended so (another
+    // connection wrote meanwhile, a change was not seen row by row, or too many rows changed
+    // to be worth it) is dropped, and the next opening reads the table again.
+    void WriteBegun();
+    void WriteCommitted() noexcept;
+    void WriteRolledBack() noexcept;
 
     void Exec(const char* sql);  // a fixed statement without parameters; throws EngineError
 
@@ -103,10 +107,17 @@ class Connection {
     std::string Describe(const std::string& message) const;
 
   private:
+    // A row that this connection inserted, updated or deleted, as SQLite's update hook tells.
+    struct RowChange {
+        int operation;      // SQLITE_INSERT, SQLITE_UPDATE or SQLITE_DELETE
+        std::string table;  // lower case
+        std::int64_t rowid;
+    };
     static std::shared_ptr<Connection> OpenWith(const std::filesystem::path& file, int mode);
+    static void RowChanged(void* self, int operation, const char* database, const char* table,
+                           long long rowid);  // sqlite3_int64
     Connection(sqlite3* db, std::filesystem::path file);
-    void Restamp(const std::string& table, bool inserted, std::int64_t rowid,
-                 std::int64_t changesBefore);
+    bool Mend(RowSnapshot& snapshot) const;
 
     sqlite3* db_;
     std::filesystem::path file_;
@@ -117,6 +128,10 @@ class Connection {
     std::map<std::string, TableColumns> tables_;  // by lower-case name
     std::map<std::string, std::unique_ptr<Statement>> statements_;
     std::map<std::string, RowSnapshot> snapshots_;  // by table
+    bool writing_ = false;                          // inside a write transaction
+    std::int64_t changesAtBegin_ = 0;
+    std::vector<RowChange> changes_;  // of the write transaction under way
+    bool changesLost_ = false;        // more than kMendedChanges of them
 };
 
 }  // namespace data

@@ -1,17 +1,23 @@
 // dalvek-criar-tabelas PASTA: creates the database of a data folder with the empty tables
 // FICHA and Info. An existing database is never touched.
 //
+// dalvek-criar-tabelas --atualizar PASTA: adds to the existing database of a data folder what
+// a newer version of the program creates beside the tables (the index of the card numbers,
+// which makes a long card list quick); no table and no card is changed.
+//
 // dalvek-criar-tabelas --servidor CONEXAO, or --servidor-da-pasta PASTA: creates the same
 // tables in a PostgreSQL database, named by a libpq connection string or by the folder's
 // servidor.conf. Existing tables are never touched.
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "data/EngineError.h"
 #include "data/Schema.h"
+#include "data/Session.h"
 #include "data/pg/PgConnection.h"
 #include "data/pg/ServerSchema.h"
 #include "data/pg/ServerSettings.h"
@@ -37,17 +43,42 @@ std::string conninfoOfFolder(const char* folder) {
 
 }  // namespace
 
+int upgrade(const char* folder) {
+    const std::filesystem::path database =
+        std::filesystem::path(folder) / data::Session::kDatabaseFileName;
+    if (data::addCardKeyIndex(database)) {
+        std::printf("Índice das fichas acrescentado em %s\n", database.c_str());
+    } else {
+        std::printf("%s já está atualizado: nada foi alterado.\n", database.c_str());
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const char* self = argc > 0 ? argv[0] : "dalvek-criar-tabelas";
     const bool serverOption = argc >= 2 && (std::strcmp(argv[1], "--servidor") == 0 ||
                                             std::strcmp(argv[1], "--servidor-da-pasta") == 0);
     const bool server = serverOption && argc == 3;
+    const bool upgradeOption = argc >= 2 && std::strcmp(argv[1], "--atualizar") == 0;
+    if (upgradeOption) {
+        if (argc != 3) {
+            std::fprintf(stderr, "uso: %s --atualizar PASTA_DE_DADOS\n", self);
+            return 2;
+        }
+        try {
+            return upgrade(argv[2]);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "dalvek-criar-tabelas: nada foi alterado: %s\n", e.what());
+            return 1;
+        }
+    }
     if ((argc != 2 || serverOption) && !server) {
         std::fprintf(stderr,
                      "uso: %s PASTA_DE_DADOS\n"
+                     "     %s --atualizar PASTA_DE_DADOS\n"
                      "     %s --servidor CONEXAO\n"
                      "     %s --servidor-da-pasta PASTA_DE_DADOS\n",
-                     self, self, self);
+                     self, self, self, self);
         return 2;
     }
     try {

@@ -130,8 +130,10 @@ struct Query::Impl {
         throw EngineError(Describe("no field number " + std::to_string(field)));
     }
 
-    const Value& ValueOf(int field) {
-        Def(field);
+    const Value& ValueOf(int field) { return ValueOf(field, Def(field)); }
+
+    // The same for a field whose definition was looked up already.
+    const Value& ValueOf(int field, const FieldDef&) {
         if (Pending()) {
             return pending[static_cast<std::size_t>(field)];
         }
@@ -183,6 +185,36 @@ std::int32_t Field::AsInteger() const {
 
 calc::TimeValue Field::AsTime() const {
     return timeFromValue(FieldName(), query_->impl_->ValueOf(index_));
+}
+
+std::optional<std::string> Field::AsStringOrNull() const {
+    auto& impl = *query_->impl_;
+    const FieldDef& def = impl.Def(index_);
+    const Value& v = impl.ValueOf(index_, def);
+    if (isNull(v)) {
+        return std::nullopt;
+    }
+    return textFromValue(def.kind, v);
+}
+
+std::optional<std::int32_t> Field::AsIntegerOrNull() const {
+    auto& impl = *query_->impl_;
+    const FieldDef& def = impl.Def(index_);
+    const Value& v = impl.ValueOf(index_, def);
+    if (isNull(v)) {
+        return std::nullopt;
+    }
+    return integerFromValue(def.name, v);
+}
+
+std::optional<calc::TimeValue> Field::AsTimeOrNull() const {
+    auto& impl = *query_->impl_;
+    const FieldDef& def = impl.Def(index_);
+    const Value& v = impl.ValueOf(index_, def);
+    if (isNull(v)) {
+        return std::nullopt;
+    }
+    return timeFromValue(def.name, v);
 }
 
 void Field::SetAsString(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ public:
     std::int32_t AsInteger() const;
     // A time column's value; null reads 00:00:00.
     calc::TimeValue AsTime() const;
+    // The same three, nothing for null: one look-up of the value for a reader that tells null
+    // apart (the printout, reading every day of every card). They fail as the ones above.
+    std::optional<std::string> AsStringOrNull() const;
+    std::optional<std::int32_t> AsIntegerOrNull() const;
+    std::optional<calc::TimeValue> AsTimeOrNull() const;
 
     // The setters need the query editing or inserting (EngineError otherwise).
     // A text column keeps only its first Size() characters (counted in characters, never

@@ -25,6 +25,41 @@ bool wholeTableInRowidOrder(const TableColumns& columns, const SelectStar& selec
                          columns.fields->defs[static_cast<std::size_t>(columns.rowidColumn)].name);
 }
 
+std::int64_t integerOf(Statement& statement) {
+    StatementReset reset(statement);
+    if (!statement.Step()) {
+        return 0;
+    }
+    const Value v = statement.ColumnValue(0);
+    return std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v) : 0;
+}
+
+// Every rowid of a table, ascending, inside one read of the database: when the count of the
+// rows is the distance between the lowest and the highest rowid, they are that range (SQLite
+// counts from the narrowest index, so a table with an index on its key counts a few pages of
+// it); else each rowid is read, in one pass over that index when there is one. The two ends are
+// looked up in the table itself, from its root page down, so a table whose pages cannot be read
+// is found at once, as a whole pass over it would find it.
+KeyList everyRowid(Connection& c, const std::string& table) {
+    const std::string from = " FROM " + quoteIdentifier(table);
+    const std::int64_t count = integerOf(c.Cached("SELECT count(*)" + from));
+    const std::int64_t lowest = integerOf(c.Cached("SELECT min(rowid)" + from + " NOT INDEXED"));
+    const std::int64_t highest = integerOf(c.Cached("SELECT max(rowid)" + from + " NOT INDEXED"));
+    if (count == 0) {
+        return KeyList();
+    }
+    if (highest - lowest + 1 == count) {
+        return KeyList::Range(lowest, count);
+    }
+    Statement& all = c.Cached("SELECT rowid" + from + " ORDER BY rowid");
+    StatementReset reset(all);
+    KeyList::Builder rowids;
+    while (all.Step()) {
+        rowids.Add(all.ColumnInt64(0));
+    }
+    return rowids.Build();
+}
+
 }  // namespace
 
 std::unique_ptr<RowidRows> RowidRows::Open(std::shared_ptr<SqliteDatabase> database,
@@ -33,7 +68,7 @@ std::unique_ptr<RowidRows> RowidRows::Open(std::shared_ptr<SqliteDatabase> datab
                                            Rows* reuse) {
     Connection& c = *connection;
     const TableColumns* columns = c.KnownColumns(select.table);
-    std::optional<RowidList> found;
+    std::optional<KeyList> found;
     if (columns && wholeTableInRowidOrder(*columns, select)) {
         found = c.FindSnapshot(columns->name);
     }
@@ -45,19 +80,21 @@ std::unique_ptr<RowidRows> RowidRows::Open(std::shared_ptr<SqliteDatabase> datab
         // Prepared first: a missing table fails here with SQLite's own text.
         Statement ids(c, idsSql);
         columns = &c.Columns(select.table);
-        const bool whole = wholeTableInRowidOrder(*columns, select);
-        RowSnapshot snapshot{lowerAscii(columns->name), RowidList(), whole ? c.DataVersion() : 0,
-                             c.TotalChanges()};
-        bindParams(ids, query);
-        StatementReset reset(ids);
-        std::vector<std::int64_t> list;
-        while (ids.Step()) {
-            list.push_back(ids.ColumnInt64(0));
-        }
-        found = RowidList(std::move(list));
-        if (whole) {
-            snapshot.rowids = *found;
+        // The rowids and the state they are stamped with come from one read of the database.
+        ReadTransaction read(c);
+        if (wholeTableInRowidOrder(*columns, select)) {
+            RowSnapshot snapshot{lowerAscii(columns->name), everyRowid(c, columns->name),
+                                 c.DataVersion(), c.TotalChanges()};
+            found = snapshot.rowids;
             c.StoreSnapshot(std::move(snapshot));
+        } else {
+            bindParams(ids, query);
+            StatementReset reset(ids);
+            KeyList::Builder rowids;
+            while (ids.Step()) {
+                rowids.Add(ids.ColumnInt64(0));
+            }
+            found = rowids.Build();
         }
     }
     std::unique_ptr<RowidRows> rows(
@@ -71,7 +108,7 @@ std::unique_ptr<RowidRows> RowidRows::Open(std::shared_ptr<SqliteDatabase> datab
 
 RowidRows::RowidRows(std::shared_ptr<SqliteDatabase> database,
                      std::shared_ptr<Connection> connection, const TableColumns& columns,
-                     RowidList rowids)
+                     KeyList rowids)
     : database_(std::move(database)),
       connection_(std::move(connection)),
       fields_(columns.fields),
@@ -225,7 +262,7 @@ void RowidRows::Insert(int position, const Row& values) {
     std::shared_ptr<Connection> c = database_->ForWriting();
     const std::int64_t rowid = writer_->Insert(*c, values);
     MoveTo(std::move(c));
-    rowids_ = rowids_.WithRowidAt(static_cast<std::size_t>(position), rowid);
+    rowids_ = rowids_.WithKeyAt(static_cast<std::size_t>(position), rowid);
     Forget(rowid);
 }
 
@@ -235,14 +272,14 @@ void RowidRows::Update(int position, const Row& values, const std::vector<bool>&
     const std::int64_t rowid = writer_->Update(*c, before, values, changed);
     MoveTo(std::move(c));
     if (rowid != before) {
-        rowids_ = rowids_.WithRowidReplaced(static_cast<std::size_t>(position), rowid);
+        rowids_ = rowids_.WithKeyReplaced(static_cast<std::size_t>(position), rowid);
     }
     Forget(before);
     Forget(rowid);
 }
 
 void RowidRows::Release() noexcept {
-    rowids_ = RowidList();
+    rowids_ = KeyList();
     ForgetAll();
     fetchOne_ = fetchRange_ = nullptr;
     connection_.reset();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/Database.h"
-#include "data/RowidList.h"
+#include "data/KeyList.h"
 #include "data/Rows.h"
 
 namespace data {
@@ -19,11 +19,13 @@ struct SelectStar;
 struct TableColumns;
 
 // The rows of a query of the form SELECT * FROM <table> [WHERE ...] [ORDER BY ...]: the rowids
-// of its rows, in the query's order, are taken when it opens (from the connection's snapshot
-// of the table when the query wants every row in rowid order and the table is as it was), and a
-// row's values are read when they are first needed, into a small cache of a bounded number of
-// rows, so opening costs little however many rows there are. A row deleted elsewhere meanwhile
-// reads as null. New and changed rows are written through the table's writer.
+// of its rows, in the query's order, are taken when it opens, and a row's values are read when
+// they are first needed, into a small cache of a bounded number of rows. A query of every row in
+// rowid order finds them in the connection's snapshot of the table when the table is as it was;
+// else they come from the count of the table's keys and the two ends of the key when the keys
+// have no gap (a few pages of the key's index however many rows there are), and from one pass
+// over the key otherwise. A row deleted elsewhere meanwhile reads as null. New and changed rows
+// are written through the table's writer.
 class RowidRows final : public Rows {
 public:
     // Throws EngineError with SQLite's text (a missing table, an SQL error) or for a parameter
@@ -47,8 +49,10 @@ public:
 
 private:
     // A small direct-mapped cache of fetched rows, by rowid: consecutive rows never collide,
-    // and its size stays bounded however many rows the query has.
-    static constexpr std::size_t kCachedRows = 256;
+    // and its size stays bounded however many rows the query has. Two blocks of rows read
+    // together: a grid's page and the rows around it, and small enough to stay in the
+    // processor's cache while a printout passes through every row.
+    static constexpr std::size_t kCachedRows = 64;
     static constexpr int kFetchedTogether = 32;
     struct CachedRow {
         bool filled = false;
@@ -57,7 +61,7 @@ private:
     };
 
     RowidRows(std::shared_ptr<SqliteDatabase> database, std::shared_ptr<Connection> connection,
-              const TableColumns& columns, RowidList rowids);
+              const TableColumns& columns, KeyList rowids);
 
     std::int64_t RowidAt(int position) const { return rowids_[static_cast<std::size_t>(position)]; }
     CachedRow& SlotOf(int position);
@@ -74,7 +78,7 @@ private:
     std::shared_ptr<const FieldSet> fields_;
     std::string table_;  // as the schema spells it
     std::shared_ptr<TableWriter> writer_;
-    RowidList rowids_;
+    KeyList rowids_;
     std::vector<CachedRow> cache_;
     Statement* fetchOne_ = nullptr;  // both owned by connection_
     Statement* fetchRange_ = nullptr;

@@ -62,6 +62,11 @@ void syncPath(const std::filesystem::path& path, int flags) {
     ::close(fd);
 }
 
+// The index itself; "IF NOT EXISTS", so adding it to a file that has it changes nothing.
+std::string cardKeyIndexSql() {
+    return std::string("CREATE INDEX IF NOT EXISTS ") + kCardKeyIndex + " ON FICHA (CONTROLE)";
+}
+
 }  // namespace
 
 std::filesystem::path createDatabase(const std::filesystem::path& folder) {
@@ -110,6 +115,7 @@ std::filesystem::path createDatabase(const std::filesystem::path& folder) {
         exec(db.get(), "PRAGMA synchronous = FULL", temp.Path());
         exec(db.get(), "BEGIN", temp.Path());
         exec(db.get(), std::string(schemaSql()).c_str(), temp.Path());
+        exec(db.get(), cardKeyIndexSql().c_str(), temp.Path());
         exec(db.get(), "COMMIT", temp.Path());
         // Closing checkpoints the journal into the file and removes it.
         if (sqlite3_close(db.release()) != SQLITE_OK) {
@@ -128,6 +134,44 @@ std::filesystem::path createDatabase(const std::filesystem::path& folder) {
     }
     syncPath(folder, O_RDONLY | O_DIRECTORY);
     return target;
+}
+
+bool addCardKeyIndex(const std::filesystem::path& database) {
+    sqlite3* raw = nullptr;
+    // Never SQLITE_OPEN_CREATE: a missing file stays missing.
+    const int rc = sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    std::unique_ptr<sqlite3, CloseDatabase> db(raw);
+    if (rc != SQLITE_OK) {
+        throw EngineError(std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)) + " (" +
+                              database.string() + ")",
+                          rc);
+    }
+    sqlite3_busy_timeout(db.get(), 5000);
+    const std::string path = database.string();
+    exec(db.get(), "PRAGMA synchronous = FULL", path);
+    // The write lock first: the check and the index come from one state of the file.
+    exec(db.get(), "BEGIN IMMEDIATE", path);
+    sqlite3_stmt* found = nullptr;
+    const std::string check =
+        std::string("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = '") +
+        kCardKeyIndex + "'";
+    if (sqlite3_prepare_v2(db.get(), check.c_str(), -1, &found, nullptr) != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(db.get());
+        sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw EngineError(message + " (" + path + ")");
+    }
+    const bool present = sqlite3_step(found) == SQLITE_ROW;
+    sqlite3_finalize(found);
+    try {
+        if (!present) {
+            exec(db.get(), cardKeyIndexSql().c_str(), path);
+        }
+        exec(db.get(), "COMMIT", path);
+    } catch (const EngineError&) {
+        sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return !present;
 }
 
 }  // namespace data

@@ -21,7 +21,6 @@ TableWriter::TableWriter(std::string table, std::shared_ptr<const FieldSet> fiel
 
 std::int64_t TableWriter::Insert(Connection& c, const Row& values) {
     Statement& insert = c.Cached(insertSql_);
-    const std::int64_t changesBefore = c.TotalChanges();
     Transaction transaction(c);
     std::int64_t rowid = 0;
     {
@@ -33,7 +32,6 @@ std::int64_t TableWriter::Insert(Connection& c, const Row& values) {
         rowid = c.LastInsertRowid();
     }
     transaction.Commit();
-    c.NoteInsert(table_, rowid, changesBefore);
     return rowid;
 }
 
@@ -54,7 +52,6 @@ std::int64_t TableWriter::Update(Connection& c, std::int64_t rowid, const Row& v
     }
     sql += " WHERE rowid = ?" + std::to_string(columns.size() + 1);
     Statement update(c, sql);
-    const std::int64_t changesBefore = c.TotalChanges();
     Transaction transaction(c);
     {
         StatementReset reset(update);
@@ -70,7 +67,6 @@ std::int64_t TableWriter::Update(Connection& c, std::int64_t rowid, const Row& v
     transaction.Commit();
     const bool keyChanged = rowidColumn_ >= 0 && changed[static_cast<std::size_t>(rowidColumn_)];
     if (!keyChanged) {
-        c.NoteUpdate(table_, changesBefore);
         return rowid;
     }
     // A new INTEGER PRIMARY KEY is the row's new rowid; SQLite took it as an integer.

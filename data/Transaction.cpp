@@ -10,18 +10,24 @@ namespace data {
 
 Transaction::Transaction(Connection& connection) : connection_(connection) {
     connection_.Exec("BEGIN IMMEDIATE");
+    connection_.WriteBegun();
 }
 
 Transaction::~Transaction() {
+    if (done_) {
+        return;
+    }
     // A failed statement may already have ended the transaction; then there is nothing to undo.
-    if (!done_ && sqlite3_get_autocommit(connection_.Handle()) == 0) {
+    if (sqlite3_get_autocommit(connection_.Handle()) == 0) {
         sqlite3_exec(connection_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
+    connection_.WriteRolledBack();
 }
 
 void Transaction::Commit() {
     connection_.Exec("COMMIT");
     done_ = true;
+    connection_.WriteCommitted();
 }
 
 ReadTransaction::ReadTransaction(Connection& connection) : connection_(connection) {

@@ -19,6 +19,7 @@ struct Platform {
     Printers& printers;
     print::DestinationOpener& destinations;
     FileDialogs& files;
+    DeviceReadiness& devices;  // when the sounds and printers can be used without waiting
 };
 
 }  // namespace platform

@@ -4,8 +4,11 @@
 #include <QString>
 #include <QUrl>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+
+class QObject;
 
 namespace platform {
 
@@ -38,6 +41,19 @@ public:
     virtual ~Volumes() = default;
     // Nothing when the volume cannot be asked.
     virtual std::optional<std::uint32_t> SerialNumber(const std::string& root) = 0;
+};
+
+// The sounds and the printers take a while to get ready (their libraries loaded, the printers
+// asked for): the window asks for them once it is on the screen and goes on with them when they
+// are ready, so that getting them ready never delays it.
+class DeviceReadiness {
+public:
+    virtual ~DeviceReadiness() = default;
+    // Gets the sounds and printers ready, if that has not started, and then runs `ready` on the
+    // GUI thread, unless `context` is gone by then; at once when they are ready already.
+    virtual void WhenReady(QObject* context, std::function<void()> ready) = 0;
+    // Gets them ready now, waiting for it if it has started.
+    virtual void WaitUntilReady() = 0;
 };
 
 }  // namespace platform

@@ -11,8 +11,6 @@
 #include "Settings.h"
 #include "app/Uprincipal.h"
 #include "ui_Uprincipal.h"
-#include "widgets/Icons.h"
-#include "widgets/Looks.h"
 
 QString IntToHexTexto(std::uint32_t n) {
     static const char digits[] = "0123456789ABCDEF";
@@ -119,32 +117,12 @@ void Tfrmprincipal::BitBtn1Click() {
 }
 
 void Tfrmprincipal::setupAboutPage() {
-    const QString sans = QStringLiteral("MS Sans Serif");
-    const QColor tooltipBackground = palette().color(QPalette::ToolTipBase);
-    looks::setBackground(ui->Panel8, tooltipBackground);
-    // The shadowed title: the same text three times, each drawn over the one before.
-    looks::setLook(ui->Label33, sans, 24, looks::Bold | looks::Italic, colors::Silver);
-    looks::setLook(ui->Label27, sans, 24, looks::Bold | looks::Italic, colors::Teal);
-    looks::setLook(ui->Label17, sans, 24, looks::Bold | looks::Italic, colors::Navy);
-    looks::setLook(ui->Label16, sans, 16, looks::Bold, colors::Navy);
-    looks::setLook(ui->Label24, sans, 16, looks::Bold, colors::Navy);
-    looks::setLook(ui->Label26, sans, 13, looks::Bold | looks::Italic, colors::Green);
-    looks::setLook(ui->Label29, sans, 11, looks::Bold);
-    looks::setLook(ui->Label30, sans, 11, looks::Bold);
-    looks::setLook(ui->Label31, sans, 11, looks::Bold, colors::Blue);
-    looks::setLook(ui->Label32, sans, 11, looks::Bold, colors::Blue);
-    looks::setLook(ui->Label25, QStringLiteral("Garamond"), 16, looks::Underline, colors::Blue);
+    // The contact address, in the font the form gave it.
     ui->Label25->setText(QString::fromUtf8(settings::EmailContato));
     ui->Label25->adjustSize();
 
-    looks::setLook(ui->Memo1, sans, 11, looks::Plain, colors::Green);
-    QPalette memo = ui->Memo1->palette();
-    memo.setColor(QPalette::Base, tooltipBackground);
-    ui->Memo1->setPalette(memo);
     // The text area is the memo's viewport, which has a cursor of its own.
     ui->Memo1->viewport()->setCursor(Qt::ForbiddenCursor);
-
-    icons::showAboutPictureIn(ui->Image1);
 
     // The labels whose hint follows the mouse pointer, with no button pressed.
     const struct {

@@ -15,7 +15,6 @@
 #include "calc/TimeText.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
-#include "widgets/Icons.h"
 #include "widgets/Looks.h"
 #include "widgets/PlainTextValidator.h"
 #include "widgets/TimeEdit.h"
@@ -27,15 +26,12 @@ std::string dayColumn(const char* prefix, int day) { return prefix + std::to_str
 }  // namespace
 
 void Tfrmprincipal::setupCalculationPage() {
-    const QString sans = QStringLiteral("MS Sans Serif");
-    looks::setLook(ui->gpbFunc, sans, 11, looks::Bold, colors::Blue);
-    looks::setLook(ui->btnecalc, sans, 11, looks::Bold, colors::Maroon);
-    wire(ui->btnecalc, icons::Calculator, &Tfrmprincipal::btnecalcClick);
-    wire(ui->btnCalcF, icons::AddPerson, &Tfrmprincipal::btnCalcFClick);
-    wire(ui->btnSalvC, icons::Save, &Tfrmprincipal::btnSalvCClick);
-    wire(ui->btnCalcD, icons::NewDay, &Tfrmprincipal::btnCalcDClick);
-    wire(ui->btnFinalC, icons::Finish, &Tfrmprincipal::btnFinalCClick);
-    wire(ui->btnCancelC, icons::Cancel, &Tfrmprincipal::btnCancelCClick);
+    wire(ui->btnecalc, &Tfrmprincipal::btnecalcClick);
+    wire(ui->btnCalcF, &Tfrmprincipal::btnCalcFClick);
+    wire(ui->btnSalvC, &Tfrmprincipal::btnSalvCClick);
+    wire(ui->btnCalcD, &Tfrmprincipal::btnCalcDClick);
+    wire(ui->btnFinalC, &Tfrmprincipal::btnFinalCClick);
+    wire(ui->btnCancelC, &Tfrmprincipal::btnCancelCClick);
 
     // The day field takes no typed character but digits (editing keys, arrows and shortcuts
     // work; a paste keeps its digits), and a click into its text wraps the day round.
@@ -93,6 +89,10 @@ void Tfrmprincipal::setupCalculationPage() {
 }
 
 void Tfrmprincipal::tbsCalculoShow() {
+    if (!devicesStarted_) {
+        platform_.devices.WaitUntilReady();
+        startDevices();
+    }
     try {
         ui->ComboBox1->setCurrentIndex(0);
         applyTopButtons(true, false, true);

@@ -8,26 +8,25 @@
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
-#include "widgets/Icons.h"
 
 void Tfrmprincipal::setupCardList() {
     // Extras and Noturnas are shown through the mask "##:##:##", which for the stored
     // "hh:mm:ss" totals is the text itself; a total of 100 hours or more does not fit the mask
     // and is shown as stored rather than cut into a wrong time.
-    dsFicha2 =
-        std::make_unique<QueryGridLink>(qryFicha2,
-                                        std::vector<QueryGridLink::Column>{
-                                            {"CONTROLE", QStringLiteral("N.º"), 30},
-                                            {"NOME", QStringLiteral("Nome do Funcionário"), 165},
-                                            {"MES", QStringLiteral("Mês de Calculo"), 94},
-                                            {"T_HDIURNA", QStringLiteral("Trabalhadas"), 76},
-                                            {"T_EXTRA", QStringLiteral("Extras"), 70},
-                                            {"T_HNOTURNA", QStringLiteral("Noturnas"), 71},
-                                            {"H_MENOR", QStringLiteral("a Menor"), 73},
-                                        },
-                                        ui->DBGrid1);
-    wire(ui->btnzerar, icons::Zero, &Tfrmprincipal::btnzerarClick);
-    wire(ui->btnexcluir, icons::Delete, &Tfrmprincipal::btnexcluirClick);
+    dsFicha2 = std::make_unique<QueryGridLink>(
+        qryFicha2,
+        std::vector<QueryGridLink::Column>{
+            {"CONTROLE", QStringLiteral("N.º"), 30},
+            {"NOME", QStringLiteral("Nome do Funcionário"), 165},
+            {"MES", QStringLiteral("Mês de Calculo"), 94},
+            {"T_HDIURNA", QStringLiteral("Trabalhadas"), 76},
+            {"T_EXTRA", QStringLiteral("Extras"), 70},
+            {"T_HNOTURNA", QStringLiteral("Noturnas"), 71},
+            {"H_MENOR", QStringLiteral("a Menor"), 73},
+        },
+        ui->DBGrid1);
+    wire(ui->btnzerar, &Tfrmprincipal::btnzerarClick);
+    wire(ui->btnexcluir, &Tfrmprincipal::btnexcluirClick);
     setupCardListMenu();
     qryFicha2.BeforeOpen = [this] { stampCardList(); };
 }

@@ -2,35 +2,12 @@
 #include "app/Uprincipal.h"
 #include "ui/QueryEditLink.h"
 #include "ui_Uprincipal.h"
-#include "widgets/Icons.h"
-#include "widgets/Looks.h"
 #include "widgets/PlainTextValidator.h"
 
-namespace {
-
-// The light 3-D colour of a palette: halfway between the button face and its highlight. (Not
-// QPalette::Midlight, which some styles make darker than the face.)
-QColor light3D(const QPalette& palette) {
-    const QColor face = palette.color(QPalette::Button);
-    const QColor light = palette.color(QPalette::Light);
-    return QColor((face.red() + light.red()) / 2, (face.green() + light.green()) / 2,
-                  (face.blue() + light.blue()) / 2);
-}
-
-}  // namespace
-
 void Tfrmprincipal::setupInfoPage() {
-    const QString sans = QStringLiteral("MS Sans Serif");
-    looks::setBackground(ui->Panel2, light3D(palette()));
-    for (QWidget* w : {ui->Label5, ui->Label6, ui->Label7, ui->Label8}) {
-        looks::setLook(w, sans, 11, looks::Bold, colors::Blue);
-    }
-    for (QPushButton* b : {ui->btnAlterar, ui->btnSalvar, ui->btnCancelar}) {
-        looks::setLook(b, QStringLiteral("Garamond"), 13, looks::Plain, colors::Maroon);
-    }
-    wire(ui->btnAlterar, icons::Edit, &Tfrmprincipal::btnAlterarClick);
-    wire(ui->btnSalvar, icons::Save, &Tfrmprincipal::btnSalvarClick);
-    wire(ui->btnCancelar, icons::Cancel, &Tfrmprincipal::btnCancelarClick);
+    wire(ui->btnAlterar, &Tfrmprincipal::btnAlterarClick);
+    wire(ui->btnSalvar, &Tfrmprincipal::btnSalvarClick);
+    wire(ui->btnCancelar, &Tfrmprincipal::btnCancelarClick);
 
     dsinfo = std::make_unique<QueryEditLink>(qryInfo);
     dsinfo->Bind(ui->edtnomeemp, "Nome_Empresa");

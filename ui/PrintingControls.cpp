@@ -12,7 +12,6 @@
 #include "ui/QueryCards.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
-#include "widgets/Icons.h"
 
 namespace {
 
@@ -68,7 +67,7 @@ QString printerFailure(const print::PrintoutReport& report, int cards) {
 }  // namespace
 
 void Tfrmprincipal::setupPrinting() {
-    wire(ui->btnimprimir, icons::Print, &Tfrmprincipal::btnimprimirClick);
+    wire(ui->btnimprimir, &Tfrmprincipal::btnimprimirClick);
     // The destination is picked, never typed: the text box takes no key, paste, drop, middle
     // click or composed character.
     QLineEdit* text = ui->ComboBox1->lineEdit();

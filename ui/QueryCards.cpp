@@ -16,20 +16,15 @@ QueryCards::QueryCards(data::Query& query) : query_(query) {
     }
 }
 
+// Each value is looked up once: the printout reads every day of every card.
 print::CardRow QueryCards::Current() {
     print::CardRow row;
     row.NOME = text(nome_);
     row.MES = text(mes_);
     for (int d = 0; d < print::CardRow::kDays; ++d) {
-        if (const data::Field f = query_.FieldAt(dia_[d]); !f.IsNull()) {
-            row.DIA[d] = f.AsInteger();
-        }
-        if (const data::Field f = query_.FieldAt(noturna_[d]); !f.IsNull()) {
-            row.H_NOTURNA[d] = f.AsTime();
-        }
-        if (const data::Field f = query_.FieldAt(extra_[d]); !f.IsNull()) {
-            row.H_EXTRA[d] = f.AsTime();
-        }
+        row.DIA[d] = query_.FieldAt(dia_[d]).AsIntegerOrNull();
+        row.H_NOTURNA[d] = query_.FieldAt(noturna_[d]).AsTimeOrNull();
+        row.H_EXTRA[d] = query_.FieldAt(extra_[d]).AsTimeOrNull();
     }
     row.T_HNOTURNA = text(totals_[0]);
     row.T_EXTRA = text(totals_[1]);
@@ -39,11 +34,9 @@ print::CardRow QueryCards::Current() {
 }
 
 std::optional<int> QueryCards::Controle() {
-    const data::Field f = query_.FieldAt(controle_);
-    return f.IsNull() ? std::nullopt : std::optional<int>(f.AsInteger());
+    return query_.FieldAt(controle_).AsIntegerOrNull();
 }
 
 std::optional<std::string> QueryCards::text(int index) {
-    const data::Field f = query_.FieldAt(index);
-    return f.IsNull() ? std::nullopt : std::optional<std::string>(f.AsString());
+    return query_.FieldAt(index).AsStringOrNull();
 }

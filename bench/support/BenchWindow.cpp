@@ -29,7 +29,7 @@ std::unique_ptr<print::Destination> CountingDestinations::Open(const std::string
 }
 
 BenchWindow::BenchWindow(int cards) : folder_(std::make_unique<testsupport::TempDataFolder>()) {
-    fillCards(folder_->DatabaseFile(), cards);
+    copyCards(folder_->DatabaseFile(), cards);
     fakes.printers.names = {"Epson em LPT1:"};
     fakes.destinationsInUse = &destinations;
     services_.emplace(fakes.Get());

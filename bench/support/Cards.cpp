@@ -4,9 +4,12 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <stdexcept>
+#include <system_error>
 
-#include "bench/support/UntilIdle.h"
+#include "bench/support/Clock.h"
+#include "calc/Checksum.h"
 #include "data/Connection.h"
 #include "data/Schema.h"
 
@@ -21,7 +24,7 @@ PlainConnection::PlainConnection(const std::filesystem::path& file) {
     }
     sqlite3_busy_timeout(db_, data::Connection::kBusyTimeoutMs);
     Exec("PRAGMA synchronous = FULL");
-    Exec("PRAGMA cache_size = -32768");
+    Exec("PRAGMA cache_size = -8192");
 }
 
 PlainConnection::~PlainConnection() {
@@ -125,6 +128,56 @@ void fillCards(const std::filesystem::path& file, int count) {
     plain.Exec("COMMIT");
 }
 
+namespace {
+
+// Changed whenever bindStoredCard stores other values, so that older prepared cards are not used.
+constexpr const char* kCardsVersion = "stored-card-1";
+
+std::filesystem::path cardsFolder() {
+    if (const char* folder = std::getenv("DALVEK_BENCH_CARDS_FOLDER"); folder != nullptr && *folder) {
+        return folder;
+    }
+    return std::filesystem::temp_directory_path() / "dalvek-bench-cards";
+}
+
+}  // namespace
+
+std::filesystem::path preparedCards(int count) {
+    calc::Checksum sum;
+    sum.Add(data::schemaSql());
+    sum.Add(data::kCardKeyIndex);
+    sum.Add(kCardsVersion);
+    const std::filesystem::path folder = cardsFolder();
+    const std::filesystem::path file =
+        folder / ("cards-" + std::to_string(count) + "-" + std::to_string(sum.Value()) + ".db");
+    if (std::filesystem::exists(file)) {
+        return file;
+    }
+    std::filesystem::create_directories(folder);
+    // Made aside and renamed into place, so an interrupted run leaves no partial table behind.
+    std::string pattern = (folder / "making-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed for " + pattern);
+    }
+    const std::filesystem::path making = pattern;
+    const std::filesystem::path made = data::createDatabase(making);
+    fillCards(made, count);
+    std::filesystem::rename(made, file);
+    std::error_code ec;
+    std::filesystem::remove_all(making, ec);
+    return file;
+}
+
+void copyCards(const std::filesystem::path& file, int count) {
+    const std::filesystem::path source = preparedCards(count);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::path companion = file;
+        companion += suffix;
+        std::filesystem::remove(companion);
+    }
+    std::filesystem::copy_file(source, file, std::filesystem::copy_options::overwrite_existing);
+}
+
 }  // namespace benchsupport
 
 namespace benchsupport {
@@ -136,7 +189,7 @@ PlainCardTable::PlainCardTable(int cards) : cards_(cards) {
     }
     folder_ = pattern;
     const std::filesystem::path file = data::createDatabase(folder_ / "Dados");
-    fillCards(file, cards);
+    copyCards(file, cards);
     plain_ = std::make_unique<PlainConnection>(file);
     insert_ = plain_->Prepare(insertCardSql());
     delete_ = plain_->Prepare("DELETE FROM FICHA WHERE CONTROLE = ?1");

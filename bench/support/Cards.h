@@ -45,6 +45,17 @@ inline constexpr const char* kFinalizedMonth = "Março";
 // Stores cards 1..count in one transaction (the table must be empty).
 void fillCards(const std::filesystem::path& file, int count);
 
+// A database of the program's tables holding cards 1..count (fillCards), made the first time it
+// is asked for and kept for later runs in the benchmarks' card folder:
+// $DALVEK_BENCH_CARDS_FOLDER, else dalvek-bench-cards in the temporary folder. Its name carries the card count and a checksum of
+// the schema (tables and index) and of the cards' contents, so a changed schema makes a new one.
+// Throws std::runtime_error (or data::EngineError) when it cannot be made.
+std::filesystem::path preparedCards(int count);
+
+// Replaces the database `file`, which nothing may have open, with a copy of
+// preparedCards(count): a table of a million cards in about a second instead of a minute.
+void copyCards(const std::filesystem::path& file, int count);
+
 }  // namespace benchsupport
 
 namespace benchsupport {
@@ -71,5 +82,18 @@ class PlainCardTable {
     sqlite3_stmt* insert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
 };
+
+}  // namespace benchsupport
+
+namespace benchsupport {
+
+// The floor of printing every card: one plain statement over the cards in number order, stepped
+// with sqlite3_step through a connection with the engine's settings, the columns the printout
+// reads taken from each row as they come, and the bytes of each card built as the printout
+// builds them (print::appendCardLayout, and the empty lines after every third card); nothing
+// written anywhere. Returns how long it took, in nanoseconds, and the bytes built. Throws
+// std::runtime_error.
+long long plainPrintout(const std::filesystem::path& file, const std::string& company,
+                        std::size_t* bytes);
 
 }  // namespace benchsupport

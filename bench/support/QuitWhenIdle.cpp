@@ -1,16 +1,43 @@
-// Linked only into the benchmark's copies of the program and of the empty window: once the
-// event loop has started and then found nothing left to do (window shown, show step done,
-// every event handled), the process writes "idle <monotonic ns>" to its standard output and
-// ends its event loop (without closing the windows first). The program itself has no such
-// seam: its main is compiled unchanged.
-#include <QCoreApplication>
+// Linked only into the benchmark's copies of the program and of the floors: once the event loop
+// has started and then found nothing left to do (window shown, show step done, every event
+// handled), the process writes "idle <monotonic ns> peak <KiB>" (its peak resident size so far)
+// to its standard output. The program's main window also gets its sounds and printers ready
+// off its thread once it is on the screen and then runs the steps that need them (its
+// "devicesStarted" property turns true): the process waits for those as well, then writes
+// "started <monotonic ns>", and ends its event loop (without closing the windows first). The
+// program itself has no such seam: its main is compiled unchanged.
+#include <QApplication>
 #include <QThread>
 #include <QTimer>
+#include <QVariant>
+#include <QWidget>
 #include <cstdio>
 
 #include "bench/support/UntilIdle.h"
 
 namespace {
+
+// False while a window has the property "devicesStarted" and it is not yet true.
+bool devicesStarted() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const QVariant started = w->property("devicesStarted");
+        if (started.isValid() && !started.toBool()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void whenStarted() {
+    benchsupport::processEventsUntilIdle();
+    if (!devicesStarted()) {
+        QTimer::singleShot(1, whenStarted);
+        return;
+    }
+    std::printf("started %lld\n", benchsupport::monotonicNs());
+    std::fflush(stdout);
+    QCoreApplication::exit(0);
+}
 
 void whenIdle() {
     if (QThread::currentThread()->loopLevel() == 0) {
@@ -20,9 +47,10 @@ void whenIdle() {
         return;
     }
     benchsupport::processEventsUntilIdle();
-    std::printf("idle %lld\n", benchsupport::monotonicNs());
+    const long long now = benchsupport::monotonicNs();
+    std::printf("idle %lld peak %ld\n", now, benchsupport::peakResidentKiB());
     std::fflush(stdout);
-    QCoreApplication::exit(0);
+    whenStarted();
 }
 
 // Queued when the application object is made.

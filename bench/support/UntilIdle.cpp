@@ -1,10 +1,7 @@
 #include "bench/support/UntilIdle.h"
 
-#include <time.h>
-
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <algorithm>
 
 namespace benchsupport {
 
@@ -16,26 +13,6 @@ int processEventsUntilIdle(int maxPasses) {
         ++passes;
     }
     return passes;
-}
-
-long long monotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-double Samples::MedianUs() const {
-    if (ns_.empty()) {
-        return 0;
-    }
-    std::vector<long long> sorted = ns_;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t n = sorted.size();
-    const double middle =
-        n % 2 == 1
-            ? static_cast<double>(sorted[n / 2])
-            : (static_cast<double>(sorted[n / 2 - 1]) + static_cast<double>(sorted[n / 2])) / 2.0;
-    return middle / 1000.0;
 }
 
 }  // namespace benchsupport

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include "bench/support/Clock.h"
 
 namespace benchsupport {
 
@@ -9,19 +9,5 @@ namespace benchsupport {
 // that did something. Stops after `maxPasses`, so a window that keeps itself busy cannot hang a
 // benchmark.
 int processEventsUntilIdle(int maxPasses = 10000);
-
-// The monotonic clock in nanoseconds: the same clock in every process of the machine.
-long long monotonicNs();
-
-// Durations of the iterations of a benchmark, in nanoseconds.
-class Samples {
-  public:
-    void Add(long long ns) { ns_.push_back(ns); }
-    // The median in microseconds (0 without samples).
-    double MedianUs() const;
-
-  private:
-    std::vector<long long> ns_;
-};
 
 }  // namespace benchsupport

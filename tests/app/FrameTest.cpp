@@ -32,6 +32,48 @@ TEST_F(Frame, OpensOnTheInformationPageWithItsQueriesOpen) {
     EXPECT_EQ(Focus(), ui().btnAlterar);
 }
 
+// The chimes and the destination list wait for the sounds and printers, which the window asks
+// for once it is on the screen; the calculation page, where the list is, waits for them rather
+// than show an empty list.
+class FrameWithSlowDevices : public testsupport::MainWindowTest {
+protected:
+    bool StartsWindow() const override { return false; }
+};
+
+TEST_F(FrameWithSlowDevices, TheChimesAndTheListComeWhenTheSoundsAndPrintersAreReady) {
+    fakes.printers.names = {"Epson LX-300 em LPT1:"};
+    fakes.devices.hold = true;
+    StartWindow();
+    EXPECT_EQ(fakes.devices.asked, 1);
+    EXPECT_TRUE(fakes.sound.played.isEmpty());
+    EXPECT_EQ(ui().ComboBox1->count(), 0);
+    EXPECT_TRUE(window->qryFicha.Active()) << "the tables do not wait for the printers";
+
+    fakes.devices.Release();
+    EXPECT_EQ(fakes.sound.played, QStringList{"Sinos.wav"});
+    EXPECT_EQ(ui().ComboBox1->count(), 1);
+    Click(ui().btnec);
+    EXPECT_EQ(fakes.devices.waited, 0);
+    EXPECT_EQ(ui().ComboBox1->currentText(), "LPT1");
+    EXPECT_EQ(fakes.sound.played, QStringList{"Sinos.wav"});
+}
+
+TEST_F(FrameWithSlowDevices, TheCalculationPageWaitsForThemAndTheyComeOnce) {
+    fakes.printers.names = {"Epson LX-300 em LPT1:"};
+    fakes.devices.hold = true;
+    StartWindow();
+    Click(ui().btnec);
+    EXPECT_EQ(fakes.devices.waited, 1);
+    ASSERT_EQ(ui().pgctl->currentWidget(), ui().tbsCalculo);
+    EXPECT_EQ(ui().ComboBox1->currentText(), "LPT1");
+    EXPECT_EQ(fakes.sound.played, QStringList{"Sinos.wav"});
+
+    fakes.devices.Release();
+    EXPECT_EQ(fakes.sound.played, QStringList{"Sinos.wav"});
+    EXPECT_EQ(ui().ComboBox1->count(), 1);
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+}
+
 TEST_F(Frame, WindowMatchesItsLayout) {
     EXPECT_EQ(window->windowTitle(), "Dalvek - Sistema de Calculo de Cartão Ponto");
     EXPECT_EQ(window->size(), QSize(789, 412));

@@ -28,7 +28,7 @@ void say(const QString& line) {
 
 // Opens what exists, as the desktop would, and tells what it was asked.
 class TellingShell : public platform::Shell {
-public:
+  public:
     bool Open(const QUrl& url) override {
         say(QStringLiteral("open ") + url.toLocalFile());
         return QFileInfo::exists(url.toLocalFile());
@@ -51,9 +51,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     testsupport::FakePlatform fakes;
     TellingShell shell;
-    platform::Platform services{fakes.dialogs,     fakes.sound,   shell,
-                                fakes.clock,       fakes.volumes, fakes.printers,
-                                fakes.destinations, fakes.files};
+    platform::Platform services{fakes.dialogs,      fakes.sound,   shell,
+                                fakes.clock,        fakes.volumes, fakes.printers,
+                                fakes.destinations, fakes.files,   fakes.devices};
     Tfrmprincipal* window =
         startup::createMainWindow(services, QCoreApplication::applicationDirPath().toStdString());
     if (window == nullptr) {

@@ -25,10 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A program folder holding a copy of the executable and Dados/ with the empty tables.
+// A program folder holding a copy of the executable with its devices module, and Dados/ with
+// the empty tables.
 fs::path makeProgramFolder(const fs::path& at) {
     fs::create_directories(at);
     fs::copy_file(DALVEK_EXECUTABLE, at / "SistemaDalvek");
+    fs::copy_file(DALVEK_DEVICES_MODULE, at / fs::path(DALVEK_DEVICES_MODULE).filename());
     data::createDatabase(at / "Dados");
     return at;
 }
@@ -56,10 +58,33 @@ void startAndStop(const fs::path& folder, const fs::path& configHome) {
     ASSERT_TRUE(program.waitForStarted(10000));
     const fs::path shm = folder / "Dados" / "dalvek.db-shm";
     const bool opened = QTest::qWaitFor([&] { return fs::exists(shm); }, 20000);
+    // Time for the module of the sounds and printers, loaded once the window is on the screen.
+    QTest::qWait(300);
     EXPECT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
     program.kill();
     program.waitForFinished(10000);
     ASSERT_TRUE(opened) << "the window never opened the tables in " << folder;
+    // The module of the sounds and printers beside it was loaded and used.
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_FALSE(errors.contains("sem sons e sem impressoras")) << errors.toStdString();
+}
+
+// The libraries of the sounds and the printers are not loaded with the program: its module
+// loads them while the window comes up.
+TEST(StartUp, TheProgramLeavesTheSoundAndPrinterLibrariesToItsModule) {
+    const auto needed = [](const char* file) {
+        QProcess readelf;
+        readelf.start("readelf", {"--dynamic", file});
+        EXPECT_TRUE(readelf.waitForFinished(10000));
+        return QString::fromUtf8(readelf.readAllStandardOutput());
+    };
+    const QString program = needed(DALVEK_EXECUTABLE);
+    ASSERT_TRUE(program.contains("libQt6Widgets")) << program.toStdString();
+    EXPECT_FALSE(program.contains("libcups")) << program.toStdString();
+    EXPECT_FALSE(program.contains("libQt6Multimedia")) << program.toStdString();
+    const QString module = needed(DALVEK_DEVICES_MODULE);
+    EXPECT_TRUE(module.contains("libcups")) << module.toStdString();
+    EXPECT_TRUE(module.contains("libQt6Multimedia")) << module.toStdString();
 }
 
 TEST(StartUp, TheAliasFollowsTheProgramFolder) {

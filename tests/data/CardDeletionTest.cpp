@@ -2,6 +2,7 @@
 // number and its stored content, while another copy of the program writes the same table.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -168,6 +169,30 @@ TEST_F(CardDeletion, ClearingByTheBackupKeepsWhatWasStoredAfterItsRead) {
     EXPECT_EQ(result.deleted, 3);
     EXPECT_EQ(result.kept, 1);
     EXPECT_EQ(Stored(), std::vector<std::int64_t>{4});
+}
+
+// The pages a clearing empties are given back without being zeroed one by one: the log gets the
+// few pages that change, not a copy of the whole table (SQLite built with SECURE_DELETE would
+// write every page of it).
+TEST_F(CardDeletion, ClearingManyCardsWritesLittleToTheLog) {
+    other.Exec(
+        "WITH RECURSIVE n(x) AS (SELECT 4 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
+        "INSERT INTO FICHA (CONTROLE, NOME, MES, T_EXTRA) "
+        "SELECT x, printf('Funcionário %040d', x), 'Março', printf('%0200d', x) FROM n");
+    other.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    list.Close();
+    const data::ReadStamp stamp =
+        data::readStamp(safety::sqliteConnection(folder.Session(), data::kAliasHoras, false));
+    list.Open();
+    const data::ClearResult result =
+        data::clearCardsAsListed(Writer(), stamp, [] { return std::vector<ListedCard>{}; });
+    EXPECT_EQ(result.deleted, 3000);
+    EXPECT_TRUE(Stored().empty());
+    const auto table = std::filesystem::file_size(folder.DatabaseFile());
+    auto log = folder.DatabaseFile();
+    log += "-wal";
+    EXPECT_GT(table, 1000u * 1000u);
+    EXPECT_LT(std::filesystem::file_size(log), table / 10);
 }
 
 TEST_F(CardDeletion, ALockedDatabaseFailsWithNothingDeleted) {

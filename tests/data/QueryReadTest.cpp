@@ -175,6 +175,16 @@ TEST_P(QueryReadTest, ValuesReadAsTextIntegerOrTime) {
     }
     EXPECT_EQ(f("DIA6").AsInteger(), 0);
     EXPECT_EQ(f("H_EXTRA6").AsTime(), TimeValue());
+    // The readers that tell null apart: the same values, nothing for null, the same refusals.
+    EXPECT_EQ(f("DIA5").AsIntegerOrNull(), 5);
+    EXPECT_EQ(f("H_EXTRA5").AsTimeOrNull(), TimeValue::FromHMS(1, 30));
+    EXPECT_EQ(f("T_EXTRA").AsStringOrNull(), "152:40:00");
+    EXPECT_EQ(f("DIA5").AsStringOrNull(), "5");
+    EXPECT_EQ(f("DIA6").AsIntegerOrNull(), std::nullopt);
+    EXPECT_EQ(f("H_EXTRA6").AsTimeOrNull(), std::nullopt);
+    EXPECT_EQ(f("H_MENOR").AsStringOrNull(), std::nullopt);
+    EXPECT_THROW(f("NOME").AsIntegerOrNull(), EngineError);
+    EXPECT_THROW(f("DIA5").AsTimeOrNull(), EngineError);
 }
 
 TEST_P(QueryReadTest, EndAndBeginningFollowTheMoves) {

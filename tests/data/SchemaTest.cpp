@@ -109,6 +109,9 @@ TEST_F(SchemaTest, CreatesBothTablesColumnByColumnInWalMode) {
     EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA"), 0);
     EXPECT_EQ(db.Int("SELECT count(*) FROM Info"), 0);
     EXPECT_EQ(db.Int("SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), 2);
+    EXPECT_EQ(db.Text("SELECT tbl_name FROM sqlite_schema WHERE type = 'index' AND name = '" +
+                      std::string(data::kCardKeyIndex) + "'"),
+              "FICHA");
 }
 
 TEST_F(SchemaTest, CreatesAMissingDataFolderAndLeavesNoTemporaryFile) {
@@ -158,6 +161,44 @@ TEST_F(SchemaTest, ToolCreatesTheTablesThenRefusesToTouchThem) {
     EXPECT_EQ(after.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
     RawDatabase db(folder.DatabaseFile());
     EXPECT_EQ(db.Text("SELECT NOME FROM FICHA WHERE CONTROLE = 1"), "Maria");
+}
+
+// A file made by an older version has no index of the card numbers: the tool adds it, changing
+// no table and no card, and says so; once there, it changes nothing. It never creates a file.
+TEST_F(SchemaTest, ToolBringsAnOlderFileUpToDateChangingNoCard) {
+    data::createDatabase(folder.DataFolder());
+    {
+        RawDatabase db(folder.DatabaseFile());
+        db.Exec(std::string("DROP INDEX ") + data::kCardKeyIndex);
+        db.InsertCard(1, "Maria");
+        db.InsertCard(7, "José");
+    }
+    const ToolRun first = runTool("--atualizar " + folder.DataFolder().string());
+    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("Índice das fichas acrescentado"), std::string::npos)
+        << first.output;
+    {
+        RawDatabase db(folder.DatabaseFile());
+        EXPECT_EQ(db.Int("SELECT count(*) FROM sqlite_schema WHERE name = '" +
+                         std::string(data::kCardKeyIndex) + "'"),
+                  1);
+        EXPECT_EQ(db.Ints("SELECT CONTROLE FROM FICHA ORDER BY 1"),
+                  (std::vector<std::int64_t>{1, 7}));
+        EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
+    }
+    const std::string before = contentsOf(folder.DatabaseFile());
+    const ToolRun second = runTool("--atualizar " + folder.DataFolder().string());
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(second.output.find("já está atualizado"), std::string::npos) << second.output;
+    EXPECT_EQ(contentsOf(folder.DatabaseFile()), before);
+
+    const fs::path empty = folder.Root() / "vazia";
+    fs::create_directories(empty);
+    const ToolRun missing = runTool("--atualizar " + empty.string());
+    EXPECT_EQ(missing.status, 1) << missing.output;
+    EXPECT_NE(missing.output.find("nada foi alterado"), std::string::npos) << missing.output;
+    EXPECT_TRUE(fs::is_empty(empty));
+    EXPECT_EQ(runTool("--atualizar").status, 2);
 }
 
 TEST_F(SchemaTest, ToolWithoutAFolderShowsItsUse) {

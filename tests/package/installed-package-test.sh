@@ -136,7 +136,7 @@ wait_for() {  # seconds, command...
 # -- Installed: the layout, the group, the shared data folder and its empty tables.
 echo "installing $deb"
 apt_get install "$deb"
-for f in SistemaDalvek dalvek-criar-tabelas Sinos.wav Tiro.wav Explosao.wav Palmas.wav \
+for f in SistemaDalvek dalvek-dispositivos.so dalvek-criar-tabelas Sinos.wav Tiro.wav Explosao.wav Palmas.wav \
     Leia-me.txt; do
     [ -f "$program/$f" ] || fail "$program/$f is missing"
 done

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -96,6 +98,34 @@ public:
     int failAt = 0;
 };
 
+// Sounds and printers ready at once: the steps that wait for them run when asked; with `hold`,
+// they run only at Release() (for the contexts still there), as when loading the sounds and
+// printers takes a while.
+class FakeReadiness : public platform::DeviceReadiness {
+public:
+    void WhenReady(QObject* context, std::function<void()> ready) override {
+        ++asked;
+        if (hold) {
+            held.emplace_back(context, std::move(ready));
+        } else {
+            ready();
+        }
+    }
+    void WaitUntilReady() override { ++waited; }
+    void Release() {
+        hold = false;
+        for (auto& [context, ready] : std::exchange(held, {})) {
+            if (context) {
+                ready();
+            }
+        }
+    }
+    bool hold = false;
+    int asked = 0;
+    int waited = 0;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> held;
+};
+
 // Stands in for the operator at the save dialog: records each dialog, with what the window
 // suggested, and answers with `answer` (nothing: the operator cancels).
 class FakeFileDialogs : public platform::FileDialogs {
@@ -123,6 +153,7 @@ struct FakePlatform {
     FakeVolumes volumes;
     FakePrinters printers;
     FakeDestinations destinations;
+    FakeReadiness devices;
     FakeFileDialogs files;
 
     platform::Printers* printersInUse = &printers;
@@ -130,7 +161,8 @@ struct FakePlatform {
 
     platform::Platform Get() {
         return platform::Platform{
-            dialogs, sound, shell, clock, volumes, *printersInUse, *destinationsInUse, files};
+            dialogs, sound,   shell, clock, volumes, *printersInUse, *destinationsInUse,
+            files,   devices};
     }
 };
 

@@ -6,5 +6,7 @@ add_library(dalvek_testsupport_pdf STATIC
 target_include_directories(dalvek_testsupport_pdf PUBLIC ${PROJECT_SOURCE_DIR})
 set_target_properties(dalvek_testsupport_pdf PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 
-add_library(dalvek_testsupport_guimain STATIC ${CMAKE_CURRENT_LIST_DIR}/GuiTestMain.cpp)
-target_link_libraries(dalvek_testsupport_guimain PUBLIC Qt6::Gui GTest::gtest)
+if(TARGET GTest::gtest)
+    add_library(dalvek_testsupport_guimain STATIC ${CMAKE_CURRENT_LIST_DIR}/GuiTestMain.cpp)
+    target_link_libraries(dalvek_testsupport_guimain PUBLIC Qt6::Gui GTest::gtest)
+endif()
