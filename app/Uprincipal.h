@@ -171,6 +171,7 @@ private:
     bool cardsOnServer() noexcept;  // false also when the alias cannot be resolved
     bool deleteListedCard(const data::ListedCard& card);
     void clearCardsOnServer(data::pg::PgDatabase& server, BusyCursor& cursor);
+    void showClearing(const data::ClearResult& cleared, BusyCursor& cursor);
     void stampCardList();
     std::optional<data::BackupFile> backUpFirst(BusyCursor& cursor,
                                                 const data::TakeControl& control = {});

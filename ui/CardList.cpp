@@ -135,14 +135,7 @@ void Tfrmprincipal::btnzerarClick() {
             }
             return listed.value_or(std::vector<data::ListedCard>{});
         });
-        qryFicha.Close();
-        qryFicha2.Close();
-        qryFicha.Open();
-        qryFicha2.Open();
-        if (cleared.kept > 0) {
-            cursor.Restore();
-            showCardsKept(cleared.kept);
-        }
+        showClearing(cleared, cursor);
     } catch (const std::exception&) {
         cursor.Restore();
         platform_.dialogs.ShowMessage(
@@ -155,7 +148,12 @@ void Tfrmprincipal::btnzerarClick() {
 void Tfrmprincipal::clearCardsOnServer(data::pg::PgDatabase& server, BusyCursor& cursor) {
     const std::vector<data::ListedCard> listed = data::listedCards(qryFicha2);
     platform_.sound.Play(QStringLiteral("Explosao.wav"));
-    const data::ClearResult cleared = data::pg::clearListedCards(server, listed);
+    showClearing(data::pg::clearListedCards(server, listed), cursor);
+}
+
+// After a clearing on either engine: both card lists read again, and the cards stored
+// meanwhile that it kept are told.
+void Tfrmprincipal::showClearing(const data::ClearResult& cleared, BusyCursor& cursor) {
     qryFicha.Close();
     qryFicha2.Close();
     qryFicha.Open();
