@@ -135,10 +135,12 @@ void Tfrmprincipal::resumeCardFocus() {
 }
 
 void Tfrmprincipal::cbxmesEnter() {
-    // Dropped once the focus change is over, so that the list opens over a settled window.
+    // Dropped once the focus change is over, so that the list opens over a settled window. The
+    // month shown is selected, as a time field's text is, so that a month typed replaces it.
     QTimer::singleShot(0, ui->cbxmes, [this] {
         if (ui->cbxmes->hasFocus()) {
             ui->cbxmes->showPopup();
+            ui->cbxmes->lineEdit()->selectAll();
         }
     });
 }

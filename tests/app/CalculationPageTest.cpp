@@ -504,13 +504,16 @@ TEST_F(CalcPage, TheMonthIsStoredAsTypedWithItsListOpenOrClosed) {
     struct Case {
         const char* name;
         bool listOpen;
+        bool selectAll;  // Ctrl+A first; else the month shown is typed over as it came in
         const char* typed;
         const char* stored;
     };
     const Case cases[] = {
-        {"list open", true, "Outono 2026", "Outono 2026"},
-        {"list open, longer than the column", true, "Outono de 2026 inteiro", "Outono de 2026 "},
-        {"list closed", false, "Ma", "Ma"},
+        {"list open", true, true, "Outono 2026", "Outono 2026"},
+        {"list open, over the month shown", true, false, "Dezembro", "Dezembro"},
+        {"list open, longer than the column", true, true, "Outono de 2026 inteiro",
+         "Outono de 2026 "},
+        {"list closed", false, true, "Ma", "Ma"},
     };
     QAbstractItemView* list = ui().cbxmes->view();
     for (const Case& c : cases) {
@@ -527,7 +530,9 @@ TEST_F(CalcPage, TheMonthIsStoredAsTypedWithItsListOpenOrClosed) {
             QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier);
         } else {
             ASSERT_EQ(Focus(), list);
-            QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier);  // over "Janeiro"
+            if (c.selectAll) {
+                QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier);  // over "Janeiro"
+            }
         }
         TypeText(Focus(), QString::fromUtf8(c.typed));
         EXPECT_EQ(list->isVisible(), c.listOpen);
