@@ -133,9 +133,15 @@ void PgRows::Fetch(int position) {
             wanted.push_back(std::move(id));
         }
     }
+    // Prepared once: the columns by name rather than *, so that a column another computer
+    // adds to the table changes nothing this statement returns.
     const std::string id = IdColumn();
+    std::string columns;
+    for (const std::string& column : table_->columns) {
+        columns += ", " + column;
+    }
     const PgResult result =
-        database_->Server().ExecCached("SELECT " + id + ", * FROM " + table_->identifier +
+        database_->Server().ExecCached("SELECT " + id + columns + " FROM " + table_->identifier +
                                            " WHERE " + id + " = ANY($1::" + IdArrayType() + ")",
                                        {arrayLiteral(wanted)});
     for (int row = 0; row < result.Rows(); ++row) {

@@ -100,6 +100,17 @@ TEST_F(ServerKeysTest, AChangeRolledBackOrNotOfTheKeysKeepsTheKeys) {
     EXPECT_EQ(q.qryFicha2.ValueAt(1, 1), data::Value(std::string("Cida")));
 }
 
+TEST_F(ServerKeysTest, AColumnAnotherComputerAddsChangesNothingTheQueriesRead) {
+    EXPECT_EQ(Reopened(q.qryFicha2), Stored());
+    EXPECT_EQ(q.qryFicha2.ValueAt(4, 1), data::Value(std::string("Ana")));
+    other.Exec("ALTER TABLE FICHA ADD COLUMN OBS TEXT DEFAULT 'x'");
+    EXPECT_EQ(Reopened(q.qryFicha), Stored());
+    Post(6);
+    EXPECT_EQ(Reopened(q.qryFicha2), Stored());
+    EXPECT_EQ(q.qryFicha2.ValueAt(5, 1), data::Value(std::string("Bia")));
+    EXPECT_EQ(q.qryFicha2.FieldCount(), 132);
+}
+
 TEST_F(ServerKeysTest, OwnInsertsAndDeletesAreMendedInPlaceUnlessAnotherWroteBefore) {
     const struct {
         const char* before;  // by the other connection, after the keys were read
