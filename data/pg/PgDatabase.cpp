@@ -249,7 +249,7 @@ int PgDatabase::Execute(const QueryText& query) {
     PgConnection& server = Server();
     // A delete of a table whose keys are kept returns what it deleted and the number its
     // statement gave the table, so the kept keys are mended rather than read again.
-    const ServerTable* kept = KeptTableDeletedFrom(query.sql);
+    const ServerTable* kept = server.InTransaction() ? nullptr : KeptTableDeletedFrom(query.sql);
     if (kept) {
         while (!bound.sql.empty() && (bound.sql.back() == ';' ||
                                       std::isspace(static_cast<unsigned char>(bound.sql.back())))) {

@@ -183,13 +183,14 @@ void PgRows::Insert(int position, const Row& values) {
     // One statement: the server writes the whole row or nothing, in a transaction of its own.
     std::string id;
     std::optional<std::int64_t> version;
+    const bool alone = !database_->Server().InTransaction();  // a transaction of its own
     try {
         const PgResult written =
             database_->Server().ExecCached("INSERT INTO " + table_->identifier + " (" + names +
                                                ") VALUES (" + slots + ") RETURNING " + returning,
                                            params);
         id = std::string(written.Text(0, 0));
-        if (table_->countsChanges && !written.IsNull(0, 1)) {
+        if (table_->countsChanges && alone && !written.IsNull(0, 1)) {
             version = serverNumber(written.Text(0, 1));
         }
     } catch (const PgError& e) {

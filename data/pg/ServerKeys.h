@@ -16,9 +16,9 @@ struct ServerTable;
 // Every key of a table that counts its changes, ascending, kept for one connection so that
 // reopening a query over the whole table in key order reads one number instead of every key.
 //
-// Each statement that inserts, deletes, clears or renumbers rows of such a table, whoever sends
-// it (another computer, psql), adds one to the table's row in the counter table in its own
-// transaction (a trigger, see ServerSchema.h). The keys are read together with that number in
+// Each transaction that inserts, deletes, clears or renumbers rows of such a table, whoever
+// sends it (another computer, psql), adds one to the table's row in the counter table (a
+// trigger, see ServerSchema.h). The keys are read together with that number in
 // one statement, so in one snapshot; a later opening that finds the number unchanged knows that
 // no one has changed the keys since. The program's own inserts and deletes learn the number
 // their statement wrote: when it is one more than the number of the kept keys, no one else
@@ -31,9 +31,10 @@ class ServerKeys {
     // else read again (and kept, when the table counts its changes). Throws PgError.
     KeyList Current(PgConnection& server, const ServerTable& table);
 
-    // Told after a statement of this connection that inserted and deleted these keys committed;
-    // `version` is the number its statement gave the table (nothing when unknown). Never
-    // throws beyond std::bad_alloc.
+    // Told after a transaction of this connection, of one statement that inserted and deleted
+    // these keys, committed; `version` is the number its statement gave the table (nothing
+    // when unknown, or when the statement ran inside a longer transaction, whose other
+    // changes it cannot tell). Never throws beyond std::bad_alloc.
     void Written(const ServerTable& table, std::optional<std::int64_t> version,
                  std::span<const std::int64_t> inserted, std::span<const std::int64_t> deleted);
     // Whether keys of the table are kept. Never throws.

@@ -16,10 +16,11 @@ class PgConnection;
 // and the program's queries find them in any case ("Select * from Ficha order by Controle").
 
 // FICHA counts its changes: a statement-level trigger adds one, in the writer's transaction, to
-// FICHA's row of the counter table before each INSERT, DELETE, TRUNCATE or UPDATE of CONTROLE,
-// whoever sends it, and leaves the new number in the transaction's setting kVersionSetting +
-// the table's name, for the statement's RETURNING (ServerKeys.h). Made with the two tables; a
-// server whose tables were made without it still works, reading the keys on every opening.
+// FICHA's row of the counter table before the transaction's first INSERT, DELETE, TRUNCATE or
+// UPDATE of CONTROLE, whoever sends it, and leaves the new number in the transaction's setting
+// kVersionSetting + the table's name, for the statement's RETURNING (ServerKeys.h). Made with the
+// two tables; a server whose tables were made without it still works, reading the keys on every
+// opening.
 inline constexpr const char* kChangeCounterTable = "dalvek_versoes";
 inline constexpr const char* kChangeCounterFunction = "dalvek_conta_mudanca";
 inline constexpr const char* kVersionSetting = "dalvek.versao_";

@@ -90,13 +90,30 @@ TEST_F(ServerKeysTest, WhatAnotherConnectionWroteIsListedOnTheNextOpening) {
     }
 }
 
-TEST_F(ServerKeysTest, AChangeRolledBackOrNotOfTheKeysKeepsTheKeys) {
-    EXPECT_EQ(Reopened(q.qryFicha2), Stored());
-    const auto counted = other.Text("SELECT versao FROM dalvek_versoes");
-    other.Exec("BEGIN; INSERT INTO FICHA (CONTROLE) VALUES (8); ROLLBACK");
-    other.Exec("UPDATE FICHA SET NOME = 'Cida' WHERE CONTROLE = 2");
-    EXPECT_EQ(other.Text("SELECT versao FROM dalvek_versoes"), counted);  // no key changed
-    EXPECT_EQ(Reopened(q.qryFicha2), Stored());
+TEST_F(ServerKeysTest, TheCounterMovesOnceForEachTransactionThatChangedTheKeys) {
+    const struct {
+        const char* change;
+        int moves;
+    } cases[] = {
+        {"INSERT INTO FICHA (CONTROLE) VALUES (8)", 1},
+        {"BEGIN; INSERT INTO FICHA (CONTROLE) VALUES (8); INSERT INTO FICHA (CONTROLE) VALUES (9); "
+         "DELETE FROM FICHA WHERE CONTROLE = 8; COMMIT",
+         1},
+        {"BEGIN; SAVEPOINT a; INSERT INTO FICHA (CONTROLE) VALUES (8); ROLLBACK TO a; "
+         "INSERT INTO FICHA (CONTROLE) VALUES (9); COMMIT",
+         1},
+        {"BEGIN; INSERT INTO FICHA (CONTROLE) VALUES (8); ROLLBACK", 0},
+        {"UPDATE FICHA SET NOME = 'Cida' WHERE CONTROLE = 2", 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.change);
+        other.Exec("DELETE FROM FICHA WHERE CONTROLE > 5");
+        EXPECT_EQ(Reopened(q.qryFicha2), Stored());
+        const auto before = std::stoll(*other.Text("SELECT versao FROM dalvek_versoes"));
+        other.Exec(k.change);
+        EXPECT_EQ(std::stoll(*other.Text("SELECT versao FROM dalvek_versoes")), before + k.moves);
+        EXPECT_EQ(Reopened(q.qryFicha2), Stored());
+    }
     EXPECT_EQ(q.qryFicha2.ValueAt(1, 1), data::Value(std::string("Cida")));
 }
 
