@@ -170,7 +170,7 @@ const ServerTable& PgDatabase::Table(const std::string& name) {
         "SELECT a.attname, a.atttypid, a.atttypmod, "
         "  EXISTS (SELECT 1 FROM pg_catalog.pg_index i WHERE i.indrelid = a.attrelid "
         "          AND i.indisprimary AND i.indnatts = 1 AND i.indkey[0] = a.attnum), "
-        "  pg_catalog.quote_ident(c.relname), c.relname, "
+        "  pg_catalog.quote_ident(c.relname), c.relname, c.oid, "
         // The change counter's trigger: statement-level, enabled, firing on every change of
         // the keys (an UPDATE of any column, or of the key column).
         "  EXISTS (SELECT 1 FROM pg_catalog.pg_trigger t "
@@ -202,6 +202,7 @@ const ServerTable& PgDatabase::Table(const std::string& name) {
     table.name = name;
     table.identifier = std::string(columns.Text(0, 4));
     table.relation = std::string(columns.Text(0, 5));
+    table.oid = std::string(columns.Text(0, 6));
     std::vector<FieldDef> defs;
     for (int row = 0; row < columns.Rows(); ++row) {
         FieldDef def =
@@ -213,7 +214,7 @@ const ServerTable& PgDatabase::Table(const std::string& name) {
         }
         defs.push_back(std::move(def));
     }
-    table.countsChanges = table.keyColumn >= 0 && columns.Text(0, 6) == "t";
+    table.countsChanges = table.keyColumn >= 0 && columns.Text(0, 7) == "t";
     table.fields = std::make_shared<const FieldSet>(std::move(defs));
     return tables_.emplace(key, std::move(table)).first->second;
 }

@@ -18,6 +18,7 @@ struct ServerTable {
     std::string name;        // as the query wrote it
     std::string identifier;  // the table in SQL, quoted as the server folded the name
     std::string relation;    // the server's name of it, unquoted
+    std::string oid;         // and its number in the catalogue
     std::shared_ptr<const FieldSet> fields;
     std::vector<std::string> columns;  // each column in SQL, quoted as the server names it
     int keyColumn = -1;                // -1: the table has no key (the company table)

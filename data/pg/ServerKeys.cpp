@@ -44,11 +44,17 @@ KeyList keysOfArray(std::string_view text) {
 }  // namespace
 
 KeyList ServerKeys::Current(PgConnection& server, const ServerTable& table) {
+    // The number, while the trigger that moves it is still there and enabled (it was when the
+    // table's columns were read): a trigger dropped or disabled since gives none.
     const std::string version =
-        "(SELECT versao FROM " + std::string(kChangeCounterTable) + " WHERE tabela = $1::text)";
+        "(SELECT versao FROM " + std::string(kChangeCounterTable) +
+        " WHERE tabela = $1::text AND EXISTS (SELECT 1 FROM pg_catalog.pg_trigger t "
+        "JOIN pg_catalog.pg_proc p ON p.oid = t.tgfoid WHERE t.tgrelid = $2::oid "
+        "AND p.proname = $3::text AND t.tgenabled IN ('O', 'A')))";
+    const PgParams params{table.relation, table.oid, kChangeCounterFunction};
     if (table.countsChanges) {
         if (const auto it = kept_.find(table.relation); it != kept_.end()) {
-            const PgResult now = server.ExecCached("SELECT " + version, {table.relation});
+            const PgResult now = server.ExecCached("SELECT " + version, params);
             if (!now.IsNull(0, 0) && serverNumber(now.Text(0, 0)) == it->second.version) {
                 return it->second.keys;
             }
@@ -62,7 +68,7 @@ KeyList ServerKeys::Current(PgConnection& server, const ServerTable& table) {
         server.Exec("SELECT " + (table.countsChanges ? version : std::string("NULL")) +
                         ", (SELECT array_agg(k) FROM (SELECT " + key + " AS k FROM " +
                         table.identifier + " ORDER BY " + key + ") AS keys)",
-                    table.countsChanges ? PgParams{table.relation} : PgParams{});
+                    table.countsChanges ? params : PgParams{});
     KeyList keys = read.IsNull(0, 1) ? KeyList() : keysOfArray(read.Text(0, 1));
     if (table.countsChanges && !read.IsNull(0, 0)) {
         if (const auto number = serverNumber(read.Text(0, 0))) {

@@ -13,8 +13,9 @@ namespace {
 
 // The counter table and its trigger (see ServerSchema.h). The trigger runs before the
 // statement, so a writer takes the counter's row lock before any row lock of FICHA: two
-// writers queue on it rather than deadlock. ON CONFLICT makes a missing row again. A counter
-// left by tables dropped and made again keeps counting from its number, never from 0 again,
+// writers queue on it rather than deadlock. It fires always, also for a session that
+// replays changes (session_replication_role = replica). ON CONFLICT makes a missing row again. A
+// counter left by tables dropped and made again keeps counting from its number, never from 0 again,
 // so a number once read never comes back for other keys. A transaction adds one only once,
 // at its first change (the settings, local to it, say it did; a savepoint rolled back undoes
 // both): others see all its changes or none, and a copy of a million rows, one statement each,
@@ -43,6 +44,7 @@ $$;
 CREATE TRIGGER dalvek_conta_mudancas
     BEFORE INSERT OR DELETE OR TRUNCATE OR UPDATE OF controle ON ficha
     FOR EACH STATEMENT EXECUTE FUNCTION dalvek_conta_mudanca();
+ALTER TABLE ficha ENABLE ALWAYS TRIGGER dalvek_conta_mudancas;
 )";
 
 }  // namespace

@@ -163,6 +163,25 @@ TEST_F(ServerKeysTest, OwnInsertsAndDeletesAreMendedInPlaceUnlessAnotherWroteBef
     }
 }
 
+TEST_F(ServerKeysTest, ATriggerDroppedOrDisabledWhileTheProgramRunsStopsTheKeepingAtOnce) {
+    const char* changes[] = {
+        "ALTER TABLE FICHA DISABLE TRIGGER dalvek_conta_mudancas",
+        "DROP TRIGGER dalvek_conta_mudancas ON FICHA",
+    };
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        EngineFolder folder{Engine::Server, engine.Server()};
+        RawServer raw{folder.Conninfo()};
+        data::StandardQueries queries{folder.Session()};
+        EXPECT_EQ(Reopened(queries.qryFicha2), Keys{});
+        raw.Exec(change);
+        raw.Exec("INSERT INTO FICHA (CONTROLE) VALUES (1)");
+        EXPECT_EQ(Reopened(queries.qryFicha2), (Keys{1}));
+        raw.Exec("INSERT INTO FICHA (CONTROLE) VALUES (2)");
+        EXPECT_EQ(Reopened(queries.qryFicha2), (Keys{1, 2}));
+    }
+}
+
 TEST_F(ServerKeysTest, AServerWhoseTablesDoNotCountTheirChangesReadsTheKeysOnEveryOpening) {
     const char* servers[] = {
         // Tables made before the counter, or with it taken away.
