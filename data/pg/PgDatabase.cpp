@@ -272,9 +272,7 @@ int PgDatabase::Execute(const QueryText& query) {
         std::vector<std::int64_t> deleted;
         std::optional<std::int64_t> version;
         for (int row = 0; row < result.Rows(); ++row) {
-            if (const auto key = serverNumber(result.Text(row, 0))) {
-                deleted.push_back(*key);
-            }
+            deleted.push_back(serverKey(result.Text(row, 0)));
             version = result.IsNull(row, 1) ? std::nullopt : serverNumber(result.Text(row, 1));
         }
         keys_.Written(*kept, version, {}, deleted);

@@ -27,15 +27,6 @@ std::string arrayLiteral(const std::vector<std::string>& ids) {
     return text + "}";
 }
 
-// A key as the server writes it. Throws EngineError for any other text.
-std::int64_t keyOf(std::string_view text) {
-    const std::optional<std::int64_t> key = serverNumber(text);
-    if (!key) {
-        throw EngineError("the server gave \"" + std::string(text) + "\" for a key");
-    }
-    return *key;
-}
-
 // Whether the query asks for every row of a table with a key, in the key's order: its keys are
 // then the ones the connection keeps.
 bool everyRowByKey(const ServerTable& table, std::string_view rest) {
@@ -69,7 +60,7 @@ std::unique_ptr<PgRows> PgRows::Open(std::shared_ptr<PgDatabase> database, const
             if (table.keyColumn < 0) {
                 rows->places_.emplace_back(ids.Text(row, 0));
             } else {
-                keys.Add(keyOf(ids.Text(row, 0)));
+                keys.Add(serverKey(ids.Text(row, 0)));
             }
         }
         rows->keys_ = keys.Build();
@@ -91,7 +82,7 @@ std::string PgRows::IdAt(int position) const {
 
 void PgRows::InsertId(int position, std::string_view id) {
     if (table_->keyColumn >= 0) {
-        keys_ = keys_.WithKeyAt(static_cast<std::size_t>(position), keyOf(id));
+        keys_ = keys_.WithKeyAt(static_cast<std::size_t>(position), serverKey(id));
     } else {
         places_.insert(places_.begin() + position, std::string(id));
     }
@@ -203,7 +194,7 @@ void PgRows::Insert(int position, const Row& values) {
     cache_.erase(id);
     InsertId(position, id);
     if (table_->keyColumn >= 0) {
-        const std::int64_t key = keyOf(id);
+        const std::int64_t key = serverKey(id);
         database_->Keys().Written(*table_, version, {&key, 1}, {});
     }
 }
@@ -267,7 +258,7 @@ void PgRows::Update(int position, const Row& values, const std::vector<bool>& ch
     cache_.erase(moved);
     const auto at = static_cast<std::size_t>(position);
     if (table_->keyColumn >= 0) {
-        keys_ = keys_.WithKeyReplaced(at, keyOf(moved));
+        keys_ = keys_.WithKeyReplaced(at, serverKey(moved));
     } else {
         places_[at] = moved;
     }

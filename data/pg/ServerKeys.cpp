@@ -18,30 +18,13 @@ std::optional<std::int64_t> serverNumber(std::string_view text) {
     return number;
 }
 
-namespace {
-
-// The keys of a server array's text, "{1,2,3}" (null for no rows), ascending as read.
-KeyList keysOfArray(std::string_view text) {
-    KeyList::Builder built;
-    std::size_t at = text.find('{');
-    if (at == std::string_view::npos) {
-        return built.Build();
+std::int64_t serverKey(std::string_view text) {
+    const std::optional<std::int64_t> key = serverNumber(text);
+    if (!key) {
+        throw EngineError("the server gave \"" + std::string(text) + "\" for a key");
     }
-    const char* p = text.data() + at + 1;
-    const char* end = text.data() + text.size();
-    while (p < end && *p != '}') {
-        std::int64_t key = 0;
-        const auto [next, ec] = std::from_chars(p, end, key);
-        if (ec != std::errc()) {
-            throw EngineError("the server gave an unreadable list of keys");
-        }
-        built.Add(key);
-        p = next < end && *next == ',' ? next + 1 : next;
-    }
-    return built.Build();
+    return *key;
 }
-
-}  // namespace
 
 KeyList ServerKeys::Current(PgConnection& server, const ServerTable& table) {
     // The number, while the trigger that moves it is still there and enabled (it was when the
@@ -52,28 +35,29 @@ KeyList ServerKeys::Current(PgConnection& server, const ServerTable& table) {
         "JOIN pg_catalog.pg_proc p ON p.oid = t.tgfoid WHERE t.tgrelid = $2::oid "
         "AND p.proname = $3::text AND t.tgenabled IN ('O', 'A')))";
     const PgParams params{table.relation, table.oid, kChangeCounterFunction};
+    // The number first, then the keys: these are at least as new as it, so a change that
+    // comes in between is only read as a change once more at the next opening.
+    std::optional<std::int64_t> number;
     if (table.countsChanges) {
+        const PgResult now = server.ExecCached("SELECT " + version, params);
+        number = now.IsNull(0, 0) ? std::nullopt : serverNumber(now.Text(0, 0));
         if (const auto it = kept_.find(table.relation); it != kept_.end()) {
-            const PgResult now = server.ExecCached("SELECT " + version, params);
-            if (!now.IsNull(0, 0) && serverNumber(now.Text(0, 0)) == it->second.version) {
+            if (number && *number == it->second.version) {
                 return it->second.keys;
             }
             kept_.erase(it);
         }
     }
-    // One row, both read in the statement's one snapshot: the number, and every key in order
-    // as one array (one value to send and parse rather than a row per key).
     const std::string key = table.columns[static_cast<std::size_t>(table.keyColumn)];
     const PgResult read =
-        server.Exec("SELECT " + (table.countsChanges ? version : std::string("NULL")) +
-                        ", (SELECT array_agg(k) FROM (SELECT " + key + " AS k FROM " +
-                        table.identifier + " ORDER BY " + key + ") AS keys)",
-                    table.countsChanges ? params : PgParams{});
-    KeyList keys = read.IsNull(0, 1) ? KeyList() : keysOfArray(read.Text(0, 1));
-    if (table.countsChanges && !read.IsNull(0, 0)) {
-        if (const auto number = serverNumber(read.Text(0, 0))) {
-            kept_[table.relation] = {keys, *number};
-        }
+        server.ExecCached("SELECT " + key + " FROM " + table.identifier + " ORDER BY " + key);
+    KeyList::Builder built;
+    for (int row = 0; row < read.Rows(); ++row) {
+        built.Add(serverKey(read.Text(row, 0)));
+    }
+    KeyList keys = built.Build();
+    if (number) {
+        kept_[table.relation] = {keys, *number};
     }
     return keys;
 }

@@ -18,9 +18,9 @@ struct ServerTable;
 //
 // Each transaction that inserts, deletes, clears or renumbers rows of such a table, whoever
 // sends it (another computer, psql), adds one to the table's row in the counter table (a
-// trigger, see ServerSchema.h). The keys are read together with that number in
-// one statement, so in one snapshot; a later opening that finds the number unchanged knows that
-// no one has changed the keys since. The program's own inserts and deletes learn the number
+// trigger, see ServerSchema.h). The keys are read just after that number, so they are at least
+// as new as it; a later opening that finds the number unchanged knows that no one has changed
+// the keys since. The program's own inserts and deletes learn the number
 // their statement wrote: when it is one more than the number of the kept keys, no one else
 // wrote in between, and the keys are mended in place. Any other change of the program's own
 // (a card deleted as listed, a renumbered row) leaves the kept number behind the table's, so the
@@ -54,5 +54,7 @@ class ServerKeys {
 // A number as the server writes it (a key, a change counter's number), or nothing for any other
 // text. Never throws.
 std::optional<std::int64_t> serverNumber(std::string_view text);
+// A key as the server writes it. Throws EngineError for any other text.
+std::int64_t serverKey(std::string_view text);
 
 }  // namespace data::pg
