@@ -6,7 +6,7 @@
 //   card queries, the list on its last row; the card is deleted outside the timed part) against
 //   a plain libpq insert of the same row in a transaction of its own (BEGIN, INSERT, COMMIT);
 // - opening the card list (qryFicha2 opened, a screenful of rows read, on its last row) against
-//   a plain libpq read of every row of the same query;
+//   a plain libpq read of every row of the same query; the same after another connection wrote;
 // - the engine's part of a start (the tables' shape checked, the company and card queries
 //   opened) on the server against the same on the SQLite file.
 //
@@ -240,6 +240,26 @@ void BM_ServerOpenCardList(benchmark::State& state) {
     }
 }
 
+// The same after another computer stored and deleted a card: the keys are read again.
+void BM_ServerOpenCardListAfterAnotherWrote(benchmark::State& state) {
+    Queries q("Servidor");
+    Plain other(Setup::Get().conninfo);
+    const auto values = cardValues(kCards + 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.Exec(insertSql(), values);
+        other.Exec("DELETE FROM ficha WHERE controle = $1", {values[0]});
+        state.ResumeTiming();
+        q.qryFicha2.Close();
+        q.qryFicha2.Open();
+        for (int row = 0; row < 20; ++row) {
+            benchmark::DoNotOptimize(q.qryFicha2.ValueAt(row, 1));
+        }
+        q.qryFicha2.Last();
+        benchmark::DoNotOptimize(q.qryFicha2.FieldByName("NOME").AsString());
+    }
+}
+
 void BM_PlainReadCardList(benchmark::State& state) {
     Plain plain(Setup::Get().conninfo);
     for (auto _ : state) {
@@ -283,6 +303,7 @@ void BM_StartOnFile(benchmark::State& state) {
 BENCHMARK(BM_ServerFinalizeCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainInsertCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServerOpenCardList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerOpenCardListAfterAnotherWrote)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadCardList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartOnServer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartOnFile)->Unit(benchmark::kMillisecond);

@@ -145,6 +145,7 @@ void PgConnection::Setup() {
 }
 
 void PgConnection::Reconnect() {
+    cached_.clear();  // a new session on the server knows none of them
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) {
         throw PgError(PgFailure::Connect, trimmedEnd(PQerrorMessage(conn_)));
@@ -170,6 +171,16 @@ PgResult PgConnection::Exec(const std::string& sql, const PgParams& params) {
     const std::vector<const char*> values = valuesOf(params);
     return Checked(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
                                 values.data(), nullptr, nullptr, 0));
+}
+
+PgResult PgConnection::ExecCached(const std::string& sql, const PgParams& params) {
+    auto known = cached_.find(sql);
+    if (known == cached_.end()) {
+        std::string name = "dalvek_cached_" + std::to_string(cached_.size() + 1);
+        Prepare(name, sql);
+        known = cached_.emplace(sql, std::move(name)).first;
+    }
+    return ExecPrepared(known->second, params);
 }
 
 void PgConnection::ExecScript(const std::string& sql) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ class PgConnection {
     PgResult Exec(const std::string& sql, const PgParams& params = {});
     // Runs a fixed text of several statements without parameters. Throws PgError.
     void ExecScript(const std::string& sql);
+    // The same for a statement the program runs often: prepared on its first run and kept for
+    // the connection's life (prepared again after Reconnect), so the server parses and plans it
+    // once. Throws PgError as Exec.
+    PgResult ExecCached(const std::string& sql, const PgParams& params = {});
     // Prepares a statement under a name, for ExecPrepared. Throws PgError.
     void Prepare(const std::string& name, const std::string& sql);
     PgResult ExecPrepared(const std::string& name, const PgParams& params);
@@ -73,6 +78,7 @@ class PgConnection {
 
     std::string conninfo_;
     pg_conn* conn_ = nullptr;
+    std::map<std::string, std::string> cached_;  // the name of each statement ExecCached prepared
 };
 
 // Throws EngineError when libpq cannot read the connection string, or when it carries a

@@ -1,6 +1,7 @@
 #include "data/pg/PgDatabase.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "data/EngineError.h"
@@ -9,6 +10,7 @@
 #include "data/pg/PgRows.h"
 #include "data/pg/PgTransaction.h"
 #include "data/pg/ResultNames.h"
+#include "data/pg/ServerSchema.h"
 
 namespace data::pg {
 
@@ -168,11 +170,22 @@ const ServerTable& PgDatabase::Table(const std::string& name) {
         "SELECT a.attname, a.atttypid, a.atttypmod, "
         "  EXISTS (SELECT 1 FROM pg_catalog.pg_index i WHERE i.indrelid = a.attrelid "
         "          AND i.indisprimary AND i.indnatts = 1 AND i.indkey[0] = a.attnum), "
-        "  pg_catalog.quote_ident(c.relname) "
+        "  pg_catalog.quote_ident(c.relname), c.relname, c.oid, "
+        // The change counter's trigger: statement-level, enabled, firing on every change of
+        // the keys (an UPDATE of any column, or of the key column).
+        "  EXISTS (SELECT 1 FROM pg_catalog.pg_trigger t "
+        "          JOIN pg_catalog.pg_proc p ON p.oid = t.tgfoid "
+        "          WHERE t.tgrelid = c.oid AND p.proname = $2 AND t.tgenabled IN ('O', 'A') "
+        "            AND t.tgtype & 1 = 0 AND t.tgtype & 60 = 60 "
+        "            AND (pg_catalog.array_length(t.tgattr::int2[], 1) IS NULL "
+        "                 OR EXISTS (SELECT 1 FROM pg_catalog.pg_index i "
+        "                            WHERE i.indrelid = c.oid AND i.indisprimary "
+        "                              AND i.indkey[0] = ANY (t.tgattr::int2[])))) "
+        "    AND pg_catalog.to_regclass($3) IS NOT NULL "
         "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
         "WHERE a.attrelid = pg_catalog.to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped "
         "ORDER BY a.attnum",
-        {quoteIdentifier(key)});
+        {quoteIdentifier(key), kChangeCounterFunction, kChangeCounterTable});
     if (columns.Rows() == 0) {
         // In the SQLite engine's words, so the operator reads the same sentence.
         throw EngineError("no such table: " + name, 1);
@@ -188,6 +201,8 @@ const ServerTable& PgDatabase::Table(const std::string& name) {
     const std::vector<std::string> names = programColumnNames("", serverNames);
     table.name = name;
     table.identifier = std::string(columns.Text(0, 4));
+    table.relation = std::string(columns.Text(0, 5));
+    table.oid = std::string(columns.Text(0, 6));
     std::vector<FieldDef> defs;
     for (int row = 0; row < columns.Rows(); ++row) {
         FieldDef def =
@@ -199,6 +214,7 @@ const ServerTable& PgDatabase::Table(const std::string& name) {
         }
         defs.push_back(std::move(def));
     }
+    table.countsChanges = table.keyColumn >= 0 && columns.Text(0, 7) == "t";
     table.fields = std::make_shared<const FieldSet>(std::move(defs));
     return tables_.emplace(key, std::move(table)).first->second;
 }
@@ -215,15 +231,52 @@ std::unique_ptr<Rows> PgDatabase::Open(const QueryText& query, bool live, Rows* 
     return PgResultRows::Open(*this, query);
 }
 
+const ServerTable* PgDatabase::KeptTableDeletedFrom(std::string_view sql) const {
+    const std::string text = lowerAscii(trimBlanks(sql));
+    if (!text.starts_with("delete") || text.find("returning") != std::string::npos ||
+        text.find("using") != std::string::npos) {
+        return nullptr;
+    }
+    const std::string name = firstTableName(text);
+    const auto known = tables_.find(name);
+    if (known == tables_.end() || known->second.keyColumn < 0 || !keys_.Holds(known->second)) {
+        return nullptr;
+    }
+    return &known->second;
+}
+
 int PgDatabase::Execute(const QueryText& query) {
-    const BoundSql bound = bindServerParams(query.sql, query);
+    BoundSql bound = bindServerParams(query.sql, query);
     PgConnection& server = Server();
+    // A delete of a table whose keys are kept returns what it deleted and the number its
+    // statement gave the table, so the kept keys are mended rather than read again.
+    const ServerTable* kept = server.InTransaction() ? nullptr : KeptTableDeletedFrom(query.sql);
+    if (kept) {
+        while (!bound.sql.empty() && (bound.sql.back() == ';' ||
+                                      std::isspace(static_cast<unsigned char>(bound.sql.back())))) {
+            bound.sql.pop_back();
+        }
+        bound.params.push_back(kVersionSetting + kept->relation);
+        // On a line of its own: a comment at the end of the text stays a comment.
+        bound.sql += "\nRETURNING " + kept->columns[static_cast<std::size_t>(kept->keyColumn)] +
+                     ", pg_catalog.current_setting($" + std::to_string(bound.params.size()) +
+                     ", true)";
+    }
     PgTransaction transaction(server);
     const PgResult result = server.Exec(bound.sql, bound.params);
-    if (result.ReturnsRows()) {
+    if (result.ReturnsRows() && !kept) {
         throw EngineError(query.Describe("the statement returns rows: open it instead"));
     }
     transaction.Commit();
+    if (kept) {
+        std::vector<std::int64_t> deleted;
+        std::optional<std::int64_t> version;
+        for (int row = 0; row < result.Rows(); ++row) {
+            deleted.push_back(serverKey(result.Text(row, 0)));
+            version = result.IsNull(row, 1) ? std::nullopt : serverNumber(result.Text(row, 1));
+        }
+        keys_.Written(*kept, version, {}, deleted);
+    }
     return static_cast<int>(result.AffectedRows());
 }
 

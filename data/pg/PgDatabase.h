@@ -8,6 +8,7 @@
 
 #include "data/Database.h"
 #include "data/pg/PgConnection.h"
+#include "data/pg/ServerKeys.h"
 
 namespace data::pg {
 
@@ -16,9 +17,12 @@ namespace data::pg {
 struct ServerTable {
     std::string name;        // as the query wrote it
     std::string identifier;  // the table in SQL, quoted as the server folded the name
+    std::string relation;    // the server's name of it, unquoted
+    std::string oid;         // and its number in the catalogue
     std::shared_ptr<const FieldSet> fields;
     std::vector<std::string> columns;  // each column in SQL, quoted as the server names it
     int keyColumn = -1;                // -1: the table has no key (the company table)
+    bool countsChanges = false;        // its change counter's trigger is there and enabled
 };
 
 // The PostgreSQL engine's database: the two tables in a database on an office's server, reached
@@ -46,9 +50,16 @@ class PgDatabase final : public Database, public std::enable_shared_from_this<Pg
     const ServerTable& Table(const std::string& name);
 
     const std::string& Conninfo() const { return conninfo_; }
+    // The keys of the connection's tables, kept between openings (ServerKeys.h).
+    ServerKeys& Keys() { return keys_; }
 
   private:
+    // The table a statement deletes rows of, when it is a plain DELETE of a table whose keys
+    // are kept (so its deleted keys can be taken out of them); else nullptr.
+    const ServerTable* KeptTableDeletedFrom(std::string_view sql) const;
+
     std::string conninfo_;
+    ServerKeys keys_;
     std::unique_ptr<PgConnection> connection_;
     std::map<std::string, ServerTable> tables_;  // by lower-case name
 };

@@ -8,6 +8,7 @@
 #include "data/pg/PgError.h"
 #include "data/pg/PgTransaction.h"
 #include "data/pg/ResultNames.h"
+#include "data/pg/ServerSchema.h"
 
 namespace data::pg {
 
@@ -18,12 +19,23 @@ std::string placeholder(std::size_t number) {
 }
 
 // A list of identities as the text of a server array: {1,2,3}, or {"(0,1)","(0,2)"}.
-std::string arrayLiteral(const std::vector<const std::string*>& ids) {
+std::string arrayLiteral(const std::vector<std::string>& ids) {
     std::string text = "{";
-    for (const std::string* id : ids) {
-        text += (text.size() > 1 ? ",\"" : "\"") + *id + "\"";
+    for (const std::string& id : ids) {
+        text += (text.size() > 1 ? ",\"" : "\"") + id + "\"";
     }
     return text + "}";
+}
+
+// Whether the query asks for every row of a table with a key, in the key's order: its keys are
+// then the ones the connection keeps.
+bool everyRowByKey(const ServerTable& table, std::string_view rest) {
+    if (table.keyColumn < 0) {
+        return false;
+    }
+    const std::string& key = table.fields->defs[static_cast<std::size_t>(table.keyColumn)].name;
+    // "rowid" and its like are no column on a server: that query keeps the server's answer.
+    return ordersByRowid(rest, key) && !ordersByRowid(rest, "");
 }
 
 }  // namespace
@@ -31,18 +43,27 @@ std::string arrayLiteral(const std::vector<const std::string*>& ids) {
 std::unique_ptr<PgRows> PgRows::Open(std::shared_ptr<PgDatabase> database, const SelectStar& select,
                                      const QueryText& query, Rows* reuse) {
     const ServerTable& table = database->Table(select.table);
-    std::unique_ptr<PgRows> rows(new PgRows(database, table, {}));
-    // The identity as the table's own column (no cast, no other name), so that the query's
-    // ORDER BY sorts by the column's values, never by a text made of them.
-    std::string idsSql = "SELECT " + rows->IdColumn() + " FROM " + table.identifier;
-    if (!select.rest.empty()) {
-        idsSql += " " + select.rest;
-    }
-    const BoundSql bound = bindServerParams(idsSql, query);
-    const PgResult ids = database->Server().Exec(bound.sql, bound.params);
-    rows->ids_.reserve(static_cast<std::size_t>(ids.Rows()));
-    for (int row = 0; row < ids.Rows(); ++row) {
-        rows->ids_.emplace_back(ids.Text(row, 0));
+    std::unique_ptr<PgRows> rows(new PgRows(database, table));
+    if (everyRowByKey(table, select.rest)) {
+        rows->keys_ = database->Keys().Current(database->Server(), table);
+    } else {
+        // The identity as the table's own column (no cast, no other name), so that the query's
+        // ORDER BY sorts by the column's values, never by a text made of them.
+        std::string idsSql = "SELECT " + rows->IdColumn() + " FROM " + table.identifier;
+        if (!select.rest.empty()) {
+            idsSql += " " + select.rest;
+        }
+        const BoundSql bound = bindServerParams(idsSql, query);
+        const PgResult ids = database->Server().Exec(bound.sql, bound.params);
+        KeyList::Builder keys;
+        for (int row = 0; row < ids.Rows(); ++row) {
+            if (table.keyColumn < 0) {
+                rows->places_.emplace_back(ids.Text(row, 0));
+            } else {
+                keys.Add(serverKey(ids.Text(row, 0)));
+            }
+        }
+        rows->keys_ = keys.Build();
     }
     if (auto* previous = dynamic_cast<PgRows*>(reuse)) {
         rows->cache_ = std::move(previous->cache_);
@@ -51,12 +72,21 @@ std::unique_ptr<PgRows> PgRows::Open(std::shared_ptr<PgDatabase> database, const
     return rows;
 }
 
-PgRows::PgRows(std::shared_ptr<PgDatabase> database, const ServerTable& table,
-               std::vector<std::string> ids)
-    : database_(std::move(database)),
-      table_(&table),
-      ids_(std::move(ids)),
-      missing_(table.fields->defs.size()) {}
+PgRows::PgRows(std::shared_ptr<PgDatabase> database, const ServerTable& table)
+    : database_(std::move(database)), table_(&table), missing_(table.fields->defs.size()) {}
+
+std::string PgRows::IdAt(int position) const {
+    const auto at = static_cast<std::size_t>(position);
+    return table_->keyColumn >= 0 ? std::to_string(keys_[at]) : places_[at];
+}
+
+void PgRows::InsertId(int position, std::string_view id) {
+    if (table_->keyColumn >= 0) {
+        keys_ = keys_.WithKeyAt(static_cast<std::size_t>(position), serverKey(id));
+    } else {
+        places_.insert(places_.begin() + position, std::string(id));
+    }
+}
 
 const std::shared_ptr<const FieldSet>& PgRows::Fields() const {
     return table_->fields;
@@ -72,7 +102,7 @@ std::string PgRows::IdArrayType() const {
 }
 
 const Row& PgRows::At(int position) {
-    const std::string& id = ids_[static_cast<std::size_t>(position)];
+    const std::string id = IdAt(position);
     auto found = cache_.find(id);
     if (found == cache_.end()) {
         Fetch(position);
@@ -87,18 +117,24 @@ void PgRows::Fetch(int position) {
     if (cache_.size() + kFetchedTogether > kCachedRows) {
         cache_.clear();
     }
-    std::vector<const std::string*> wanted;
+    std::vector<std::string> wanted;
     for (int p = position; p < Count() && static_cast<int>(wanted.size()) < kFetchedTogether; ++p) {
-        const std::string& id = ids_[static_cast<std::size_t>(p)];
+        std::string id = IdAt(p);
         if (p == position || !cache_.contains(id)) {
-            wanted.push_back(&id);
+            wanted.push_back(std::move(id));
         }
     }
+    // Prepared once: the columns by name rather than *, so that a column another computer
+    // adds to the table changes nothing this statement returns.
     const std::string id = IdColumn();
+    std::string columns;
+    for (const std::string& column : table_->columns) {
+        columns += ", " + column;
+    }
     const PgResult result =
-        database_->Server().Exec("SELECT " + id + ", * FROM " + table_->identifier + " WHERE " +
-                                     id + " = ANY($1::" + IdArrayType() + ")",
-                                 {arrayLiteral(wanted)});
+        database_->Server().ExecCached("SELECT " + id + columns + " FROM " + table_->identifier +
+                                           " WHERE " + id + " = ANY($1::" + IdArrayType() + ")",
+                                       {arrayLiteral(wanted)});
     for (int row = 0; row < result.Rows(); ++row) {
         cache_[std::string(result.Text(row, 0))] = ValuesOf(result, row);
     }
@@ -129,14 +165,25 @@ void PgRows::Insert(int position, const Row& values) {
         }
         slots += (i ? ", " : "") + slot;
     }
+    // With the number the table's change counter gave this statement, when it has one.
+    std::string returning = IdColumn();
+    if (table_->countsChanges) {
+        params.push_back(kVersionSetting + table_->relation);
+        returning += ", pg_catalog.current_setting(" + placeholder(params.size()) + ", true)";
+    }
     // One statement: the server writes the whole row or nothing, in a transaction of its own.
     std::string id;
+    std::optional<std::int64_t> version;
+    const bool alone = !database_->Server().InTransaction();  // a transaction of its own
     try {
         const PgResult written =
-            database_->Server().Exec("INSERT INTO " + table_->identifier + " (" + names +
-                                         ") VALUES (" + slots + ") RETURNING " + IdColumn(),
-                                     params);
+            database_->Server().ExecCached("INSERT INTO " + table_->identifier + " (" + names +
+                                               ") VALUES (" + slots + ") RETURNING " + returning,
+                                           params);
         id = std::string(written.Text(0, 0));
+        if (table_->countsChanges && alone && !written.IsNull(0, 1)) {
+            version = serverNumber(written.Text(0, 1));
+        }
     } catch (const PgError& e) {
         id = InsertedBefore(e, values);
         if (id.empty()) {
@@ -145,7 +192,11 @@ void PgRows::Insert(int position, const Row& values) {
     }
     inDoubt_.reset();
     cache_.erase(id);
-    ids_.insert(ids_.begin() + position, std::move(id));
+    InsertId(position, id);
+    if (table_->keyColumn >= 0) {
+        const std::int64_t key = serverKey(id);
+        database_->Keys().Written(*table_, version, {&key, 1}, {});
+    }
 }
 
 // A connection lost during an insert leaves unknown whether the server stored the row before it
@@ -188,7 +239,7 @@ void PgRows::Update(int position, const Row& values, const std::vector<bool>& ch
     if (params.empty()) {
         return;
     }
-    std::string& id = ids_[static_cast<std::size_t>(position)];
+    const std::string id = IdAt(position);
     params.push_back(id);
     const std::string idColumn = IdColumn();
     const std::string idType = table_->keyColumn >= 0 ? "bigint" : "tid";
@@ -203,12 +254,19 @@ void PgRows::Update(int position, const Row& values, const std::vector<bool>& ch
                           "table again");
     }
     cache_.erase(id);
-    id = std::string(written.Text(0, 0));
-    cache_.erase(id);
+    const std::string moved(written.Text(0, 0));
+    cache_.erase(moved);
+    const auto at = static_cast<std::size_t>(position);
+    if (table_->keyColumn >= 0) {
+        keys_ = keys_.WithKeyReplaced(at, serverKey(moved));
+    } else {
+        places_[at] = moved;
+    }
 }
 
 void PgRows::Release() noexcept {
-    ids_.clear();
+    keys_ = KeyList();
+    places_.clear();
     cache_.clear();
 }
 

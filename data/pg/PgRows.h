@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/Database.h"
+#include "data/KeyList.h"
 #include "data/Rows.h"
 
 namespace data {
@@ -25,7 +26,9 @@ struct ServerTable;
 // they are first needed, a window of rows in one statement, into a bounded cache; so opening
 // costs little however many cards there are. A row deleted elsewhere meanwhile reads as null.
 //
-// A row is identified by the table's key (CONTROLE of the card table). The company table has no
+// A row is identified by the table's key (CONTROLE of the card table). A query of every row in
+// key order takes the keys the connection keeps (ServerKeys.h), read again only when the table
+// changed meanwhile, and tells them its own inserts. The company table has no
 // key: its rows are identified by their place in the table (ctid), taken when the query opens
 // and taken again from each UPDATE ... RETURNING ctid that moves the row. Another computer's
 // change of that row moves it too: the later change of this query then finds no row and fails,
@@ -42,7 +45,7 @@ class PgRows final : public Rows {
                                         Rows* reuse);
 
     const std::shared_ptr<const FieldSet>& Fields() const override;
-    int Count() const override { return static_cast<int>(ids_.size()); }
+    int Count() const override { return static_cast<int>(keys_.Size() + places_.size()); }
     const Row& At(int position) override;
     void Insert(int position, const Row& values) override;
     void Update(int position, const Row& values, const std::vector<bool>& changed) override;
@@ -52,19 +55,23 @@ class PgRows final : public Rows {
     static constexpr std::size_t kCachedRows = 512;
     static constexpr int kFetchedTogether = 32;
 
-    PgRows(std::shared_ptr<PgDatabase> database, const ServerTable& table,
-           std::vector<std::string> ids);
+    PgRows(std::shared_ptr<PgDatabase> database, const ServerTable& table);
 
     // The SQL text of what identifies a row, and of its type for a list of them.
     std::string IdColumn() const;
     std::string IdArrayType() const;
+    // The identity of the row at a position, as the server writes it.
+    std::string IdAt(int position) const;
+    void InsertId(int position, std::string_view id);
     void Fetch(int position);
     std::string InsertedBefore(const PgError& failure, const Row& values);
     Row ValuesOf(const PgResult& result, int row) const;
 
     std::shared_ptr<PgDatabase> database_;
-    const ServerTable* table_;      // owned by database_
-    std::vector<std::string> ids_;  // as the server writes them
+    const ServerTable* table_;  // owned by database_
+    // What identifies the rows: one of the two, the other stays empty.
+    KeyList keys_;                     // of a table with a key
+    std::vector<std::string> places_;  // of one without: ctids, as the server writes them
     std::unordered_map<std::string, Row> cache_;
     Row missing_;                 // every value null
     std::optional<Row> inDoubt_;  // an insert whose connection broke before the server answered

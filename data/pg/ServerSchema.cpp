@@ -9,6 +9,46 @@
 
 namespace data::pg {
 
+namespace {
+
+// The counter table and its trigger (see ServerSchema.h). The trigger runs before the
+// statement, so a writer takes the counter's row lock before any row lock of FICHA: two
+// writers queue on it rather than deadlock. It fires always, also for a session that
+// replays changes (session_replication_role = replica). ON CONFLICT makes a missing row again. A
+// counter left by tables dropped and made again keeps counting from its number, never from 0 again,
+// so a number once read never comes back for other keys. A transaction adds one only once,
+// at its first change (the settings, local to it, say it did; a savepoint rolled back undoes
+// both): others see all its changes or none, and a copy of a million rows, one statement each,
+// does not update one row a million times.
+constexpr const char* kChangeCounterSql = R"(
+CREATE TABLE IF NOT EXISTS dalvek_versoes (
+    tabela VARCHAR(63) PRIMARY KEY,
+    versao BIGINT NOT NULL
+);
+INSERT INTO dalvek_versoes VALUES ('ficha', 0) ON CONFLICT (tabela) DO NOTHING;
+CREATE OR REPLACE FUNCTION dalvek_conta_mudanca() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    nova BIGINT;
+    esta TEXT := pg_current_xact_id()::text;
+BEGIN
+    IF current_setting('dalvek.transacao_' || TG_TABLE_NAME, true) IS DISTINCT FROM esta THEN
+        INSERT INTO dalvek_versoes AS v VALUES (TG_TABLE_NAME, 1)
+            ON CONFLICT (tabela) DO UPDATE SET versao = v.versao + 1
+            RETURNING v.versao INTO nova;
+        PERFORM set_config('dalvek.versao_' || TG_TABLE_NAME, nova::text, true);
+        PERFORM set_config('dalvek.transacao_' || TG_TABLE_NAME, esta, true);
+    END IF;
+    RETURN NULL;
+END
+$$;
+CREATE TRIGGER dalvek_conta_mudancas
+    BEFORE INSERT OR DELETE OR TRUNCATE OR UPDATE OF controle ON ficha
+    FOR EACH STATEMENT EXECUTE FUNCTION dalvek_conta_mudanca();
+ALTER TABLE ficha ENABLE ALWAYS TRIGGER dalvek_conta_mudancas;
+)";
+
+}  // namespace
+
 std::vector<std::string> existingServerTables(PgConnection& connection) {
     const PgResult found = connection.Exec(
         "SELECT c.relname FROM pg_catalog.pg_class c "
@@ -43,6 +83,7 @@ void createServerTablesInTransaction(PgConnection& connection) {
                           ": nada foi alterado.");
     }
     connection.ExecScript(std::string(schemaSql()));
+    connection.ExecScript(kChangeCounterSql);
 }
 
 void createServerTables(PgConnection& connection) {

@@ -15,13 +15,23 @@ class PgConnection;
 // key. The names are unquoted, so the server keeps them in lower case ("ficha", "nome_empresa")
 // and the program's queries find them in any case ("Select * from Ficha order by Controle").
 
+// FICHA counts its changes: a statement-level trigger adds one, in the writer's transaction, to
+// FICHA's row of the counter table before the transaction's first INSERT, DELETE, TRUNCATE or
+// UPDATE of CONTROLE, whoever sends it, and leaves the new number in the transaction's setting
+// kVersionSetting + the table's name, for the statement's RETURNING (ServerKeys.h). Made with the
+// two tables; a server whose tables were made without it still works, reading the keys on every
+// opening.
+inline constexpr const char* kChangeCounterTable = "dalvek_versoes";
+inline constexpr const char* kChangeCounterFunction = "dalvek_conta_mudanca";
+inline constexpr const char* kVersionSetting = "dalvek.versao_";
+
 // Which of the program's tables ("ficha", "info") the database already has in its current
 // schema. Throws PgError.
 std::vector<std::string> existingServerTables(PgConnection& connection);
 
-// Creates FICHA and Info, empty, in the connection's database, in one transaction. Throws
-// EngineError, creating nothing, when either table (or anything of that name) exists already or
-// the database does not keep its texts in UTF-8; PgError when the server refuses.
+// Creates FICHA and Info, empty, with FICHA's change counter, in the connection's database, in one
+// transaction. Throws EngineError, creating nothing, when either table (or anything of that name)
+// exists already or the database does not keep its texts in UTF-8; PgError when the server refuses.
 void createServerTables(PgConnection& connection);
 
 // The same inside a transaction the caller holds and commits.

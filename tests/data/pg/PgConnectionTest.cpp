@@ -267,6 +267,8 @@ TEST(PgUnreachable, AClosedPortFailsAtOnce) {
 TEST_F(PgConnectionTest, AServerStoppedAndStartedAgainIsALostConnectionThenANewOne) {
     PgConnection c(Conninfo());
     c.Exec("CREATE TABLE t (k INTEGER PRIMARY KEY)");
+    const std::string counted = "SELECT count(*) FROM t WHERE k > $1";
+    EXPECT_EQ(c.ExecCached(counted, {"0"}).Text(0, 0), "0");  // prepared on this session
     server.Stop();
 
     const PgError lost = pgErrorOf([&] { c.Exec("SELECT 1"); });
@@ -289,6 +291,7 @@ TEST_F(PgConnectionTest, AServerStoppedAndStartedAgainIsALostConnectionThenANewO
     EXPECT_FALSE(c.IsLost());
     EXPECT_EQ(c.Exec("SHOW lock_timeout").Text(0, 0), "1s");
     c.Exec("INSERT INTO t VALUES (1)");
+    EXPECT_EQ(c.ExecCached(counted, {"0"}).Text(0, 0), "1");  // prepared again on the new one
     PgConnection fresh(Conninfo());
     EXPECT_EQ(fresh.Exec("SELECT count(*) FROM t").Text(0, 0), "1");
 }

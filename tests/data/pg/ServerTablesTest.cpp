@@ -108,7 +108,8 @@ TEST_F(ServerTablesTest, MakesTheFilesColumnsWithTheirTypesAndTheKey) {
     EXPECT_EQ(serverColumns(raw, "info"), fileColumnsOnAServer("Info"));
     EXPECT_EQ(raw.Rows("SELECT conrelid::regclass::text, pg_get_constraintdef(oid) "
                        "FROM pg_constraint WHERE connamespace = 'public'::regnamespace"),
-              (std::vector<RawServer::Row>{{"ficha", "PRIMARY KEY (controle)"}}));
+              (std::vector<RawServer::Row>{{"ficha", "PRIMARY KEY (controle)"},
+                                           {"dalvek_versoes", "PRIMARY KEY (tabela)"}}));
     EXPECT_EQ(raw.Text("SELECT (SELECT count(*) FROM ficha) + (SELECT count(*) FROM info)"), "0");
 }
 
