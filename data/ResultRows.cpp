@@ -73,8 +73,13 @@ std::unique_ptr<ResultRows> ResultRows::Open(Connection& c, const QueryText& que
         def.name = resultColumnName(written);
         defs.push_back(std::move(def));
     }
-    return std::unique_ptr<ResultRows>(new ResultRows(
-        std::make_shared<const FieldSet>(std::move(defs)), std::move(result), query.name));
+    return Of(std::make_shared<const FieldSet>(std::move(defs)), std::move(result), query.name);
+}
+
+std::unique_ptr<ResultRows> ResultRows::Of(std::shared_ptr<const FieldSet> fields,
+                                           std::vector<Row> rows, std::string name) {
+    return std::unique_ptr<ResultRows>(
+        new ResultRows(std::move(fields), std::move(rows), std::move(name)));
 }
 
 void ResultRows::Insert(int, const Row&) {

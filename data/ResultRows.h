@@ -12,12 +12,16 @@ namespace data {
 class Connection;
 
 // The rows of any query that is not the plain form of one table (an aggregate, a join, chosen
-// columns): its whole result, read when it opens. Read-only.
+// columns): its whole result, read when it opens. Read-only. Either engine's.
 class ResultRows final : public Rows {
-public:
+  public:
     // Reads the whole result. Throws EngineError with SQLite's text, for a statement that
     // returns no rows or changes the tables, and for a parameter that was not declared.
     static std::unique_ptr<ResultRows> Open(Connection& c, const QueryText& query);
+    // The rows of a result an engine has read whole, with its fields; `name` is the query's,
+    // for the failure texts. Never throws beyond allocation.
+    static std::unique_ptr<ResultRows> Of(std::shared_ptr<const FieldSet> fields,
+                                          std::vector<Row> rows, std::string name);
 
     const std::shared_ptr<const FieldSet>& Fields() const override { return fields_; }
     int Count() const override { return static_cast<int>(rows_.size()); }
@@ -27,7 +31,7 @@ public:
     void Update(int position, const Row& values, const std::vector<bool>& changed) override;
     void Release() noexcept override { rows_.clear(); }
 
-private:
+  private:
     ResultRows(std::shared_ptr<const FieldSet> fields, std::vector<Row> rows, std::string name)
         : fields_(std::move(fields)), rows_(std::move(rows)), name_(std::move(name)) {}
 

@@ -228,7 +228,7 @@ std::unique_ptr<Rows> PgDatabase::Open(const QueryText& query, bool live, Rows* 
     if (select) {
         return PgRows::Open(shared_from_this(), *select, query, reuse);
     }
-    return PgResultRows::Open(*this, query);
+    return openServerResult(*this, query);
 }
 
 const ServerTable* PgDatabase::KeptTableDeletedFrom(std::string_view sql) const {

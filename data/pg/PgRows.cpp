@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/EngineError.h"
+#include "data/ResultRows.h"
 #include "data/SqlText.h"
 #include "data/pg/PgDatabase.h"
 #include "data/pg/PgError.h"
@@ -270,7 +271,7 @@ void PgRows::Release() noexcept {
     cache_.clear();
 }
 
-std::unique_ptr<PgResultRows> PgResultRows::Open(PgDatabase& database, const QueryText& query) {
+std::unique_ptr<Rows> openServerResult(PgDatabase& database, const QueryText& query) {
     const BoundSql bound = bindServerParams(query.sql, query);
     PgConnection& server = database.Server();
     // Read-only: a statement that would change the tables is refused by the server.
@@ -299,16 +300,8 @@ std::unique_ptr<PgResultRows> PgResultRows::Open(PgDatabase& database, const Que
             row.push_back(programValue(result, r, c, defs[static_cast<std::size_t>(c)].kind));
         }
     }
-    return std::unique_ptr<PgResultRows>(new PgResultRows(
-        std::make_shared<const FieldSet>(std::move(defs)), std::move(rows), query.name));
-}
-
-void PgResultRows::Insert(int, const Row&) {
-    throw EngineError("the query is read-only (" + name_ + ")");
-}
-
-void PgResultRows::Update(int, const Row&, const std::vector<bool>&) {
-    throw EngineError("the query is read-only (" + name_ + ")");
+    return ResultRows::Of(std::make_shared<const FieldSet>(std::move(defs)), std::move(rows),
+                          query.name);
 }
 
 }  // namespace data::pg

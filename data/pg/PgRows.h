@@ -77,27 +77,8 @@ class PgRows final : public Rows {
     std::optional<Row> inDoubt_;  // an insert whose connection broke before the server answered
 };
 
-// The rows of any other query: its whole result, read when it opens. Read-only.
-class PgResultRows final : public Rows {
-  public:
-    // Throws EngineError with the server's text, and for a statement that returns no rows.
-    static std::unique_ptr<PgResultRows> Open(PgDatabase& database, const QueryText& query);
-
-    const std::shared_ptr<const FieldSet>& Fields() const override { return fields_; }
-    int Count() const override { return static_cast<int>(rows_.size()); }
-    const Row& At(int position) override { return rows_[static_cast<std::size_t>(position)]; }
-    // Throw EngineError: the rows of a result are never written.
-    void Insert(int position, const Row& values) override;
-    void Update(int position, const Row& values, const std::vector<bool>& changed) override;
-    void Release() noexcept override { rows_.clear(); }
-
-  private:
-    PgResultRows(std::shared_ptr<const FieldSet> fields, std::vector<Row> rows, std::string name)
-        : fields_(std::move(fields)), rows_(std::move(rows)), name_(std::move(name)) {}
-
-    std::shared_ptr<const FieldSet> fields_;
-    std::vector<Row> rows_;
-    std::string name_;
-};
+// The rows of any other query: its whole result, read when it opens, as read-only rows.
+// Throws EngineError with the server's text, and for a statement that returns no rows.
+std::unique_ptr<Rows> openServerResult(PgDatabase& database, const QueryText& query);
 
 }  // namespace data::pg
