@@ -30,7 +30,7 @@ if ! $table_only; then
             -DDALVEK_BUILD_TESTS=OFF -DDALVEK_BUILD_BENCH=ON >/dev/null
     fi
     cmake --build "$build" --target bench_window bench_process dalvek_data_bench bench_print \
-        bench_backup >&2
+        bench_backup bench_server >&2
     mkdir -p "$results"
     export DALVEK_BENCH_CARDS_FOLDER="$build/cards"
 
@@ -60,6 +60,8 @@ if ! $table_only; then
     # A backup of a million cards takes seconds: the copy, its plain floor and the checks, 3 times.
     DALVEK_BENCH_CARDS=1000000 run backup_1m "$build/bench/bench_backup" \
         'BM_TakeBackup|BM_PlainBackupLoop|BM_QuickCheck|BM_StartUpChecks' 3
+    # The engine over a PostgreSQL server the benchmark starts itself (10,000 cards).
+    run server "$build/bench/bench_server"
     load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 else
     load_before="-" load_after="-"
@@ -272,6 +274,18 @@ for set in backup backup_1m; do
         "$(value $set BM_StartUpChecks/iterations:50 median)" "-" "" "< 100 ms" \
         "$(value $set BM_StartUpChecks/iterations:50 cv)"
 done
+row "Server: finalize a 31-day card, 10000 stored" ms \
+    "$(value server BM_ServerFinalizeCard median)" "plain libpq BEGIN, INSERT, COMMIT" \
+    "$(value server BM_PlainInsertCard median)" "<= 2x" "$(value server BM_ServerFinalizeCard cv)"
+row "Server: open the card list, 10000 cards" ms "$(value server BM_ServerOpenCardList median)" \
+    "plain libpq read of every row" "$(value server BM_PlainReadCardList median)" "<= 1.5x" \
+    "$(value server BM_ServerOpenCardList cv)"
+row "Server: the same after another connection wrote" ms \
+    "$(value server BM_ServerOpenCardListAfterAnotherWrote median)" "-" "" "< 100 ms" \
+    "$(value server BM_ServerOpenCardListAfterAnotherWrote cv)"
+row "Server: the engine's part of a start" ms "$(value server BM_StartOnServer median)" \
+    "the same on the SQLite file" "$(value server BM_StartOnFile median)" "< 100 ms" \
+    "$(value server BM_StartOnServer cv)"
 echo
 echo "Build: RelWithDebInfo; Qt platform: offscreen; $(nproc) cores; repetitions: $repetitions."
 echo "Load average before: $load_before; after: $load_after. CV: the coefficient of variation"
