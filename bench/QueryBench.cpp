@@ -211,11 +211,12 @@ void BM_OpenCardQuery(benchmark::State& state) {
     }
 }
 
-// The same after another program changed the table: the rows are taken afresh.
-void BM_OpenCardQueryAfterOutsideWrite(benchmark::State& state) {
+// Opening the card query of the table `use` after another program changed it, so that the
+// rows are taken afresh.
+void openAfterOutsideWrite(benchmark::State& state, const std::string& use) {
     const int cards = static_cast<int>(state.range(0));
-    const std::string& alias = Tables::Get().Alias(cards);
-    Plain outside(Tables::Get().File(cards));
+    const std::string& alias = Tables::Get().Alias(cards, use);
+    Plain outside(Tables::Get().File(cards, use));
     data::Query query("qryFicha", alias, kCardQuery, true);
     for (auto _ : state) {
         state.PauseTiming();
@@ -225,40 +226,23 @@ void BM_OpenCardQueryAfterOutsideWrite(benchmark::State& state) {
         query.Open();
         benchmark::DoNotOptimize(query.RecordCount());
     }
+}
+
+// The same after another program changed the table: the rows are taken afresh.
+void BM_OpenCardQueryAfterOutsideWrite(benchmark::State& state) {
+    openAfterOutsideWrite(state, "Bench");
 }
 
 // Opening over a table whose numbers have gaps (every thousandth card deleted), after another
 // program wrote: the numbers are read in one pass over their index.
 void BM_OpenCardQueryWithGaps(benchmark::State& state) {
-    const int cards = static_cast<int>(state.range(0));
-    const std::string& alias = Tables::Get().Alias(cards, "Gaps");
-    Plain outside(Tables::Get().File(cards, "Gaps"));
-    data::Query query("qryFicha", alias, kCardQuery, true);
-    for (auto _ : state) {
-        state.PauseTiming();
-        query.Close();
-        touchFromOutside(outside);
-        state.ResumeTiming();
-        query.Open();
-        benchmark::DoNotOptimize(query.RecordCount());
-    }
+    openAfterOutsideWrite(state, "Gaps");
 }
 
 // The same as BM_OpenCardQueryAfterOutsideWrite over an older file, without the index of the
 // card numbers: the count walks the table itself.
 void BM_OpenCardQueryWithoutIndex(benchmark::State& state) {
-    const int cards = static_cast<int>(state.range(0));
-    const std::string& alias = Tables::Get().Alias(cards, "NoIndex");
-    Plain outside(Tables::Get().File(cards, "NoIndex"));
-    data::Query query("qryFicha", alias, kCardQuery, true);
-    for (auto _ : state) {
-        state.PauseTiming();
-        query.Close();
-        touchFromOutside(outside);
-        state.ResumeTiming();
-        query.Open();
-        benchmark::DoNotOptimize(query.RecordCount());
-    }
+    openAfterOutsideWrite(state, "NoIndex");
 }
 
 // Open, then every field of every row in order: the printout's pattern.

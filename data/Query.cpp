@@ -187,34 +187,29 @@ calc::TimeValue Field::AsTime() const {
     return timeFromValue(FieldName(), query_->impl_->ValueOf(index_));
 }
 
-std::optional<std::string> Field::AsStringOrNull() const {
+const Value* Field::ValueOrNull(const FieldDef*& def) const {
     auto& impl = *query_->impl_;
-    const FieldDef& def = impl.Def(index_);
-    const Value& v = impl.ValueOf(index_, def);
-    if (isNull(v)) {
-        return std::nullopt;
-    }
-    return textFromValue(def.kind, v);
+    def = &impl.Def(index_);
+    const Value& v = impl.ValueOf(index_, *def);
+    return isNull(v) ? nullptr : &v;
+}
+
+std::optional<std::string> Field::AsStringOrNull() const {
+    const FieldDef* def = nullptr;
+    const Value* v = ValueOrNull(def);
+    return v ? std::optional(textFromValue(def->kind, *v)) : std::nullopt;
 }
 
 std::optional<std::int32_t> Field::AsIntegerOrNull() const {
-    auto& impl = *query_->impl_;
-    const FieldDef& def = impl.Def(index_);
-    const Value& v = impl.ValueOf(index_, def);
-    if (isNull(v)) {
-        return std::nullopt;
-    }
-    return integerFromValue(def.name, v);
+    const FieldDef* def = nullptr;
+    const Value* v = ValueOrNull(def);
+    return v ? std::optional(integerFromValue(def->name, *v)) : std::nullopt;
 }
 
 std::optional<calc::TimeValue> Field::AsTimeOrNull() const {
-    auto& impl = *query_->impl_;
-    const FieldDef& def = impl.Def(index_);
-    const Value& v = impl.ValueOf(index_, def);
-    if (isNull(v)) {
-        return std::nullopt;
-    }
-    return timeFromValue(def.name, v);
+    const FieldDef* def = nullptr;
+    const Value* v = ValueOrNull(def);
+    return v ? std::optional(timeFromValue(def->name, *v)) : std::nullopt;
 }
 
 void Field::SetAsString(std::string_view text) {

@@ -23,7 +23,7 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 // A column of a query's current row, or of its pending row while editing or inserting.
 // A query without a current row (empty, or closed) reads every field as null.
 class Field {
-public:
+  public:
     const std::string& FieldName() const;
     FieldKind Kind() const;
     int Size() const;
@@ -54,16 +54,18 @@ public:
     void SetAsTime(calc::TimeValue value);
     void Clear();
 
-private:
+  private:
     friend class Query;
     Field(Query* query, int index) : query_(query), index_(index) {}
+    // The field's value in the current row, nullptr for null; `def` is set to its definition.
+    const Value* ValueOrNull(const FieldDef*& def) const;
     Query* query_;
     int index_;
 };
 
 // Told when a query changes, so that data links (the grid, the data-aware edits) follow it.
 class QueryListener {
-public:
+  public:
     virtual ~QueryListener() = default;
     // Opened, closed or reopened: the rows may be others.
     virtual void DataSetChanged() {}
@@ -87,7 +89,7 @@ public:
 // INSERT, or UPDATE ... WHERE rowid = ?, inside a transaction, when posted. Every value reaches
 // SQL as a bound parameter.
 class Query {
-public:
+  public:
     // `sql` is the query's text; lines may be joined with "\n". The query runs in `session`,
     // which must outlive it.
     Query(std::string name, std::string alias, std::string sql, bool requestLive = false,
@@ -175,7 +177,7 @@ public:
     void DisableControls();
     void EnableControls();
 
-private:
+  private:
     friend class Field;
     struct Impl;
     std::unique_ptr<Impl> impl_;
