@@ -26,6 +26,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "app/FormLooks.h"
@@ -351,10 +352,12 @@ void BM_DeleteCardWithoutBackup(benchmark::State& state) {
     setMedianCounters(state, handler, total);
 }
 
-// "&Zerar Funcionários" answered Yes, from the calculation page: the backup of the tables, every
-// card deleted, both card queries reopened, the empty list painted: the operator's whole wait.
-// Each iteration starts from a window over a full table of its own.
-void BM_ClearCards(benchmark::State& state) {
+// A clearing from the calculation page, each iteration from a window over a full table of its
+// own: `prepare` readies the window (untimed) and gives the clearing's steps, which say whether
+// they did what they should; timed from their start to the empty list painted ("handler": until
+// they return).
+void measureClearing(benchmark::State& state,
+                     const std::function<std::function<bool()>(BenchWindow&)>& prepare) {
     const int cards = static_cast<int>(state.range(0));
     benchsupport::Samples handler, total;
     for (auto _ : state) {
@@ -364,18 +367,18 @@ void BM_ClearCards(benchmark::State& state) {
             BenchWindow w(cards);
             BenchWindow::Click(w.ui().btnec);
             processEventsUntilIdle();
-            w.fakes.dialogs.AnswerNext(true);
+            const std::function<bool()> clear = prepare(w);
             state.ResumeTiming();
 
             const long long start = benchsupport::monotonicNs();
-            BenchWindow::Click(w.ui().btnzerar);
-            const long long clicked = benchsupport::monotonicNs();
+            const bool done = clear();
+            const long long returned = benchsupport::monotonicNs();
             processEventsUntilIdle();
-            handler.Add(clicked - start);
+            handler.Add(returned - start);
             total.Add(benchsupport::monotonicNs() - start);
 
             state.PauseTiming();
-            cleared = w.GridRows() == 0 && w.UnexpectedBox().empty();
+            cleared = done && w.GridRows() == 0 && w.UnexpectedBox().empty();
         }
         if (!cleared) {
             state.SkipWithError("the cards were not cleared");
@@ -386,50 +389,41 @@ void BM_ClearCards(benchmark::State& state) {
     setMedianCounters(state, handler, total);
 }
 
+// "&Zerar Funcionários" answered Yes: the backup of the tables, every card deleted, both card
+// queries reopened, the empty list painted: the operator's whole wait.
+void BM_ClearCards(benchmark::State& state) {
+    measureClearing(state, [](BenchWindow& w) -> std::function<bool()> {
+        w.fakes.dialogs.AnswerNext(true);
+        return [&w] {
+            BenchWindow::Click(w.ui().btnzerar);
+            return true;
+        };
+    });
+}
+
 // The same clearing without its backup: the engine's clearing of the cards as listed (one
 // DELETE while nothing was written since the list was read), both card queries reopened, the
 // empty list painted.
 void BM_ClearCardsWithoutBackup(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
-    benchsupport::Samples handler, total;
-    for (auto _ : state) {
-        state.PauseTiming();
-        bool cleared = false;
-        {
-            BenchWindow w(cards);
-            BenchWindow::Click(w.ui().btnec);
-            processEventsUntilIdle();
-            Tfrmprincipal& window = w.Window();
-            // Stamped just before the list reads its rows, as the window stamps its own.
-            window.qryFicha2.Close();
-            const data::ReadStamp stamp = data::readStamp(
-                data::sqliteDatabaseOf(data::Session::Default(), data::kAliasHoras)->ForReading());
-            window.qryFicha2.Open();
-            processEventsUntilIdle();
-            state.ResumeTiming();
-
-            const long long start = benchsupport::monotonicNs();
+    measureClearing(state, [cards](BenchWindow& w) -> std::function<bool()> {
+        Tfrmprincipal& window = w.Window();
+        // Stamped just before the list reads its rows, as the window stamps its own.
+        window.qryFicha2.Close();
+        const data::ReadStamp stamp = data::readStamp(
+            data::sqliteDatabaseOf(data::Session::Default(), data::kAliasHoras)->ForReading());
+        window.qryFicha2.Open();
+        processEventsUntilIdle();
+        return [&window, stamp, cards] {
             const data::ClearResult result = data::clearCardsAsListed(
                 *cardWriter(), stamp, [&] { return data::listedCards(window.qryFicha2); });
             window.qryFicha.Close();
             window.qryFicha2.Close();
             window.qryFicha.Open();
             window.qryFicha2.Open();
-            const long long done = benchsupport::monotonicNs();
-            processEventsUntilIdle();
-            handler.Add(done - start);
-            total.Add(benchsupport::monotonicNs() - start);
-
-            state.PauseTiming();
-            cleared = result.deleted == cards && w.GridRows() == 0 && w.UnexpectedBox().empty();
-        }
-        if (!cleared) {
-            state.SkipWithError("the cards were not cleared");
-            break;
-        }
-        state.ResumeTiming();
-    }
-    setMedianCounters(state, handler, total);
+            return result.deleted == cards;
+        };
+    });
 }
 
 // "&Imprimir Fichas" of every card to a destination that only counts the bytes, and after it,
