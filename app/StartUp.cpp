@@ -8,11 +8,11 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/Uprincipal.h"
-#include "data/Backups.h"
-#include "data/CompanionFiles.h"
+#include "ui/Uprincipal.h"
+#include "data/cards/Backups.h"
+#include "data/sqlite/CompanionFiles.h"
 #include "data/EngineError.h"
-#include "data/Integrity.h"
+#include "data/sqlite/Integrity.h"
 #include "data/OperatorMessage.h"
 #include "data/Session.h"
 #include "data/StandardQueries.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/FormLooks.h"  // startup::speakPortuguese
+#include "ui/FormLooks.h"  // startup::speakPortuguese
 #include "platform/Platform.h"
 
 class Tfrmprincipal;

@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "Settings.h"
-#include "app/FormLooks.h"
+#include "base/Settings.h"
+#include "ui/FormLooks.h"
 #include "app/RealServices.h"
 #include "app/StartUp.h"
-#include "app/USplash.h"
-#include "app/Uprincipal.h"
+#include "ui/USplash.h"
+#include "ui/Uprincipal.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "bench/support/Cards.h"
-#include "data/Backups.h"
-#include "data/CompanionFiles.h"
-#include "data/Integrity.h"
+#include "data/cards/Backups.h"
+#include "data/sqlite/CompanionFiles.h"
+#include "data/sqlite/Integrity.h"
 #include "data/Schema.h"
 #include "data/TableShape.h"
 

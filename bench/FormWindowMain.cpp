@@ -8,8 +8,8 @@
 #include <QMainWindow>
 #include <QScreen>
 
-#include "app/FormLooks.h"
-#include "app/USplash.h"
+#include "ui/FormLooks.h"
+#include "ui/USplash.h"
 #include "ui_Uprincipal.h"
 
 int main(int argc, char* argv[]) {

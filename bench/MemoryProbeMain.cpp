@@ -22,7 +22,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/Uprincipal.h"
+#include "ui/Uprincipal.h"
 #include "bench/support/BenchWindow.h"
 #include "bench/support/UntilIdle.h"
 #include "data/StandardQueries.h"

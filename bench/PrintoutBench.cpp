@@ -21,12 +21,12 @@ constexpr int kCards = 10000;
 const std::optional<std::string> kEmpresa = "Padaria Pão de Açúcar Ltda";
 
 // Finalized cards with accented names and hours on some days, each one its own.
-const std::vector<print::CardRow>& cards() {
-    static const std::vector<print::CardRow> rows = [] {
-        std::vector<print::CardRow> list;
+const std::vector<calc::CardRow>& cards() {
+    static const std::vector<calc::CardRow> rows = [] {
+        std::vector<calc::CardRow> list;
         list.reserve(kCards);
         for (int i = 0; i < kCards; ++i) {
-            print::CardRow row;
+            calc::CardRow row;
             row.NOME = "José da Conceição Araújo " + std::to_string(i);
             row.MES = "Março";
             for (int k = 1; k <= 31; ++k) {

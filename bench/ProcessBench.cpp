@@ -43,7 +43,7 @@
 #include "bench/support/Cards.h"
 #include "bench/support/UntilIdle.h"
 #include "cupsd/CupsScheduler.h"
-#include "data/Backups.h"
+#include "data/cards/Backups.h"
 #include "data/Schema.h"
 
 extern char** environ;

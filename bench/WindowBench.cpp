@@ -29,15 +29,15 @@
 #include <functional>
 #include <vector>
 
-#include "app/FormLooks.h"
+#include "ui/FormLooks.h"
 #include "app/RealServices.h"
-#include "app/USplash.h"
+#include "ui/USplash.h"
 #include "bench/support/BenchWindow.h"
 #include "bench/support/Cards.h"
 #include "bench/support/UntilIdle.h"
-#include "data/CardDeletion.h"
-#include "data/Connection.h"
-#include "data/SqliteDatabase.h"
+#include "data/cards/CardDeletion.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/SqliteDatabase.h"
 #include "data/StandardQueries.h"
 #include "tests/support/TempDataFolder.h"
 

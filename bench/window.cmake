@@ -30,7 +30,7 @@ target_include_directories(dalvek_bench_support PUBLIC ${PROJECT_SOURCE_DIR})
 # The form header comes from the window's library.
 set_target_properties(dalvek_bench_support PROPERTIES AUTOUIC OFF)
 target_link_libraries(dalvek_bench_support PUBLIC
-    dalvek_bench_cards dalvek_window dalvek_testsupport_ui dalvek_testsupport_data SQLite::SQLite3)
+    dalvek_bench_cards dalvek_app dalvek_testsupport_ui dalvek_testsupport_data SQLite::SQLite3)
 
 # In this process: start-up of the window, finalizing, the calculation page, other operations.
 add_executable(bench_window WindowBench.cpp)
@@ -49,7 +49,7 @@ add_dependencies(bench_window dalvek_devices)
 add_executable(bench_startup_program ${PROJECT_SOURCE_DIR}/app/main.cpp
     support/QuitWhenIdle.cpp support/UntilIdle.cpp support/Clock.cpp)
 target_include_directories(bench_startup_program PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(bench_startup_program PRIVATE dalvek_window)
+target_link_libraries(bench_startup_program PRIVATE dalvek_app)
 set_target_properties(bench_startup_program PROPERTIES AUTOUIC OFF)
 add_dependencies(bench_startup_program dalvek_devices)
 
@@ -70,7 +70,7 @@ target_link_libraries(bench_empty_window PRIVATE Qt6::Widgets)
 add_executable(bench_empty_window_linked EmptyWindowMain.cpp support/QuitWhenIdle.cpp
     support/UntilIdle.cpp support/Clock.cpp)
 target_include_directories(bench_empty_window_linked PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(bench_empty_window_linked PRIVATE dalvek_window)
+target_link_libraries(bench_empty_window_linked PRIVATE dalvek_app)
 target_link_options(bench_empty_window_linked PRIVATE -Wl,--no-as-needed)
 
 add_executable(bench_memory_probe MemoryProbeMain.cpp)

@@ -10,7 +10,7 @@
 #include "base/Utf8.h"
 #include "data/AtomicFile.h"
 #include "data/EngineError.h"
-#include "data/SqlText.h"
+#include "data/sqlite/SqlText.h"
 #include "data/UserFolders.h"
 
 namespace data {

@@ -4,7 +4,7 @@
 
 #include "calc/TimeText.h"
 #include "data/Database.h"
-#include "data/SqlText.h"
+#include "data/sqlite/SqlText.h"
 #include "data/ValueConversions.h"
 
 namespace data {

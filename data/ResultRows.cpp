@@ -1,10 +1,10 @@
 #include "data/ResultRows.h"
 
-#include "data/Connection.h"
+#include "data/sqlite/Connection.h"
 #include "data/EngineError.h"
-#include "data/SqlText.h"
-#include "data/SqliteDatabase.h"
-#include "data/Statement.h"
+#include "data/sqlite/SqlText.h"
+#include "data/sqlite/SqliteDatabase.h"
+#include "data/sqlite/Statement.h"
 
 namespace data {
 

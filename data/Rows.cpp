@@ -1,6 +1,6 @@
 #include "data/Rows.h"
 
-#include "data/SqlText.h"
+#include "data/sqlite/SqlText.h"
 
 namespace data {
 

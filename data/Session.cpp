@@ -3,7 +3,7 @@
 #include <map>
 
 #include "data/EngineError.h"
-#include "data/SqliteDatabase.h"
+#include "data/sqlite/SqliteDatabase.h"
 #include "data/pg/PgDatabase.h"
 #include "data/pg/ServerSettings.h"
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "data/Connection.h"
+#include "data/sqlite/Connection.h"
 #include "data/Schema.h"
-#include "data/SqlText.h"
-#include "data/Statement.h"
+#include "data/sqlite/SqlText.h"
+#include "data/sqlite/Statement.h"
 
 namespace data {
 

@@ -8,7 +8,7 @@
 #include "base/Utf8.h"
 #include "calc/TimeText.h"
 #include "data/EngineError.h"
-#include "data/SqlText.h"
+#include "data/sqlite/SqlText.h"
 
 namespace data {
 

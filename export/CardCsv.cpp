@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "print/TimeOfDayText.h"
+#include "calc/TimeOfDayText.h"
 
 namespace exporting {
 namespace {
@@ -37,7 +37,7 @@ std::string number(const std::optional<int>& value) {
 std::string time(const std::optional<calc::TimeValue>& value) {
     std::string out;
     if (value) {
-        print::appendTimeOfDay(out, *value);
+        calc::appendTimeOfDay(out, *value);
     }
     return out;
 }
@@ -126,7 +126,7 @@ std::string csvHeader(CsvLayout layout) {
 }
 
 std::string csvRows(const ExportCard& card, CsvLayout layout) {
-    const print::CardRow& c = card.card;
+    const calc::CardRow& c = card.card;
     std::string out;
     if (layout == CsvLayout::Cards) {
         const auto reduced = c.T_HNOTURNA ? reducedNightHours(*c.T_HNOTURNA) : std::nullopt;
@@ -135,7 +135,7 @@ std::string csvRows(const ExportCard& card, CsvLayout layout) {
                    text(c.T_EXTRA), text(c.T_HNOTURNA), text(c.H_MENOR), reduced.value_or("")});
         return out;
     }
-    for (int k = 1; k <= print::CardRow::kDays; ++k) {
+    for (int k = 1; k <= calc::CardRow::kDays; ++k) {
         const auto& extra = c.H_EXTRA[k - 1];
         const auto& night = c.H_NOTURNA[k - 1];
         if (extra || night) {

@@ -7,14 +7,14 @@
 #include <string_view>
 
 #include "export/AtomicFile.h"
-#include "print/CardRow.h"
+#include "calc/CardRow.h"
 
 namespace exporting {
 
 // One stored card as the export reads it: its number (CONTROLE) and its columns.
 struct ExportCard {
     std::optional<int> CONTROLE;
-    print::CardRow card;
+    calc::CardRow card;
 };
 
 // What a row of the spreadsheet is.

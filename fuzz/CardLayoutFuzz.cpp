@@ -29,10 +29,10 @@ std::optional<std::string> text(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    print::CardRow row;
+    calc::CardRow row;
     row.NOME = text(in);
     row.MES = text(in);
-    for (int d = 0; d < print::CardRow::kDays; ++d) {
+    for (int d = 0; d < calc::CardRow::kDays; ++d) {
         if (in.ConsumeBool()) {
             row.DIA[d] = in.ConsumeIntegralInRange<int>(-32768, 32767);
         }

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "print/TimeOfDayText.h"
+#include "calc/TimeOfDayText.h"
 #include "print/Windows1252.h"
 
 namespace print {
@@ -62,12 +62,12 @@ void appendNumber(Out& out, const std::optional<int>& number) {
 
 template <class Out>
 void appendTime(Out& out, const std::optional<calc::TimeValue>& time) {
-    appendTimeOfDay(out.Ascii(), time.value_or(calc::TimeValue{}));
+    calc::appendTimeOfDay(out.Ascii(), time.value_or(calc::TimeValue{}));
 }
 
 // Day k's group: its number, 13 blanks, its night hours, 10 blanks, its extra hours.
 template <class Out>
-void appendDay(Out& out, const CardRow& row, int k) {
+void appendDay(Out& out, const calc::CardRow& row, int k) {
     appendNumber(out, row.DIA[k - 1]);
     out.Ascii().append(13, ' ');
     appendTime(out, row.H_NOTURNA[k - 1]);
@@ -77,7 +77,7 @@ void appendDay(Out& out, const CardRow& row, int k) {
 
 // The one description of a card's 21 lines, for both forms.
 template <class Out>
-void layOutCard(Out& out, const CardRow& row, const std::optional<std::string>& nomeEmpresa) {
+void layOutCard(Out& out, const calc::CardRow& row, const std::optional<std::string>& nomeEmpresa) {
     out.Ascii().append(46, ' ');
     appendText(out, nomeEmpresa);
     out.EndLine();
@@ -119,20 +119,20 @@ void layOutCard(Out& out, const CardRow& row, const std::optional<std::string>& 
 
 }  // namespace
 
-void appendCardLayout(std::string& out, const CardRow& row,
+void appendCardLayout(std::string& out, const calc::CardRow& row,
                       const std::optional<std::string>& nomeEmpresa) {
     PrinterBytes bytes(out);
     layOutCard(bytes, row, nomeEmpresa);
 }
 
-std::string cardLayout(const CardRow& row, const std::optional<std::string>& nomeEmpresa) {
+std::string cardLayout(const calc::CardRow& row, const std::optional<std::string>& nomeEmpresa) {
     std::string out;
     out.reserve(2400);
     appendCardLayout(out, row, nomeEmpresa);
     return out;
 }
 
-CardText cardText(const CardRow& row, const std::optional<std::string>& nomeEmpresa) {
+CardText cardText(const calc::CardRow& row, const std::optional<std::string>& nomeEmpresa) {
     CardText lines;
     TextLines text(lines);
     layOutCard(text, row, nomeEmpresa);

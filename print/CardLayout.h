@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "print/CardRow.h"
+#include "calc/CardRow.h"
 
 namespace print {
 
@@ -34,16 +34,16 @@ using CardText = std::array<std::string, kCardLines>;
 // to 30; line 19 day 31; lines 20 and 21 the month totals. Values are written at their own
 // length, never cut or filled, so a longer or shorter value moves the rest of its line.
 // Throws std::runtime_error only when the Windows-1252 conversion is missing.
-std::string cardLayout(const CardRow& row, const std::optional<std::string>& nomeEmpresa);
+std::string cardLayout(const calc::CardRow& row, const std::optional<std::string>& nomeEmpresa);
 
 // As cardLayout, appending to out.
-void appendCardLayout(std::string& out, const CardRow& row,
+void appendCardLayout(std::string& out, const calc::CardRow& row,
                       const std::optional<std::string>& nomeEmpresa);
 
 // The same 21 lines as cardLayout, as text without line ends, for a page drawn by the program
 // itself: the stored texts keep their UTF-8 as they are (control characters and all; whoever
 // draws them decides), everything else is the printout's own ASCII. Never throws but for
 // std::bad_alloc.
-CardText cardText(const CardRow& row, const std::optional<std::string>& nomeEmpresa);
+CardText cardText(const calc::CardRow& row, const std::optional<std::string>& nomeEmpresa);
 
 }  // namespace print

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "print/CardRow.h"
+#include "calc/CardRow.h"
 
 namespace print {
 
@@ -21,7 +21,7 @@ public:
 
     // Adds the next card. Throws what the sink throws (the card then counts as not written, and
     // the document is not to be used any more).
-    virtual void AddCard(const CardRow& row) = 0;
+    virtual void AddCard(const calc::CardRow& row) = 0;
     // Ends the document; nothing is added afterwards. Throws what the sink throws.
     virtual void Finish() = 0;
 

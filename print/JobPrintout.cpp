@@ -7,7 +7,7 @@ namespace print {
 JobReport sendAsOneJob(CardSource& cards, CardWriter& writer, Destination& job) {
     JobReport report;
     while (!cards.AtEnd()) {
-        const CardRow card = cards.Current();
+        const calc::CardRow card = cards.Current();
         try {
             writer.AddCard(card);
         } catch (const std::exception& e) {

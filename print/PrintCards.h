@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "print/CardRow.h"
+#include "calc/CardRow.h"
 #include "print/CardWriter.h"
 #include "print/Destination.h"
 
@@ -20,7 +20,7 @@ public:
     // True once past the last card.
     virtual bool AtEnd() = 0;
     // The card at the current position; only called while not AtEnd().
-    virtual CardRow Current() = 0;
+    virtual calc::CardRow Current() = 0;
     // Moves to the next card.
     virtual void Next() = 0;
 };
@@ -28,14 +28,14 @@ public:
 // A CardSource over cards held in memory.
 class CardList final : public CardSource {
 public:
-    explicit CardList(std::span<const CardRow> cards) : cards_(cards) {}
+    explicit CardList(std::span<const calc::CardRow> cards) : cards_(cards) {}
     bool AtEnd() override { return position_ >= cards_.size(); }
-    CardRow Current() override { return cards_[position_]; }
+    calc::CardRow Current() override { return cards_[position_]; }
     void Next() override { ++position_; }
     std::size_t Position() const { return position_; }
 
 private:
-    std::span<const CardRow> cards_;
+    std::span<const calc::CardRow> cards_;
     std::size_t position_ = 0;
 };
 

@@ -9,7 +9,7 @@ namespace print {
 RawCardWriter::RawCardWriter(ByteSink sink, std::optional<std::string> nomeEmpresa)
     : sink_(std::move(sink)), nomeEmpresa_(std::move(nomeEmpresa)) {}
 
-void RawCardWriter::AddCard(const CardRow& row) {
+void RawCardWriter::AddCard(const calc::CardRow& row) {
     bytes_.clear();
     appendCardLayout(bytes_, row, nomeEmpresa_);
     if (endsGroup(cardsWritten_ + 1)) {

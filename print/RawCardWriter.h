@@ -16,7 +16,7 @@ public:
 
     // Throws what the sink throws, and std::runtime_error when the Windows-1252 conversion is
     // missing.
-    void AddCard(const CardRow& row) override;
+    void AddCard(const calc::CardRow& row) override;
     // A raw printout has no ending of its own: nothing is written. Never throws.
     void Finish() override {}
 

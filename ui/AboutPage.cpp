@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Settings.h"
-#include "app/Uprincipal.h"
+#include "base/Settings.h"
+#include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
 
 QString IntToHexTexto(std::uint32_t n) {

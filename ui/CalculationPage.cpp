@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/Uprincipal.h"
+#include "ui/Uprincipal.h"
 #include "calc/CardSums.h"
 #include "calc/DayCalculation.h"
 #include "calc/TimeText.h"

@@ -1,8 +1,8 @@
 // The card list: the grid of the stored cards, deleting the current card, and clearing every
 // card.
-#include "app/Uprincipal.h"
-#include "data/CardDeletion.h"
-#include "data/Connection.h"
+#include "ui/Uprincipal.h"
+#include "data/cards/CardDeletion.h"
+#include "data/sqlite/Connection.h"
 #include "data/pg/PgDatabase.h"
 #include "data/pg/ServerCards.h"
 #include "ui/QueryGridLink.h"

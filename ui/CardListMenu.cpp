@@ -11,7 +11,7 @@
 #include <QStatusBar>
 #include <filesystem>
 
-#include "app/Uprincipal.h"
+#include "ui/Uprincipal.h"
 #include "export/AtomicFile.h"
 #include "export/CardCsv.h"
 #include "export/ExportError.h"

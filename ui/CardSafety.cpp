@@ -4,14 +4,14 @@
 #include <QMetaObject>
 #include <chrono>
 
-#include "Settings.h"
-#include "app/Uprincipal.h"
-#include "data/CompanionFiles.h"
-#include "data/DraftStore.h"
+#include "base/Settings.h"
+#include "ui/Uprincipal.h"
+#include "data/sqlite/CompanionFiles.h"
+#include "data/cards/DraftStore.h"
 #include "data/EngineError.h"
-#include "data/Integrity.h"
+#include "data/sqlite/Integrity.h"
 #include "data/OperatorMessage.h"
-#include "data/SqliteDatabase.h"
+#include "data/sqlite/SqliteDatabase.h"
 #include "data/pg/PgDatabase.h"
 #include "data/pg/ServerCards.h"
 #include "ui_Uprincipal.h"

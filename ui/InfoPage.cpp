@@ -1,5 +1,5 @@
 // The company information page: viewing and editing the one row of Info.
-#include "app/Uprincipal.h"
+#include "ui/Uprincipal.h"
 #include "ui/QueryEditLink.h"
 #include "ui_Uprincipal.h"
 #include "widgets/PlainTextValidator.h"

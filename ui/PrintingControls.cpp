@@ -5,7 +5,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 
-#include "app/Uprincipal.h"
+#include "ui/Uprincipal.h"
 #include "print/DestinationRule.h"
 #include "print/PrintCards.h"
 #include "print/pdf/MakeCardWriter.h"

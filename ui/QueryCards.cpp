@@ -8,7 +8,7 @@ QueryCards::QueryCards(data::Query& query) : query_(query) {
     totals_[1] = query_.FieldIndex("T_EXTRA");
     totals_[2] = query_.FieldIndex("T_HDIURNA");
     totals_[3] = query_.FieldIndex("H_MENOR");
-    for (int k = 1; k <= print::CardRow::kDays; ++k) {
+    for (int k = 1; k <= calc::CardRow::kDays; ++k) {
         const std::string n = std::to_string(k);
         dia_[k - 1] = query_.FieldIndex("DIA" + n);
         noturna_[k - 1] = query_.FieldIndex("H_NOTURNA" + n);
@@ -17,11 +17,11 @@ QueryCards::QueryCards(data::Query& query) : query_(query) {
 }
 
 // Each value is looked up once: the printout reads every day of every card.
-print::CardRow QueryCards::Current() {
-    print::CardRow row;
+calc::CardRow QueryCards::Current() {
+    calc::CardRow row;
     row.NOME = text(nome_);
     row.MES = text(mes_);
-    for (int d = 0; d < print::CardRow::kDays; ++d) {
+    for (int d = 0; d < calc::CardRow::kDays; ++d) {
         row.DIA[d] = query_.FieldAt(dia_[d]).AsIntegerOrNull();
         row.H_NOTURNA[d] = query_.FieldAt(noturna_[d]).AsTimeOrNull();
         row.H_EXTRA[d] = query_.FieldAt(extra_[d]).AsTimeOrNull();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "data/Query.h"
-#include "print/CardRow.h"
+#include "calc/CardRow.h"
 #include "print/PrintCards.h"
 
 // An open query over FICHA read card by card in its order, as the printout and the files take
@@ -16,7 +16,7 @@ public:
 
     bool AtEnd() override { return query_.Eof(); }
     void Next() override { query_.Next(); }
-    print::CardRow Current() override;
+    calc::CardRow Current() override;
     // The current card's number; nothing when it has none.
     std::optional<int> Controle();
 
@@ -26,6 +26,6 @@ private:
     data::Query& query_;
     int controle_, nome_, mes_;
     int totals_[4];
-    int dia_[print::CardRow::kDays], noturna_[print::CardRow::kDays],
-        extra_[print::CardRow::kDays];
+    int dia_[calc::CardRow::kDays], noturna_[calc::CardRow::kDays],
+        extra_[calc::CardRow::kDays];
 };

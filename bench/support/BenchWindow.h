@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/Uprincipal.h"
+#include "ui/Uprincipal.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/TempDataFolder.h"
 #include "ui_Uprincipal.h"

@@ -10,7 +10,7 @@
 
 #include "bench/support/Clock.h"
 #include "calc/Checksum.h"
-#include "data/Connection.h"
+#include "data/sqlite/Connection.h"
 #include "data/Schema.h"
 
 namespace benchsupport {

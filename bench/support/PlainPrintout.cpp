@@ -16,7 +16,7 @@ namespace {
 std::string printedColumns() {
     std::string columns = "NOME, MES";
     for (const char* prefix : {"DIA", "H_NOTURNA", "H_EXTRA"}) {
-        for (int d = 1; d <= print::CardRow::kDays; ++d) {
+        for (int d = 1; d <= calc::CardRow::kDays; ++d) {
             columns += std::string(", ") + prefix + std::to_string(d);
         }
     }
@@ -50,12 +50,12 @@ long long plainPrintout(const std::filesystem::path& file, const std::string& co
     const long long start = monotonicNs();
     sqlite3_stmt* s = plain.Prepare("SELECT " + printedColumns() + " FROM FICHA ORDER BY CONTROLE");
     const std::optional<std::string> heading = company;
-    constexpr int kDays = print::CardRow::kDays;
+    constexpr int kDays = calc::CardRow::kDays;
     std::string out;
     std::size_t total = 0;
     std::uint64_t card = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        print::CardRow row;
+        calc::CardRow row;
         row.NOME = text(s, 0);
         row.MES = text(s, 1);
         for (int d = 0; d < kDays; ++d) {

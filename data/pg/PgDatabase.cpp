@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "data/EngineError.h"
-#include "data/SqlText.h"
+#include "data/sqlite/SqlText.h"
 #include "data/pg/PgError.h"
 #include "data/pg/PgRows.h"
 #include "data/pg/PgTransaction.h"

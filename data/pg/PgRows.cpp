@@ -4,7 +4,7 @@
 
 #include "data/EngineError.h"
 #include "data/ResultRows.h"
-#include "data/SqlText.h"
+#include "data/sqlite/SqlText.h"
 #include "data/pg/PgDatabase.h"
 #include "data/pg/PgError.h"
 #include "data/pg/PgTransaction.h"

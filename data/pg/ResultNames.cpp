@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "data/Schema.h"
-#include "data/SqlText.h"
+#include "data/sqlite/SqlText.h"
 
 namespace data::pg {
 

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "data/SqlText.h"
+#include "data/sqlite/SqlText.h"
 #include "data/pg/PgDatabase.h"
 #include "data/pg/PgTransaction.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "data/CardDeletion.h"
+#include "data/cards/CardDeletion.h"
 
 namespace data::pg {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "calc/TimeText.h"
-#include "data/Connection.h"
+#include "data/sqlite/Connection.h"
 #include "data/EngineError.h"
-#include "data/SqlText.h"
-#include "data/Statement.h"
-#include "data/Transaction.h"
+#include "data/sqlite/SqlText.h"
+#include "data/sqlite/Statement.h"
+#include "data/sqlite/Transaction.h"
 #include "data/pg/PgConnection.h"
 #include "data/pg/PgError.h"
 #include "data/pg/PgTransaction.h"

@@ -2,7 +2,7 @@
 
 #include "data/EngineError.h"
 #include "data/Schema.h"
-#include "data/SqlText.h"
+#include "data/sqlite/SqlText.h"
 #include "data/pg/PgConnection.h"
 #include "data/pg/PgDatabase.h"
 #include "data/pg/PgTransaction.h"

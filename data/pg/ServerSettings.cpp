@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "data/EngineError.h"
-#include "data/SqlText.h"
+#include "data/sqlite/SqlText.h"
 
 namespace data::pg {
 

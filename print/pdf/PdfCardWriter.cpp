@@ -134,7 +134,7 @@ void PdfCardWriter::RethrowSinkFailure() const {
     }
 }
 
-void PdfCardWriter::AddCard(const CardRow& row) {
+void PdfCardWriter::AddCard(const calc::CardRow& row) {
     RethrowSinkFailure();
     if (line_ + kCardLines > kLinesPerPage) {
         writer_->newPage();
@@ -159,14 +159,14 @@ void PdfCardWriter::Finish() {
     RethrowSinkFailure();
 }
 
-QByteArray cardsPdf(std::span<const CardRow> cards, const std::optional<std::string>& nomeEmpresa) {
+QByteArray cardsPdf(std::span<const calc::CardRow> cards, const std::optional<std::string>& nomeEmpresa) {
     QByteArray pdf;
     PdfCardWriter writer(
         [&pdf](std::string_view bytes) {
             pdf.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
         },
         nomeEmpresa);
-    for (const CardRow& card : cards) {
+    for (const calc::CardRow& card : cards) {
         writer.AddCard(card);
     }
     writer.Finish();

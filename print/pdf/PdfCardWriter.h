@@ -35,7 +35,7 @@ public:
     PdfCardWriter& operator=(const PdfCardWriter&) = delete;
 
     // Throws what the sink threw, once it has failed.
-    void AddCard(const CardRow& row) override;
+    void AddCard(const calc::CardRow& row) override;
     // Ends the document: the last bytes reach the sink. Throws what the sink threw.
     void Finish() override;
 
@@ -60,6 +60,6 @@ private:
 };
 
 // The whole PDF of cards, in memory. Throws std::bad_alloc only.
-QByteArray cardsPdf(std::span<const CardRow> cards, const std::optional<std::string>& nomeEmpresa);
+QByteArray cardsPdf(std::span<const calc::CardRow> cards, const std::optional<std::string>& nomeEmpresa);
 
 }  // namespace print

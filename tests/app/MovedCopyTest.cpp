@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
-#include "Settings.h"
+#include "base/Settings.h"
 #include "data/Schema.h"
 
 namespace fs = std::filesystem;

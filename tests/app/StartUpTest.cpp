@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "Settings.h"
-#include "app/USplash.h"
+#include "base/Settings.h"
+#include "ui/USplash.h"
 #include "data/Alias.h"
 #include "data/EngineError.h"
 #include "data/Schema.h"

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "data/Backups.h"
-#include "data/Connection.h"
+#include "data/cards/Backups.h"
+#include "data/sqlite/Connection.h"
 #include "data/EngineError.h"
-#include "data/Integrity.h"
+#include "data/sqlite/Integrity.h"
 #include "tests/data/SafetyFixtures.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "data/Backups.h"
-#include "data/CardDeletion.h"
-#include "data/Connection.h"
+#include "data/cards/Backups.h"
+#include "data/cards/CardDeletion.h"
+#include "data/sqlite/Connection.h"
 #include "data/EngineError.h"
 #include "data/Query.h"
 #include "data/Session.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/CardDeletion.h"
+#include "data/cards/CardDeletion.h"
 #include "data/Schema.h"
 #include "data/StandardQueries.h"
 #include "tests/data/SafetyFixtures.h"

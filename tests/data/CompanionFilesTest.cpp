@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "data/Alias.h"
-#include "data/CompanionFiles.h"
-#include "data/Connection.h"
+#include "data/sqlite/CompanionFiles.h"
+#include "data/sqlite/Connection.h"
 #include "data/EngineError.h"
 #include "data/Schema.h"
 #include "data/Session.h"

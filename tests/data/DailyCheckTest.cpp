@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "data/Backups.h"
-#include "data/DailyCheck.h"
-#include "data/Integrity.h"
+#include "data/cards/Backups.h"
+#include "data/cards/DailyCheck.h"
+#include "data/sqlite/Integrity.h"
 #include "tests/data/SafetyFixtures.h"
 #include "tests/support/DamagedFile.h"
 #include "tests/support/RawDatabase.h"

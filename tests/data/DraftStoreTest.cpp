@@ -14,7 +14,7 @@
 #include <random>
 
 #include "calc/CardDraft.h"
-#include "data/DraftStore.h"
+#include "data/cards/DraftStore.h"
 #include "data/EngineError.h"
 #include "tests/data/OrdinaryUser.h"
 #include "tests/data/SafetyFixtures.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/Backups.h"
+#include "data/cards/Backups.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"
 

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "data/Connection.h"
+#include "data/sqlite/Connection.h"
 #include "data/Schema.h"
 #include "data/Session.h"
-#include "data/SqliteDatabase.h"
+#include "data/sqlite/SqliteDatabase.h"
 
 // Small helpers of the safety tests: databases of any shape, and files as bytes.
 namespace safety {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "data/SqlText.h"
+#include "data/sqlite/SqlText.h"
 
 using data::FieldKind;
 

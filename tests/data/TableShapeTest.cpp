@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "data/Connection.h"
-#include "data/Integrity.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/Integrity.h"
 #include "data/TableShape.h"
 #include "tests/data/SafetyFixtures.h"
 #include "tests/support/RawDatabase.h"

@@ -42,7 +42,7 @@ class CupsDestinationOpenerTest : public testing::Test {
 protected:
     void SetUp() override { cups.AddQueue("rede", "capture:/rede"); }
 
-    print::PrintoutReport Print(const std::vector<print::CardRow>& rows,
+    print::PrintoutReport Print(const std::vector<calc::CardRow>& rows,
                                 print::DestinationOpener& opener, const std::string& destination) {
         print::CardList cards(rows);
         return print::printCards(cards, testcards::kEmpresa, opener, destination,
@@ -111,7 +111,7 @@ TEST_F(CupsDestinationOpenerTest, LocalNamesReachTheDefaultServer) {
                                                    "\\\\" + hostName() + "\\rede"};
     const auto rows = testcards::quatroFichas();
     for (const auto& destination : destinations) {
-        std::vector<print::CardRow> one = {rows[0]};
+        std::vector<calc::CardRow> one = {rows[0]};
         const auto report = Print(one, opener, destination);
         EXPECT_TRUE(report.Complete()) << destination << ": " << report.failure;
     }

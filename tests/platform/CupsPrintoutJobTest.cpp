@@ -56,8 +56,8 @@ TEST(QueueKind, FollowsWhatTheQueueSaysOfItself) {
     EXPECT_FALSE(platform::acceptsPdf({"X", {"application/postscript", "text/plain"}}));
 }
 
-std::vector<print::CardRow> numberedCards(int count) {
-    std::vector<print::CardRow> cards;
+std::vector<calc::CardRow> numberedCards(int count) {
+    std::vector<calc::CardRow> cards;
     for (int i = 1; i <= count; ++i) {
         auto card = testcards::finalizada();
         card.NOME = "Funcionário " + std::to_string(i);
@@ -67,7 +67,7 @@ std::vector<print::CardRow> numberedCards(int count) {
 }
 
 // The bytes of cards printed one after another, as the per-card printout sent them.
-std::string printedOneByOne(const std::vector<print::CardRow>& cards) {
+std::string printedOneByOne(const std::vector<calc::CardRow>& cards) {
     std::string bytes;
     for (std::size_t i = 0; i < cards.size(); ++i) {
         bytes += print::cardLayout(cards[i], testcards::kEmpresa);
@@ -120,7 +120,7 @@ TEST_F(CupsFiltersTest, TellsRawQueuesFromQueuesWithADriver) {
 // A queue with a PostScript driver gets the cards as one job, which the scheduler's filters
 // turned from the PDF into PostScript pages that show every card's name and totals.
 TEST_F(CupsFiltersTest, AQueueWithADriverPrintsThePdfPages) {
-    std::vector<print::CardRow> cards;
+    std::vector<calc::CardRow> cards;
     const char* names[] = {"ANA PAULA SOUZA", "BRUNO LIMA", "CARLOS EDUARDO NUNES", "DANIELA ROCHA",
                            "EDSON MOURA"};
     for (int i = 0; i < 5; ++i) {

@@ -29,7 +29,7 @@ std::string columns(const std::string& text, std::size_t from, std::size_t to) {
 
 struct GoldenCase {
     const char* name;
-    print::CardRow (*row)();
+    calc::CardRow (*row)();
     std::optional<std::string> empresa;
     const char* file;
 };
@@ -61,12 +61,12 @@ INSTANTIATE_TEST_SUITE_P(Cards, CardLayoutGolden,
 // Whatever the values hold, a card is 21 lines, each ended by CR LF, and no other control
 // byte reaches the printer.
 TEST(CardLayout, IsAlways21LinesWithNoControlBytes) {
-    print::CardRow withControls = testcards::finalizada();
+    calc::CardRow withControls = testcards::finalizada();
     withControls.NOME = "Ana\tMaria\r\nSouza";
     withControls.MES = std::string("Ma\0io\x7f", 6);
     withControls.T_EXTRA = "\f08:05:00\x1b";
     withControls.H_MENOR = "\u0085\u009b";  // C1 controls: NEL and CSI
-    const std::vector<std::pair<print::CardRow, std::optional<std::string>>> cards = {
+    const std::vector<std::pair<calc::CardRow, std::optional<std::string>>> cards = {
         {testcards::finalizada(), testcards::kEmpresa},
         {testcards::vazia(), std::nullopt},
         {testcards::nomeLongo(), ""},
@@ -96,7 +96,7 @@ TEST(CardLayout, IsAlways21LinesWithNoControlBytes) {
 
 // A control character in a value prints as "?", in its place, so the line keeps its shape.
 TEST(CardLayout, ControlCharactersInValuesPrintAsQuestionMarks) {
-    print::CardRow row = testcards::vazia();
+    calc::CardRow row = testcards::vazia();
     row.NOME = "Ana\tMaria\r\n";
     row.MES = "Maio\x1b";
     const std::string card = print::cardLayout(row, "Bar\fdo Zé");
@@ -190,7 +190,7 @@ TEST(CardLayout, NoCompanyNameLeaves46Blanks) {
 }
 
 TEST(CardLayout, TextsArePrintedInWindows1252) {
-    print::CardRow row = testcards::vazia();
+    calc::CardRow row = testcards::vazia();
     row.NOME = "Zoë Łukasz Núñez";  // Ł is not in Windows-1252
     row.MES = "Março";
     const std::string card = print::cardLayout(row, "Café & Cia €");
@@ -202,7 +202,7 @@ TEST(CardLayout, TextsArePrintedInWindows1252) {
 
 // Values are written at their own length: nothing is cut to a column or filled to it.
 TEST(CardLayout, LongerAndShorterValuesMoveTheRestOfTheLine) {
-    print::CardRow row = testcards::vazia();
+    calc::CardRow row = testcards::vazia();
     row.DIA[5 - 1] = 123;
     row.DIA[20 - 1] = -4;
     row.H_EXTRA[5 - 1] = calc::TimeValue::FromHMS(26, 15);  // whole days dropped: 02:15:00

@@ -35,8 +35,8 @@ public:
     }
 };
 
-std::vector<print::CardRow> numberedCards(int count) {
-    std::vector<print::CardRow> cards;
+std::vector<calc::CardRow> numberedCards(int count) {
+    std::vector<calc::CardRow> cards;
     for (int i = 1; i <= count; ++i) {
         auto card = testcards::finalizada();
         card.NOME = "Funcionário " + std::to_string(i);

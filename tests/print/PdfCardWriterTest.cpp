@@ -84,7 +84,7 @@ std::vector<LineWord> wordsOf(const std::string& utf8Line) {
 
 class PdfCardWriterTest : public testing::Test {
 protected:
-    fs::path Write(const std::vector<print::CardRow>& cards,
+    fs::path Write(const std::vector<calc::CardRow>& cards,
                    const std::optional<std::string>& empresa, const std::string& name = "f.pdf") {
         const QByteArray pdf = print::cardsPdf(cards, empresa);
         const fs::path file = fs::path(folder_.path().toStdString()) / name;
@@ -166,7 +166,7 @@ TEST_F(PdfCardWriterTest, PutsThreeWholeCardsOnAPage) {
     } cases[] = {{0, 1}, {1, 1}, {3, 1}, {4, 2}, {6, 2}, {7, 3}, {31, 11}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.cards) + " cards");
-        std::vector<print::CardRow> cards;
+        std::vector<calc::CardRow> cards;
         for (int i = 0; i < c.cards; ++i) {
             auto card = testcards::finalizada();
             card.NOME = "Funcionário " + std::to_string(i + 1);

@@ -73,10 +73,10 @@ private:
 };
 
 // Cards told apart by their names: "Funcionário 1", "Funcionário 2", ...
-std::vector<print::CardRow> numberedCards(int count) {
-    std::vector<print::CardRow> cards;
+std::vector<calc::CardRow> numberedCards(int count) {
+    std::vector<calc::CardRow> cards;
     for (int i = 1; i <= count; ++i) {
-        print::CardRow row = testcards::finalizada();
+        calc::CardRow row = testcards::finalizada();
         row.NOME = "Funcionário " + std::to_string(i);
         cards.push_back(row);
     }
@@ -85,7 +85,7 @@ std::vector<print::CardRow> numberedCards(int count) {
 
 // The bytes of cards printed one by one, each through its own stream as the dot-matrix
 // printout always wrote them: card k's lines, and three empty lines after every third card.
-std::string printedOneByOne(const std::vector<print::CardRow>& rows,
+std::string printedOneByOne(const std::vector<calc::CardRow>& rows,
                             const std::optional<std::string>& nomeEmpresa) {
     std::string bytes;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -102,7 +102,7 @@ print::PrintoutReport print(print::CardSource& cards, print::DestinationOpener& 
 
 TEST(Printout, NoCardsNeverOpensTheDestination) {
     RecordingOpener opener;
-    std::vector<print::CardRow> none;
+    std::vector<calc::CardRow> none;
     print::CardList cards(none);
     const auto report = print(cards, opener);
     EXPECT_TRUE(opener.streams.empty());

@@ -65,7 +65,7 @@ TEST(RawCardWriter, StopsAtTheSinkFailure) {
 // The text lines are the printed lines before the Windows-1252 conversion: the same lines,
 // with the stored texts as they are.
 TEST(CardText, IsThePrintoutBeforeItsConversion) {
-    const std::vector<std::pair<print::CardRow, std::optional<std::string>>> cards = {
+    const std::vector<std::pair<calc::CardRow, std::optional<std::string>>> cards = {
         {testcards::finalizada(), testcards::kEmpresa},
         {testcards::vazia(), std::nullopt},
         {testcards::nomeLongo(), "Łódź ✓"},

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calc/TimeValue.h"
-#include "print/CardRow.h"
+#include "calc/CardRow.h"
 #include "print/PrintCards.h"
 #include "print/RawCardWriter.h"
 
@@ -24,8 +24,8 @@ inline calc::TimeValue hm(int h, int m) {
 
 // A finalized card: every day holds its number; night and extra hours on days of both sides of
 // the page and on day 31; a worked total longer than the usual eight characters.
-inline print::CardRow finalizada() {
-    print::CardRow row;
+inline calc::CardRow finalizada() {
+    calc::CardRow row;
     row.NOME = "José Antônio Conceição";
     row.MES = "Março";
     for (int k = 1; k <= 31; ++k) {
@@ -50,13 +50,13 @@ inline print::CardRow finalizada() {
 }
 
 // A card whose every column is empty.
-inline print::CardRow vazia() {
+inline calc::CardRow vazia() {
     return {};
 }
 
 // A finalized card of an employee with a 40-character accented name and no hours.
-inline print::CardRow nomeLongo() {
-    print::CardRow row;
+inline calc::CardRow nomeLongo() {
+    calc::CardRow row;
     row.NOME = "JOSÉ ANTÔNIO CONCEIÇÃO DE ARAÚJO MACHADO";
     row.MES = "Dezembro";
     for (int k = 1; k <= 31; ++k) {
@@ -67,7 +67,7 @@ inline print::CardRow nomeLongo() {
 }
 
 // The cards of quatro-fichas.txt, in order.
-inline std::vector<print::CardRow> quatroFichas() {
+inline std::vector<calc::CardRow> quatroFichas() {
     return {finalizada(), vazia(), nomeLongo(), finalizada()};
 }
 

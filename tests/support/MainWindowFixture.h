@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/Uprincipal.h"
+#include "ui/Uprincipal.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDataFolder.h"

@@ -6,10 +6,10 @@ target_include_directories(dalvek_testsupport_ui PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(dalvek_testsupport_ui PUBLIC dalvek_platform Qt6::Widgets)
 
 add_library(dalvek_testsupport_qtmain STATIC ${CMAKE_CURRENT_LIST_DIR}/QtTestMain.cpp)
-target_link_libraries(dalvek_testsupport_qtmain PUBLIC dalvek_window GTest::gtest)
+target_link_libraries(dalvek_testsupport_qtmain PUBLIC dalvek_app GTest::gtest)
 
 add_library(dalvek_testsupport_window STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MainWindowFixture.h ${CMAKE_CURRENT_LIST_DIR}/MainWindowFixture.cpp
 )
 target_link_libraries(dalvek_testsupport_window PUBLIC
-    dalvek_window dalvek_testsupport_ui dalvek_testsupport_data Qt6::Test GTest::gtest)
+    dalvek_app dalvek_testsupport_ui dalvek_testsupport_data Qt6::Test GTest::gtest)

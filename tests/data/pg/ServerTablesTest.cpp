@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "ToolRun.h"
-#include "data/Connection.h"
+#include "data/sqlite/Connection.h"
 #include "data/EngineError.h"
-#include "data/SqlText.h"
+#include "data/sqlite/SqlText.h"
 #include "data/StandardQueries.h"
-#include "data/Statement.h"
+#include "data/sqlite/Statement.h"
 #include "data/pg/PgConnection.h"
 #include "data/pg/ResultNames.h"
 #include "data/pg/ServerSettings.h"

@@ -1,0 +1,536 @@
+#include "data/cards/Backups.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "data/AtomicFile.h"
+#include "data/sqlite/CompanionFiles.h"
+#include "data/sqlite/Connection.h"
+#include "data/EngineError.h"
+#include "data/sqlite/Integrity.h"
+#include "data/sqlite/Statement.h"
+#include "data/TableShape.h"
+
+namespace data {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+constexpr std::string_view kPrefix = "dalvek-";
+constexpr std::string_view kSuffix = ".db";
+constexpr std::string_view kDamaged = "-danificado";
+constexpr int kMaxSequence = 999;
+
+// A temporary file of ours: locked while it is written, removed with the object.
+class Temporary {
+  public:
+    explicit Temporary(const fs::path& base) { fd_ = createLockedTemporary(base, path_); }
+    ~Temporary() {
+        if (fd_ >= 0) {
+            ::unlink(path_.c_str());
+            ::close(fd_);
+        }
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    bool Made() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+int digits(std::string_view text) {
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return text.empty() ? -1 : value;
+}
+
+// `name` under the first free sequence number in `folder`: the file is linked there, never
+// replacing one. Returns the path and sets `sequence`; nothing, with errno set, on failure.
+std::optional<fs::path> linkUnderFreeName(const std::string& from, const fs::path& folder,
+                                          local_seconds taken, std::string_view mark,
+                                          int& sequence) {
+    for (sequence = 1; sequence <= kMaxSequence; ++sequence) {
+        std::string name = backupFileName(taken, sequence);
+        name.insert(name.size() - kSuffix.size(), mark);
+        const fs::path to = folder / name;
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            return to;
+        }
+        if (errno != EEXIST) {
+            return std::nullopt;
+        }
+    }
+    errno = EEXIST;
+    return std::nullopt;
+}
+
+bool copyBytes(const fs::path& from, int to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+            ok = w > 0 || (w < 0 && errno == EINTR);
+            done += w > 0 ? w : 0;
+        }
+        if (!ok) {
+            break;
+        }
+    }
+    const int err = errno;
+    ::close(in);
+    errno = err;
+    return ok;
+}
+
+// The folder, made when missing with the mode of `like` (its permission bits and setgid), so
+// that whoever may write in the data folder may also write in it, whatever their umask.
+bool makeFolderLike(const fs::path& folder, const fs::path& like) {
+    struct stat model {};
+    if (::stat(like.c_str(), &model) != 0) {
+        return false;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        return errno == EEXIST;
+    }
+    return ::chmod(folder.c_str(), model.st_mode & 07777) == 0;
+}
+
+// Pages copied per step of the backup: large, as nothing else waits for this connection, and
+// few enough that a request to stop is seen within a few milliseconds.
+constexpr int kPagesPerStep = 4096;
+constexpr const char* kSmallCache = "PRAGMA cache_size = -2048";  // KiB
+
+// Copies every page of `source` into the empty database file `into`, all of them from one
+// read of the source. Throws EngineError.
+void copyPages(Connection& source, const std::string& into, const TakeControl& control) {
+    const auto stopped = [&] { return control.stop != nullptr && control.stop->load(); };
+    const auto target = Connection::Open(into);
+    // A file that only becomes a backup once it is whole needs no journal of its own. Every
+    // page passes once, so small page caches: a large one only copies them once more.
+    target->Exec("PRAGMA journal_mode = OFF");
+    target->Exec("PRAGMA synchronous = OFF");
+    target->Exec(kSmallCache);
+    source.Exec(kSmallCache);
+    // The read is held from here to the last page, so no write of another program in between
+    // makes the copy start over, or mixes two states of the database.
+    source.Exec("BEGIN");
+    struct EndRead {
+        Connection& c;
+        ~EndRead() { sqlite3_exec(c.Handle(), "ROLLBACK", nullptr, nullptr, nullptr); }
+    } endRead{source};
+    Statement(source, "SELECT count(*) FROM sqlite_schema").Step();
+    if (control.snapshotTaken) {
+        control.snapshotTaken();
+    }
+    sqlite3_backup* copy = sqlite3_backup_init(target->Handle(), "main", source.Handle(), "main");
+    if (copy == nullptr) {
+        target->Fail(sqlite3_extended_errcode(target->Handle()));
+    }
+    int rc = SQLITE_OK;
+    while (rc == SQLITE_OK && !stopped()) {
+        rc = sqlite3_backup_step(copy, kPagesPerStep);
+    }
+    sqlite3_backup_finish(copy);
+    if (stopped()) {
+        throw EngineError("a cópia foi interrompida");
+    }
+    if (rc != SQLITE_DONE) {
+        throw EngineError(sqlite3_errstr(rc), rc);
+    }
+}
+
+// The copy of a database kept in write-ahead-log mode says so in its header; a backup is a
+// file of its own, read with no log beside it, so its header says rollback journal.
+bool markRollbackJournal(int fd) {
+    unsigned char versions[2] = {0, 0};
+    if (::pread(fd, versions, 2, 18) != 2) {
+        return false;
+    }
+    if (versions[0] == 1 && versions[1] == 1) {
+        return true;
+    }
+    const unsigned char rollback[2] = {1, 1};
+    return ::pwrite(fd, rollback, 2, 18) == 2;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        text += (text.empty() ? "" : "; ") + line;
+    }
+    return text;
+}
+
+}  // namespace
+
+local_seconds localNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    const year_month_day day{year{tm.tm_year + 1900}, month{static_cast<unsigned>(tm.tm_mon + 1)},
+                             std::chrono::day{static_cast<unsigned>(tm.tm_mday)}};
+    // A leap second reads as the second before it.
+    return local_days{day} + hours{tm.tm_hour} + minutes{tm.tm_min} +
+           seconds{std::min(tm.tm_sec, 59)};
+}
+
+std::string formatLocalTime(local_seconds time, const char* format) {
+    const local_days day = floor<days>(time);
+    const year_month_day ymd{day};
+    const hh_mm_ss clock{time - day};
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(ymd.year()) - 1900;
+    tm.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
+    tm.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    tm.tm_hour = static_cast<int>(clock.hours().count());
+    tm.tm_min = static_cast<int>(clock.minutes().count());
+    tm.tm_sec = static_cast<int>(clock.seconds().count());
+    char text[128];
+    const std::size_t size = std::strftime(text, sizeof text, format, &tm);
+    return std::string(text, size);
+}
+
+std::string backupFileName(local_seconds taken, int sequence) {
+    std::string name = formatLocalTime(taken, "dalvek-%Y-%m-%d_%H-%M-%S");
+    if (sequence > 1) {
+        name += "_" + std::to_string(sequence);
+    }
+    return name + std::string(kSuffix);
+}
+
+std::optional<BackupFile> parseBackupFileName(const fs::path& file) {
+    const std::string name = file.filename().string();
+    // dalvek-YYYY-MM-DD_HH-MM-SS[_N].db
+    constexpr std::size_t kStamp = 19;
+    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix) ||
+        name.size() < kPrefix.size() + kStamp + kSuffix.size()) {
+        return std::nullopt;
+    }
+    const std::string_view stamp = std::string_view(name).substr(kPrefix.size(), kStamp);
+    const std::string_view rest = std::string_view(name).substr(
+        kPrefix.size() + kStamp, name.size() - kPrefix.size() - kStamp - kSuffix.size());
+    constexpr const char* kShape = "####-##-##_##-##-##";
+    for (std::size_t i = 0; i < kStamp; ++i) {
+        if (kShape[i] == '#' ? (stamp[i] < '0' || stamp[i] > '9') : stamp[i] != kShape[i]) {
+            return std::nullopt;
+        }
+    }
+    int sequence = 1;
+    if (!rest.empty()) {
+        sequence = rest.size() >= 2 && rest.size() <= 4 && rest[0] == '_' && rest[1] != '0'
+                       ? digits(rest.substr(1))
+                       : -1;
+        if (sequence < 2) {
+            return std::nullopt;
+        }
+    }
+    const year_month_day ymd{year{digits(stamp.substr(0, 4))},
+                             month{static_cast<unsigned>(digits(stamp.substr(5, 2)))},
+                             day{static_cast<unsigned>(digits(stamp.substr(8, 2)))}};
+    const int h = digits(stamp.substr(11, 2));
+    const int m = digits(stamp.substr(14, 2));
+    const int s = digits(stamp.substr(17, 2));
+    if (!ymd.ok() || h > 23 || m > 59 || s > 59) {
+        return std::nullopt;
+    }
+    return BackupFile{file, local_days{ymd} + hours{h} + minutes{m} + seconds{s}, sequence};
+}
+
+std::vector<BackupFile> listBackups(const fs::path& folder) {
+    std::vector<BackupFile> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) {
+            continue;
+        }
+        if (auto backup = parseBackupFileName(it->path())) {
+            found.push_back(std::move(*backup));
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const BackupFile& a, const BackupFile& b) {
+        return std::tie(a.taken, a.sequence) > std::tie(b.taken, b.sequence);
+    });
+    return found;
+}
+
+bool dailyBackupDue(const fs::path& folder, year_month_day today) {
+    const auto backups = listBackups(folder);
+    return std::none_of(backups.begin(), backups.end(), [&](const BackupFile& b) {
+        return year_month_day{floor<days>(b.taken)} == today;
+    });
+}
+
+Backups::Backups(fs::path database, int keep)
+    : database_(std::move(database)), keep_(std::max(keep, 1)) {}
+
+fs::path Backups::Folder() const {
+    return database_.parent_path() / kFolderName;
+}
+
+BackupFile Backups::Take(local_seconds now, const TakeControl& control) {
+    return TakeKeeping(now, {}, control);
+}
+
+BackupFile Backups::TakeKeeping(local_seconds now, const fs::path& spare,
+                                const TakeControl& control) {
+    const fs::path folder = Folder();
+    const auto fail = [&](const std::string& why) {
+        return EngineError("Não foi possível fazer a cópia de segurança do banco de dados " +
+                               database_.string() + " em " + folder.string() + ": " + why,
+                           0, EngineError::Cause::Worded);
+    };
+    struct stat db {};
+    if (::stat(database_.c_str(), &db) != 0) {
+        throw fail(std::strerror(errno));
+    }
+    if (!makeFolderLike(folder, database_.parent_path())) {
+        throw fail(std::strerror(errno));
+    }
+    const fs::path base = folder / "dalvek-copia";
+    removeStaleTemporaries(base);
+    Temporary temp(base);
+    if (!temp.Made()) {
+        throw fail(std::strerror(errno));
+    }
+    try {
+        // Opened as for writing, though it only reads: the last connection to close folds
+        // the write-ahead log into the database and removes it, which a reading one cannot.
+        const auto source = Connection::Open(database_);
+        copyPages(*source, temp.Path(), control);
+    } catch (const EngineError& e) {
+        throw fail(e.what());
+    }
+    // The database's permissions only once the copy is written: those of a read-only database
+    // would have kept it from being written at all.
+    if (!markRollbackJournal(temp.Fd()) || ::fchmod(temp.Fd(), db.st_mode & 0666) != 0 ||
+        ::fsync(temp.Fd()) != 0) {
+        throw fail(std::strerror(errno));
+    }
+    int sequence = 1;
+    const std::optional<fs::path> name = linkUnderFreeName(temp.Path(), folder, now, "", sequence);
+    if (!name || !syncFolder(folder)) {
+        throw fail(std::strerror(errno));
+    }
+    Rotate(spare);
+    return BackupFile{*name, now, sequence};
+}
+
+void Backups::Rotate(const fs::path& spare) const {
+    std::error_code ec;
+    int kept = 0;
+    bool removed = false;
+    for (const BackupFile& b : List()) {
+        if (!spare.empty() && fs::equivalent(b.path, spare, ec)) {
+            continue;
+        }
+        if (++kept > keep_) {
+            removed = ::unlink(b.path.c_str()) == 0 || removed;
+        }
+    }
+    if (removed) {
+        syncFolder(Folder());
+    }
+}
+
+fs::path Backups::CopyDamaged(local_seconds now) const {
+    const fs::path folder = Folder();
+    const fs::path wal = database_.string() + "-wal";
+    const bool withWal = fs::exists(fs::symlink_status(wal));
+    Temporary main(folder / "dalvek-copia");
+    Temporary log(folder / "dalvek-copia");
+    const auto fail = [&] {
+        return EngineError("Não foi possível copiar o banco de dados " + database_.string() +
+                               " para " + folder.string() + ": " + std::strerror(errno),
+                           0, EngineError::Cause::Worded);
+    };
+    if (!main.Made() || !log.Made() || !copyBytes(database_, main.Fd()) ||
+        ::fsync(main.Fd()) != 0 ||
+        (withWal && (!copyBytes(wal, log.Fd()) || ::fsync(log.Fd()) != 0))) {
+        throw fail();
+    }
+    int sequence = 1;
+    const auto name = linkUnderFreeName(main.Path(), folder, now, kDamaged, sequence);
+    if (!name) {
+        throw fail();
+    }
+    // Beside it under the name SQLite looks for, so the copy opens as the file was.
+    if (withWal && ::link(log.Path().c_str(), (name->string() + "-wal").c_str()) != 0) {
+        throw fail();
+    }
+    syncFolder(folder);
+    return *name;
+}
+
+void Backups::CreateFrom(Connection& source, bool replacing) const {
+    const auto fail = [&](const std::string& why) {
+        return EngineError("Não foi possível criar o banco de dados " + database_.string() +
+                               " a partir da cópia: " + why +
+                               (replacing ? "." : ". Nada foi alterado."),
+                           0, EngineError::Cause::Worded);
+    };
+    // A journal without its database is left for a person to look at.
+    for (const char* suffix : {"-wal", "-journal"}) {
+        if (!replacing && fs::exists(fs::symlink_status(database_.string() + suffix))) {
+            throw fail("há um arquivo " + database_.filename().string() + suffix +
+                       " sem o banco de dados");
+        }
+    }
+    Temporary temp(database_);
+    // The mode a newly created file would have.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (!temp.Made() || ::fchmod(temp.Fd(), 0666 & ~mask) != 0) {
+        throw fail(std::strerror(errno));
+    }
+    try {
+        Statement vacuum(source, "VACUUM INTO ?1");
+        vacuum.Bind(1, temp.Path());
+        vacuum.Step();
+        // The program's database keeps a write-ahead log, as one made at installation does.
+        Connection::Open(temp.Path())->Exec("PRAGMA journal_mode = WAL");
+    } catch (const EngineError& e) {
+        throw fail(e.what());
+    }
+    if (::fsync(temp.Fd()) != 0) {
+        throw fail(std::strerror(errno));
+    }
+    if (replacing) {
+        // What SQLite kept beside the unreadable file belongs to it, and was copied with it;
+        // left there, it would be laid over the new database.
+        for (const fs::path& companion : companionFiles(database_)) {
+            ::unlink(companion.c_str());
+        }
+        if (::rename(temp.Path().c_str(), database_.c_str()) != 0) {
+            throw fail(std::strerror(errno));
+        }
+    } else if (::link(temp.Path().c_str(), database_.c_str()) != 0) {
+        // link() never replaces: a database that appeared meanwhile stays as it is.
+        throw fail(errno == EEXIST ? "outro banco de dados apareceu nesse meio-tempo"
+                                   : std::strerror(errno));
+    }
+    if (!syncFolder(database_.parent_path())) {
+        throw fail(std::strerror(errno));
+    }
+}
+
+fs::path Backups::Restore(const fs::path& backup, local_seconds now) {
+    const fs::path chosen = fs::absolute(backup);
+    const auto refuse = [&](const std::string& why) {
+        return EngineError("A cópia " + chosen.string() + " não pode ser restaurada: " + why +
+                               ". Nada foi alterado.",
+                           0, EngineError::Cause::Worded);
+    };
+    struct stat chosenFile {};
+    struct stat databaseFile {};
+    if (::stat(chosen.c_str(), &chosenFile) != 0) {
+        throw refuse(std::strerror(errno));
+    }
+    const bool databaseExists = ::stat(database_.c_str(), &databaseFile) == 0;
+    if (databaseExists && chosenFile.st_dev == databaseFile.st_dev &&
+        chosenFile.st_ino == databaseFile.st_ino) {
+        throw refuse("ela é o próprio banco de dados");
+    }
+    std::shared_ptr<Connection> source;
+    std::string damage;
+    std::vector<ShapeProblem> problems;
+    try {
+        source = Connection::OpenReadOnly(chosen);
+        damage = integrityCheck(*source).value_or("");
+        problems = damage.empty() ? checkTableShape(*source) : problems;
+    } catch (const EngineError& e) {
+        throw refuse(std::string("ela não é um banco de dados legível (") + e.what() + ")");
+    }
+    if (!damage.empty()) {
+        throw refuse("ela está danificada (" + damage + ")");
+    }
+    if (!problems.empty()) {
+        throw refuse("ela não tem as tabelas do programa (" +
+                     joined(describeShapeProblems(problems)) + ")");
+    }
+
+    if (!databaseExists) {
+        CreateFrom(*source, false);
+        return {};
+    }
+    // The tables as they are go to a backup of their own first.
+    fs::path previous;
+    try {
+        previous = TakeKeeping(now, chosen, {}).path;
+    } catch (const EngineError& unreadable) {
+        try {
+            previous = CopyDamaged(now);
+        } catch (const EngineError& e) {
+            throw refuse(std::string("as tabelas atuais não puderam ser guardadas antes (") +
+                         unreadable.what() + "; " + e.what() + ")");
+        }
+    }
+    const auto failed = [&](const std::string& why) {
+        return EngineError("Não foi possível restaurar a cópia " + chosen.string() +
+                               " no banco de dados " + database_.string() + ": " + why +
+                               ". O banco de dados ficou como estava; as tabelas de antes estão "
+                               "guardadas em " +
+                               previous.string() + ".",
+                           0, EngineError::Cause::Worded);
+    };
+    std::shared_ptr<Connection> target;
+    try {
+        target = Connection::Open(database_);
+    } catch (const EngineError& e) {
+        if ((e.Code() & 0xFF) != SQLITE_NOTADB) {
+            throw failed(e.what());
+        }
+    }
+    if (!target) {
+        // Not even its first page reads as a database: no program can be using it as one, and
+        // its bytes are kept in the backup folder. It is replaced whole.
+        CreateFrom(*source, true);
+        return previous;
+    }
+    // One write transaction of the database: a failure, a kill or a power loss in the middle
+    // leaves it as it was.
+    sqlite3_backup* copy = sqlite3_backup_init(target->Handle(), "main", source->Handle(), "main");
+    if (copy == nullptr) {
+        throw failed(sqlite3_errmsg(target->Handle()));
+    }
+    const int rc = sqlite3_backup_step(copy, -1);
+    sqlite3_backup_finish(copy);
+    if (rc != SQLITE_DONE) {
+        throw failed(sqlite3_errstr(rc));
+    }
+    return previous;
+}
+
+}  // namespace data

@@ -1,0 +1,77 @@
+#include "data/sqlite/TableWriter.h"
+
+#include "data/sqlite/Connection.h"
+#include "data/EngineError.h"
+#include "data/sqlite/SqlText.h"
+#include "data/sqlite/Statement.h"
+#include "data/sqlite/Transaction.h"
+
+namespace data {
+
+TableWriter::TableWriter(std::string table, std::shared_ptr<const FieldSet> fields, int rowidColumn)
+    : table_(std::move(table)), fields_(std::move(fields)), rowidColumn_(rowidColumn) {
+    std::string sql = "INSERT INTO " + quoteIdentifier(table_) + " (";
+    std::string values;
+    for (std::size_t i = 0; i < fields_->defs.size(); ++i) {
+        sql += (i ? ", " : "") + quoteIdentifier(fields_->defs[i].name);
+        values += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
+    insertSql_ = sql + ") VALUES (" + values + ")";
+}
+
+std::int64_t TableWriter::Insert(Connection& c, const Row& values) {
+    Statement& insert = c.Cached(insertSql_);
+    Transaction transaction(c);
+    std::int64_t rowid = 0;
+    {
+        StatementReset reset(insert);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            insert.Bind(static_cast<int>(i + 1), values[i]);
+        }
+        insert.Step();
+        rowid = c.LastInsertRowid();
+    }
+    transaction.Commit();
+    return rowid;
+}
+
+std::int64_t TableWriter::Update(Connection& c, std::int64_t rowid, const Row& values,
+                                 const std::vector<bool>& changed) {
+    const auto& defs = fields_->defs;
+    std::string sql = "UPDATE " + quoteIdentifier(table_) + " SET ";
+    std::vector<std::size_t> columns;
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        if (changed[i]) {
+            sql += (columns.empty() ? "" : ", ") + quoteIdentifier(defs[i].name) + " = ?" +
+                   std::to_string(columns.size() + 1);
+            columns.push_back(i);
+        }
+    }
+    if (columns.empty()) {
+        return rowid;  // nothing was changed: nothing to write
+    }
+    sql += " WHERE rowid = ?" + std::to_string(columns.size() + 1);
+    Statement update(c, sql);
+    Transaction transaction(c);
+    {
+        StatementReset reset(update);
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            update.Bind(static_cast<int>(k + 1), values[columns[k]]);
+        }
+        update.Bind(static_cast<int>(columns.size() + 1), rowid);
+        update.Step();
+        if (c.Changes() != 1) {
+            throw EngineError(c.Describe("the row to update is no longer in the table " + table_));
+        }
+    }
+    transaction.Commit();
+    const bool keyChanged = rowidColumn_ >= 0 && changed[static_cast<std::size_t>(rowidColumn_)];
+    if (!keyChanged) {
+        return rowid;
+    }
+    // A new INTEGER PRIMARY KEY is the row's new rowid; SQLite took it as an integer.
+    const Value& key = values[static_cast<std::size_t>(rowidColumn_)];
+    return std::holds_alternative<std::int64_t>(key) ? std::get<std::int64_t>(key) : rowid;
+}
+
+}  // namespace data

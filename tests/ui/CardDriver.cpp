@@ -1,0 +1,229 @@
+// Drives the real main window, offscreen, in a process of its own: starts as the program does
+// (the alias pointed at Dados/ in the given program folder), then opens, fills and finalizes the
+// cards of cardplan::plan one after the other through the controls, with the operator's answers
+// faked. The tests kill it at chosen moments, or run two at once on one data folder.
+//
+//   dalvek-card-driver <program folder> <copy name> <cards> [--wait] [--dias N] [--continuar]
+//                      [--esperar-final]
+//
+// --dias gives every card N days; --continuar answers Yes when the start offers a card left
+// unfinished (else No), and goes on with that card from its next planned day; --esperar-final
+// reads one line before each finalize (a test that kills it while days are saved).
+// It tells what it does on its standard output, one line each, written before the step:
+//   ready                              the window is shown (with --wait it then reads one line)
+//   continued <i> <day>...             the card i left unfinished goes on, with these days saved
+//   discarded                          a card left unfinished was offered and declined
+//   saved <i> <day>                    day <day> of card i has been saved (after the click)
+//   finalizing <i> <number>            card i, pending under that number, is being finalized
+//   stored <i> <number> <pending>      card i is stored under <number> (pending under <pending>)
+//   box <text>                         a box the window showed (\r written as \\r)
+//   done                               every card is stored
+// and ends with 0 when every card was stored, 1 otherwise.
+#include <QApplication>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/StartUp.h"
+#include "ui/Uprincipal.h"
+#include "tests/ui/CardPlan.h"
+#include "tests/ui/CardSteps.h"
+#include "ui_Uprincipal.h"
+
+namespace {
+
+void say(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+const QString kLeftUnfinished = QStringLiteral("Cartão não finalizado");
+
+// Reports every box shown since the last call but the confirmed short-day question and the
+// offer of a card left unfinished.
+int reportBoxes(testsupport::FakeDialogs& dialogs) {
+    int reported = 0;
+    for (const testsupport::Box& box : dialogs.shown) {
+        if (box.kind == testsupport::Box::Question &&
+            (box.title == QStringLiteral("Atenção..") || box.title == kLeftUnfinished)) {
+            continue;
+        }
+        QString text = box.text;
+        text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+        say("box " + text.toStdString());
+        ++reported;
+    }
+    dialogs.Clear();
+    return reported;
+}
+
+// The number under which the card named `nome` is stored, as the card list shows it.
+std::int64_t storedNumber(Tfrmprincipal& window, const std::string& nome) {
+    data::Query& list = window.qryFicha2;
+    const int nomeField = list.FieldIndex("NOME");
+    const int controleField = list.FieldIndex("CONTROLE");
+    for (int row = list.RecordCount() - 1; row >= 0; --row) {
+        const data::Value v = list.ValueAt(row, nomeField);
+        if (const auto* s = std::get_if<std::string>(&v); s != nullptr && *s == nome) {
+            const data::Value c = list.ValueAt(row, controleField);
+            return std::get<std::int64_t>(c);
+        }
+    }
+    return -1;
+}
+
+// The days saved into the pending card, as its row holds them.
+std::vector<int> pendingDays(Tfrmprincipal& window) {
+    std::vector<int> days;
+    for (int d = 1; d <= 31; ++d) {
+        if (!window.qryFicha.FieldByName("DIA" + std::to_string(d)).IsNull()) {
+            days.push_back(d);
+        }
+    }
+    return days;
+}
+
+bool offered(const testsupport::FakeDialogs& dialogs) {
+    return std::any_of(dialogs.shown.begin(), dialogs.shown.end(), [](const testsupport::Box& b) {
+        return b.kind == testsupport::Box::Question && b.title == kLeftUnfinished;
+    });
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 4) {
+        std::fprintf(stderr,
+                     "uso: %s <pasta do programa> <cópia> <fichas> [--wait] [--dias N] "
+                     "[--continuar] [--esperar-final]\n",
+                     argv[0]);
+        return 2;
+    }
+    const std::string programFolder = argv[1];
+    const std::string copy = argv[2];
+    const int cards = std::atoi(argv[3]);
+    bool wait = false;
+    bool continueCard = false;
+    bool waitBeforeFinal = false;
+    int dayCount = 0;
+    for (int a = 4; a < argc; ++a) {
+        const std::string option = argv[a];
+        wait = wait || option == "--wait";
+        continueCard = continueCard || option == "--continuar";
+        waitBeforeFinal = waitBeforeFinal || option == "--esperar-final";
+        if (option == "--dias" && a + 1 < argc) {
+            dayCount = std::atoi(argv[++a]);
+        }
+    }
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    testsupport::FakePlatform fakes;
+    platform::Platform services = fakes.Get();
+    Tfrmprincipal* window = startup::createMainWindow(services, programFolder);
+    if (window == nullptr) {
+        reportBoxes(fakes.dialogs);
+        return 1;
+    }
+    fakes.dialogs.AnswerNext(continueCard);  // to the offer of a card left unfinished, if any
+    window->show();
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window)) {
+        say("box the window never became active");
+        return 1;
+    }
+    QApplication::processEvents();
+    fakes.dialogs.answers.clear();
+    Ui::Tfrmprincipal& ui = *window->Form();
+
+    // A card left unfinished and continued: which planned card it is, and its saved days.
+    int first = 0;
+    std::vector<int> restored;
+    if (offered(fakes.dialogs)) {
+        if (window->qryFicha.State() == data::DataSetState::Insert) {
+            const std::string nome = window->qryFicha.FieldByName("NOME").AsString();
+            while (first < cards && cardplan::plan(copy, first, dayCount).nome != nome) {
+                ++first;
+            }
+            restored = pendingDays(*window);
+            std::string line = "continued " + std::to_string(first);
+            for (int d : restored) {
+                line += " " + std::to_string(d);
+            }
+            say(line);
+        } else {
+            say("discarded");
+        }
+    }
+    if (reportBoxes(fakes.dialogs) > 0) {
+        return 1;
+    }
+    say("ready");
+    if (wait) {
+        std::string go;
+        std::getline(std::cin, go);
+    }
+
+    if (restored.empty()) {
+        cardsteps::click(ui.btnec);
+    }
+    int unstored = 0;
+    for (int i = first; i < cards; ++i) {
+        const cardplan::Card card = cardplan::plan(copy, i, dayCount);
+        bool firstDay = true;
+        std::size_t next = 0;
+        if (i == first && !restored.empty()) {
+            // The planned days up to the last one restored are in the card already.
+            while (next < card.days.size() && card.days[next].dia <= restored.back()) {
+                ++next;
+            }
+            firstDay = false;
+        } else {
+            cardsteps::openCard(*window, QString::fromStdString(card.nome), card.month);
+        }
+        for (; next < card.days.size(); ++next) {
+            const cardplan::PlannedDay& day = card.days[next];
+            const cardplan::DayKind& k = cardplan::kKinds[day.kind];
+            cardsteps::saveDay(*window, fakes.dialogs,
+                               {day.dia, k.diaria, k.e1p, k.s1p, k.e2p, k.s2p}, firstDay);
+            firstDay = false;
+            if (reportBoxes(fakes.dialogs) == 0) {
+                say("saved " + std::to_string(i) + " " + std::to_string(day.dia));
+            }
+        }
+        reportBoxes(fakes.dialogs);
+        if (waitBeforeFinal) {
+            std::string go;
+            std::getline(std::cin, go);
+        }
+        const std::int64_t pending = window->qryFicha.FieldByName("CONTROLE").AsInteger();
+        say("finalizing " + std::to_string(i) + " " + std::to_string(pending));
+        cardsteps::click(ui.btnFinalC);
+        // A refused finalize keeps the card pending: the operator presses the button again.
+        for (int retry = 0; retry < 20 && window->qryFicha.State() == data::DataSetState::Insert;
+             ++retry) {
+            reportBoxes(fakes.dialogs);
+            cardsteps::click(ui.btnFinalC);
+        }
+        reportBoxes(fakes.dialogs);
+        if (window->qryFicha.State() == data::DataSetState::Insert) {
+            ++unstored;
+            cardsteps::click(ui.btnCancelC);
+            continue;
+        }
+        say("stored " + std::to_string(i) + " " + std::to_string(storedNumber(*window, card.nome)) +
+            " " + std::to_string(pending));
+    }
+    if (unstored == 0) {
+        say("done");
+    }
+    window->close();
+    delete window;
+    return unstored == 0 ? 0 : 1;
+}

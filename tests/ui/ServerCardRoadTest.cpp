@@ -1,0 +1,180 @@
+// The window's card road with the cards on an office's PostgreSQL server: the data folder holds
+// a servidor.conf and no database file.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QTableView>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "tests/ui/CardSteps.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/net/SilentPeer.h"
+#include "tests/support/pg/EngineFolder.h"
+#include "tests/support/pg/PgPassFile.h"
+#include "tests/support/pg/PgServer.h"
+#include "tests/support/pg/RawServer.h"
+
+namespace {
+
+constexpr cardsteps::Day kDay{4, "08:00", "08:00", "12:00", "13:00", "18:30"};
+
+class ServerCardRoad : public testsupport::MainWindowTest {
+  protected:
+    bool StartsWindow() const override { return false; }
+
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        conninfo = testsupport::putTablesOnServer(server, folder->DataFolder());
+        std::filesystem::remove(folder->DatabaseFile());
+        raw = std::make_unique<testsupport::RawServer>(conninfo);
+        raw->Exec("INSERT INTO FICHA (CONTROLE, NOME, MES) VALUES (1, 'Primeira', 'Maio')");
+    }
+
+    void Start() {
+        ASSERT_NE(StartAsTheProgram(), nullptr)
+            << fakes.dialogs.TakeTexts().join("|").toStdString();
+        ASSERT_TRUE(fakes.dialogs.shown.empty())
+            << fakes.dialogs.TakeTexts().join("|").toStdString();
+        Click(ui().btnec);
+    }
+
+    // Opens a card (number 2) and saves a day into it.
+    void PendingCard() {
+        cardsteps::openCard(*window, QStringLiteral("Pendente d'Ávila"), 2);
+        ASSERT_EQ(window->qryFicha.FieldByName("CONTROLE").AsInteger(), 2);
+        cardsteps::saveDay(*window, fakes.dialogs, kDay, true);
+        ASSERT_TRUE(fakes.dialogs.shown.empty())
+            << fakes.dialogs.TakeTexts().join("|").toStdString();
+    }
+
+    std::string Stored(int controle) {
+        return raw
+            ->Text(
+                "SELECT NOME || '|' || MES || '|' || H_EXTRA4 || '|' || DIA31 FROM FICHA "
+                "WHERE CONTROLE = " +
+                std::to_string(controle))
+            .value_or("-");
+    }
+    std::string Numbers() {
+        std::string numbers;
+        for (const auto& row : raw->Rows("SELECT CONTROLE FROM FICHA ORDER BY 1")) {
+            numbers += (numbers.empty() ? "" : ",") + row.at(0).value_or("-");
+        }
+        return numbers;
+    }
+    void SelectRow(int row) {
+        ui().DBGrid1->setCurrentIndex(ui().DBGrid1->model()->index(row, 1));
+        ASSERT_EQ(window->qryFicha2.RecNo(), row);
+    }
+
+    testsupport::PgServer server;
+    std::string conninfo;
+    std::unique_ptr<testsupport::RawServer> raw;
+};
+
+TEST_F(ServerCardRoad, ACardIsFinalizedListedDeletedAndClearedOnTheServer) {
+    Start();
+    PendingCard();
+    // Another PC stores card 2 meanwhile: this one takes the next free number, without a word.
+    raw->Exec("INSERT INTO FICHA (CONTROLE, NOME, MES) VALUES (2, 'Da outra', 'Maio')");
+    Click(ui().btnFinalC);
+    EXPECT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
+    EXPECT_EQ(fakes.sound.played.last(), "Palmas.wav");
+    EXPECT_EQ(Stored(3), "Pendente d'Ávila|Março|01:30:00|31");
+    EXPECT_EQ(raw->Text("SELECT NOME FROM FICHA WHERE CONTROLE = 2"), "Da outra");
+    EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 3);
+    EXPECT_EQ(ui().DBGrid1->model()->index(2, 1).data().toString(), "Pendente d'Ávila");
+
+    SelectRow(1);
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnexcluir);
+    EXPECT_EQ(fakes.sound.played.last(), "Tiro.wav");
+    EXPECT_EQ(Numbers(), "1,3");
+    EXPECT_FALSE(std::filesystem::exists(folder->DataFolder() / "Copias"));
+
+    // A card stored by another PC after the list was read stays when the list is cleared.
+    raw->Exec("INSERT INTO FICHA (CONTROLE, NOME, MES) VALUES (7, 'Depois', 'Maio')");
+    fakes.dialogs.Clear();
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnzerar);
+    EXPECT_EQ(Numbers(), "7");
+    const QStringList told = fakes.dialogs.TakeTexts();
+    ASSERT_EQ(told.size(), 2) << told.join("|").toStdString();
+    EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder->DatabaseFile()));
+}
+
+// The server stopped while a card is pending: the finalize fails as any write does, the card
+// stays pending, and once the server is back the same finalize stores it.
+TEST_F(ServerCardRoad, ACardPendingWhileTheServerRestartsIsFinalizedOnceItIsBack) {
+    Start();
+    PendingCard();
+    server.Stop();
+    Click(ui().btnFinalC);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              (QStringList{"Funcionário não gravado por problemas no sistema operacional",
+                           "Código do Erro: CL006F\rErro ao finalizar calculos."}));
+    EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Insert);
+    EXPECT_TRUE(ui().btnFinalC->isEnabled());
+
+    server.Start();
+    raw = std::make_unique<testsupport::RawServer>(conninfo);
+    Click(ui().btnFinalC);
+    EXPECT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
+    EXPECT_EQ(fakes.sound.played.last(), "Palmas.wav");
+    EXPECT_EQ(Stored(2), "Pendente d'Ávila|Março|01:30:00|31");
+    EXPECT_EQ(Numbers(), "1,2");
+}
+
+TEST_F(ServerCardRoad, AServerDownAtStartEndsTheStartWithItsText) {
+    server.Stop();
+    EXPECT_EQ(StartAsTheProgram(), nullptr);
+    const QString told = fakes.dialogs.TakeTexts().join("|");
+    EXPECT_TRUE(told.startsWith("Não foi possível conectar ao servidor de dados.\n"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QString::fromStdString(server.SocketFolder()))) << told.toStdString();
+}
+
+// A login the server refuses, and a host that takes the connection and never answers: the start
+// ends within a few seconds with libpq's text after the sentence.
+TEST_F(ServerCardRoad, ALoginRefusedOrAHostThatNeverAnswersEndsTheStartWithinSeconds) {
+    server.CreateRole("escritorio", "senha-certa");
+    testsupport::SilentPeer silent;
+    const struct {
+        const char* name;
+        int port;
+        const char* serverSays;
+    } cases[] = {
+        {"wrong password", server.Port(), "password authentication failed"},
+        {"never answers", silent.Port(), "timeout expired"},
+    };
+    testsupport::PgPassFile passFile("*:*:*:escritorio:senha-errada\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder->DataFolder() / "servidor.conf")
+            << "host = 127.0.0.1\nport = " << c.port << "\ndbname = dalvek\nuser = escritorio\n";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(StartAsTheProgram(), nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        const QString told = fakes.dialogs.TakeTexts().join("|");
+        EXPECT_TRUE(told.startsWith("Não foi possível conectar ao servidor de dados.\n"))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(c.serverSays)) << told.toStdString();
+    }
+}
+
+TEST_F(ServerCardRoad, TablesOnTheServerThatCannotStoreTheCardsEndTheStart) {
+    raw->Exec("ALTER TABLE ficha DROP COLUMN mes");
+    EXPECT_EQ(StartAsTheProgram(), nullptr);
+    const QString told = fakes.dialogs.TakeTexts().join("|");
+    EXPECT_TRUE(told.contains("O banco de dados \"dalvek")) << told.toStdString();
+    EXPECT_TRUE(told.contains("não tem as tabelas de que o programa precisa"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("- falta na tabela FICHA a coluna MES.")) << told.toStdString();
+}
+
+}  // namespace

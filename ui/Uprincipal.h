@@ -1,0 +1,239 @@
+#pragma once
+
+#include <QEvent>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+#include "calc/CalcState.h"
+#include "calc/CardDraft.h"
+#include "data/cards/CardDeletion.h"
+#include "data/cards/DailyCheck.h"
+#include "data/Query.h"
+#include "data/StandardQueries.h"
+#include "platform/Platform.h"
+
+namespace Ui {
+class Tfrmprincipal;
+}
+namespace data {
+class DraftStore;
+namespace pg {
+class PgDatabase;
+}
+}  // namespace data
+class BusyCursor;
+class QueryEditLink;
+class QueryGridLink;
+class QAbstractButton;
+class QKeySequence;
+class QLabel;
+
+// The program's only working window: the top buttons, the pages for the company information,
+// the calculations with the card list, and About, and the status bar. Every handler runs inside
+// a guard that shows a failure it does not handle in the standard error box.
+//
+// The frame (Uprincipal.cpp) holds what is the window's own: the top buttons and navigation,
+// the Enter rule, the clock and the exit rule. Each page (ui/) connects, styles and filters its
+// own controls in a setup of its own, which the constructor calls.
+class Tfrmprincipal : public QMainWindow {
+    Q_OBJECT
+    // The steps of the first showing that need the sounds and printers are done (see
+    // startDevices).
+    Q_PROPERTY(bool devicesStarted READ DevicesStarted)
+public:
+    // The queries run in `session`, which must outlive the window.
+    explicit Tfrmprincipal(platform::Platform& platform,
+                           data::Session& session = data::Session::Default(),
+                           QWidget* parent = nullptr);
+    ~Tfrmprincipal() override;
+
+  private:
+    data::StandardQueries queries_;  // owned for the window's whole life
+
+  public:
+    // The queries over the tables, as the handlers name them.
+    data::Query& qryFicha = queries_.qryFicha;
+    data::Query& qryFicha2 = queries_.qryFicha2;
+    data::Query& qryInfo = queries_.qryInfo;
+    data::Query& qryControle = queries_.qryControle;
+    data::Query& qryZerar = queries_.qryZerar;
+    data::Query& qryExcluir = queries_.qryExcluir;
+    data::Query& qryArquivo = queries_.qryArquivo;
+    data::Query& qryArquivoEmpresa = queries_.qryArquivoEmpresa;
+
+    const calc::CalcState& State() const { return CalcState; }
+    bool DevicesStarted() const { return devicesStarted_; }
+    Ui::Tfrmprincipal* Form() const { return ui.get(); }
+
+    // Runs a handler; a failure that escapes it is shown in the standard error box.
+    void Guarded(const std::function<void()>& handler);
+    // Shows a failure in the standard error box, an engine's with its sentence first.
+    void ShowFailure(const std::exception& failure);
+
+    // Arms the once-a-day look at the database (its integrity, then the day's first backup),
+    // which starts beside the window, off its thread, once the window has been shown. The
+    // program's start arms it; a window made without it never runs it.
+    void ArmDailyCheck() { dailyCheckArmed_ = true; }
+    // Whether the daily check has started and its outcome is still to be told.
+    bool DailyCheckRunning() const { return dailyCheckRunning_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Key preview: the window's own rules for the keys of its controls, before they see them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The wiring every setup uses: a button's click runs a handler, guarded; the events of `types` that `watched` receives go to `handler` first, guarded
+    // (true drops the event).
+    void wire(QAbstractButton* button, void (Tfrmprincipal::*handler)());
+    void filter(QObject* watched, std::initializer_list<QEvent::Type> types,
+                std::function<bool(QEvent*)> handler);
+
+    // Frame.
+    void setupFrame();
+    void FormShow();
+    void startDevices();
+    bool FormKeyPress(QObject* watched, QEvent* event);
+    bool acceleratorPressed(QObject* watched, QEvent* event);
+    void btnminfoClick();
+    void btnecClick();
+    void BitBtn3Click();
+    void btnsairClick();
+    void FormClose();
+    void Timer1Timer();
+    bool somethingPending() const;
+    void showExitRefused();
+    void showPage(QWidget* page);
+    void pageChanged(int index);
+    void applyTopButtons(bool info, bool calc, bool about);
+    void navigate(QWidget* page, const QString& failure);
+    bool leavingPageAllowed();
+    QAbstractButton* pageAccelerator(const QKeySequence& key) const;
+    QAbstractButton* topButtonOfItsTab(const QKeySequence& key) const;
+    void pointerMoved(QObject* watched);
+    void showHintUnderPointer();
+
+    // Company information page.
+    void setupInfoPage();
+    void tbsinfoShow();
+    void btnAlterarClick();
+    void btnSalvarClick();
+    void btnCancelarClick();
+    void qryInfoAfterPost();
+    void setInfoLook(bool editing);
+
+    // Calculation page and the card.
+    void setupCalculationPage();
+    void tbsCalculoShow();
+    void resumeCardFocus();
+    void cbxmesEnter();
+    bool cbxmesListKey(QEvent* event);
+    void focusDay();
+    void btnCalcFClick();
+    void btnCalcDClick();
+    void btnCancelCClick();
+    void btnecalcClick();
+    void edtdiaClick();
+    bool edtdiaKeyPress(QEvent* event);
+    void btnecalcMouseMove();
+    void btnecalcMouseUp();
+    void edtextraEnter();
+    void edtnoturnaEnter();
+    void btnSalvCClick();
+    void btnFinalCClick();
+    void qryFichaPostError(const data::EngineError& error);
+    std::int32_t nextCardNumber();
+    void postFichaTakingFreeNumber();
+    void showPostErrorMessage();
+
+    // Card list.
+    void setupCardList();
+    void btnexcluirClick();
+    void btnzerarClick();
+    std::optional<data::ListedCard> currentListedCard() const;
+    void showCardNoLongerListed(const data::ListedCard& card, const QString& nome);
+    void showCardsKept(int kept);
+
+    // Keeping the operator's work safe: the backups, the daily check, the drafts of the pending
+    // card and the files that stop a write (ui/CardSafety.cpp).
+    std::filesystem::path databaseFile() const;
+    std::shared_ptr<data::Connection> cardWriter();
+    // The office's server that holds the cards, or nullptr when they are in the SQLite file.
+    std::shared_ptr<data::pg::PgDatabase> cardServer();
+    bool cardsOnServer() noexcept;  // false also when the alias cannot be resolved
+    bool deleteListedCard(const data::ListedCard& card);
+    void clearCardsOnServer(data::pg::PgDatabase& server, BusyCursor& cursor);
+    void showClearing(const data::ClearResult& cleared, BusyCursor& cursor);
+    void stampCardList();
+    std::optional<data::BackupFile> backUpFirst(BusyCursor& cursor,
+                                                const data::TakeControl& control = {});
+    void startDailyCheck();
+    void dailyCheckEnded(const data::DailyCheck::Outcome& outcome);
+    void explainUnwritableFiles();
+    data::DraftStore& drafts();
+    calc::CardDraft pendingCardDraft();
+    void saveDraft();
+    void discardDraft();
+    void offerDrafts();
+    void continueCard(const calc::CardDraft& draft);
+
+    // The card list's menu: the stored cards as a PDF file or a spreadsheet.
+    enum class CardFile { Pdf, CardsCsv, DaysCsv };
+    void setupCardListMenu();
+    void DBGrid1ContextPopup(const QPoint& globalPos);
+    void saveCardFile(CardFile file);
+    std::uint64_t writeCardFile(CardFile file, const QString& path);
+
+    // Printing.
+    void setupPrinting();
+    void FillDestinationList();
+    bool ComboBox1KeyPress(QEvent* event);
+    void btnimprimirClick();
+
+    // About page.
+    void setupAboutPage();
+    void tbssobreShow();
+    bool Memo1KeyPress(QEvent* event);
+    bool Memo1Input(QEvent* event);
+    void LabelMouseMove(QLabel* label, const QString& hint);
+    QString labelToolTip(const QLabel* label, const QString& hint) const;
+    void Label25Click();
+    void BitBtn1Click();
+
+    std::unique_ptr<Ui::Tfrmprincipal> ui;
+    platform::Platform& platform_;
+    data::Session& session_;
+    data::ReadStamp cardListStamp_;  // the database just before qryFicha2 last read its rows
+    std::unique_ptr<data::DraftStore> drafts_;
+    std::unique_ptr<data::DailyCheck> dailyCheck_;
+    bool dailyCheckArmed_ = false;
+    bool dailyCheckRunning_ = false;
+    bool closed_ = false;
+    calc::CalcState CalcState;
+    std::unique_ptr<QueryGridLink> dsFicha2;
+    std::unique_ptr<QueryEditLink> dsinfo;
+    QTimer Timer1;
+    QPointer<QWidget> calcFocus_;  // the control last focused on the calculation page
+    bool shown_ = false;
+    bool painted_ = false;
+    bool devicesStarted_ = false;
+    bool hintDue_ = false;   // the status bar is to show the hint under the pointer
+    QString inheritedHint_;  // the enclosing control's hint it shows, if any
+    // Owns the event hooks and the connections of the pages; declared last, so they end before
+    // anything they use.
+    QObject wiring_;
+};
+
+// Enables or disables every control of the list.
+void enableControls(std::initializer_list<QWidget*> controls, bool enabled);
+
+// "Código do Erro: <code>\r<message>", the text of every coded failure message.
+QString codedMessage(const char* code, const QString& message);
