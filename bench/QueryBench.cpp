@@ -19,6 +19,8 @@
 #include "data/Alias.h"
 #include "data/cards/Backups.h"
 #include "data/cards/CardDeletion.h"
+#include "data/cards/SqliteCardStore.h"
+#include "data/sqlite/SqliteDatabase.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/Integrity.h"
 #include "data/Query.h"
@@ -203,7 +205,7 @@ void BM_PlainStepLoopAfterOutsideWrite(benchmark::State& state) {
 // Reopening the card query: what the program does after every stored card.
 void BM_OpenCardQuery(benchmark::State& state) {
     const std::string& alias = Tables::Get().Alias(static_cast<int>(state.range(0)));
-    data::Query query("qryFicha", alias, kCardQuery, true);
+    data::Query query("qryFicha", alias, kCardQuery, true, data::Session::Default());
     for (auto _ : state) {
         query.Close();
         query.Open();
@@ -217,7 +219,7 @@ void openAfterOutsideWrite(benchmark::State& state, const std::string& use) {
     const int cards = static_cast<int>(state.range(0));
     const std::string& alias = Tables::Get().Alias(cards, use);
     Plain outside(Tables::Get().File(cards, use));
-    data::Query query("qryFicha", alias, kCardQuery, true);
+    data::Query query("qryFicha", alias, kCardQuery, true, data::Session::Default());
     for (auto _ : state) {
         state.PauseTiming();
         query.Close();
@@ -248,7 +250,7 @@ void BM_OpenCardQueryWithoutIndex(benchmark::State& state) {
 // Open, then every field of every row in order: the printout's pattern.
 void BM_OpenAndReadEveryField(benchmark::State& state) {
     const std::string& alias = Tables::Get().Alias(static_cast<int>(state.range(0)));
-    data::Query query("qryFicha2", alias, kCardQuery);
+    data::Query query("qryFicha2", alias, kCardQuery, false, data::Session::Default());
     for (auto _ : state) {
         query.Close();
         query.Open();
@@ -268,8 +270,8 @@ void BM_OpenAndReadEveryField(benchmark::State& state) {
 void BM_StoreCard(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     const std::string& alias = Tables::Get().Alias(cards, "Store");
-    data::Query qryFicha("qryFicha", alias, kCardQuery, true);
-    data::Query qryFicha2("qryFicha2", alias, "Select * from Ficha\norder by Controle");
+    data::Query qryFicha("qryFicha", alias, kCardQuery, true, data::Session::Default());
+    data::Query qryFicha2("qryFicha2", alias, "Select * from Ficha\norder by Controle", false, data::Session::Default());
     qryFicha.Open();
     qryFicha2.Open();
     int next = highestCard(Tables::Get().File(cards, "Store"));
@@ -333,14 +335,15 @@ void BM_BackupBeforeDelete(benchmark::State& state) {
 void BM_DeleteCardAsListed(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     const fs::path file = Tables::Get().File(cards, "Safety");
-    std::shared_ptr<data::Connection> connection = data::Connection::Open(file);
+    data::SqliteCardStore store(file, std::make_shared<data::SqliteDatabase>(file), 1);
+    store.BackUpFirst = false;
     Plain plain(file);
     sqlite3_stmt* insert = nullptr;
     check(sqlite3_prepare_v2(plain.db, insertSql().c_str(), -1, &insert, nullptr), plain.db);
     const int last = highestCard(file);
     for (auto _ : state) {
         state.PauseTiming();
-        data::Query list("qryFicha2", Tables::Get().Alias(cards, "Safety"), kCardQuery);
+        data::Query list("qryFicha2", Tables::Get().Alias(cards, "Safety"), kCardQuery, false, data::Session::Default());
         list.Open();
         list.Last();
         data::CardFingerprint fingerprint;
@@ -351,7 +354,7 @@ void BM_DeleteCardAsListed(benchmark::State& state) {
         list.Close();
         state.ResumeTiming();
 
-        const bool deleted = data::deleteCardAsListed(*connection, card);
+        const bool deleted = store.DeleteAsListed(card, data::localNow());
 
         state.PauseTiming();
         bindCard(insert, last);
@@ -375,7 +378,7 @@ void BM_ClearListedCards(benchmark::State& state) {
         const fs::path file = Tables::Get().File(cards, use);
         std::vector<data::ListedCard> listed;
         {
-            data::Query list("qryFicha2", Tables::Get().Alias(cards, use), kCardQuery);
+            data::Query list("qryFicha2", Tables::Get().Alias(cards, use), kCardQuery, false, data::Session::Default());
             list.Open();
             listed.reserve(static_cast<std::size_t>(list.RecordCount()));
             for (list.First(); !list.Eof(); list.Next()) {
@@ -386,10 +389,12 @@ void BM_ClearListedCards(benchmark::State& state) {
                 listed.push_back({list.FieldByName("CONTROLE").AsInteger(), fingerprint.Sum()});
             }
         }
-        std::shared_ptr<data::Connection> connection = data::Connection::Open(file);
+        data::SqliteCardStore store(file, std::make_shared<data::SqliteDatabase>(file), 1);
+        store.BackUpFirst = false;
         state.ResumeTiming();
 
-        const data::ClearResult cleared = data::clearListedCards(*connection, listed);
+        const data::ClearResult cleared =
+            store.ClearAsListed([&] { return listed; }, data::localNow(), {});
 
         state.PauseTiming();
         if (cleared.deleted != cards) {

@@ -159,7 +159,7 @@ class Setup {
         config.Save();
         data::Session::Default().Open();
         // The same cards in the file, through the engine itself.
-        data::Query cards("copia", "Arquivo", "Select * from FICHA order by Controle", true);
+        data::Query cards("copia", "Arquivo", "Select * from FICHA order by Controle", true, data::Session::Default());
         cards.Open();
         for (int c = 1; c <= kCards; ++c) {
             cards.Insert();
@@ -175,10 +175,10 @@ class Setup {
 // The queries of the window, over one alias.
 struct Queries {
     explicit Queries(const std::string& alias)
-        : qryFicha("qryFicha", alias, "Select * from FICHA\norder by Controle", true),
-          qryFicha2("qryFicha2", alias, "Select * from Ficha\norder by Controle", false),
-          qryInfo("qryInfo", alias, "Select * from Info", true),
-          qryExcluir("qryExcluir", alias, "delete from Ficha\nwhere CONTROLE =:controle") {
+        : qryFicha("qryFicha", alias, "Select * from FICHA\norder by Controle", true, data::Session::Default()),
+          qryFicha2("qryFicha2", alias, "Select * from Ficha\norder by Controle", false, data::Session::Default()),
+          qryInfo("qryInfo", alias, "Select * from Info", true, data::Session::Default()),
+          qryExcluir("qryExcluir", alias, "delete from Ficha\nwhere CONTROLE =:controle", false, data::Session::Default()) {
         qryExcluir.DefineParam("controle", data::FieldKind::Integer);
     }
     data::Query qryFicha;

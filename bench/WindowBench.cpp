@@ -36,6 +36,7 @@
 #include "bench/support/Cards.h"
 #include "bench/support/UntilIdle.h"
 #include "data/cards/CardDeletion.h"
+#include "data/cards/SqliteCardStore.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/SqliteDatabase.h"
 #include "data/StandardQueries.h"
@@ -135,9 +136,14 @@ void BM_StartUpEmptyWindow(benchmark::State& state) {
     }
 }
 
-// The connection the window writes the cards through.
-std::shared_ptr<data::Connection> cardWriter() {
-    return data::sqliteDatabaseOf(data::Session::Default(), data::kAliasHoras)->ForWriting();
+// A store of the cards the window shows, through the window's own database, that takes no
+// backup first.
+std::unique_ptr<data::SqliteCardStore> storeWithoutBackups() {
+    auto store = std::make_unique<data::SqliteCardStore>(
+        data::Session::Default().DatabaseFile(data::kAliasHoras),
+        data::sqliteDatabaseOf(data::Session::Default(), data::kAliasHoras), 1);
+    store->BackUpFirst = false;
+    return store;
 }
 
 // What the delete's click does once the operator has answered Yes and its backup is taken: the
@@ -146,7 +152,7 @@ std::shared_ptr<data::Connection> cardWriter() {
 bool deleteListedCardWithoutBackup(BenchWindow& w) {
     data::Query& list = w.Window().qryFicha2;
     const data::ListedCard card = data::listedCardAt(list, list.RecNo());
-    const bool deleted = data::deleteCardAsListed(*cardWriter(), card);
+    const bool deleted = storeWithoutBackups()->DeleteAsListed(card, data::localNow());
     list.Close();
     list.Open();
     return deleted;
@@ -409,14 +415,14 @@ void BM_ClearCardsWithoutBackup(benchmark::State& state) {
     measureClearing(state, [cards](BenchWindow& w) -> std::function<bool()> {
         Tfrmprincipal& window = w.Window();
         // Stamped just before the list reads its rows, as the window stamps its own.
+        std::shared_ptr<data::SqliteCardStore> store = storeWithoutBackups();
         window.qryFicha2.Close();
-        const data::ReadStamp stamp = data::readStamp(
-            data::sqliteDatabaseOf(data::Session::Default(), data::kAliasHoras)->ForReading());
+        store->ListAboutToBeRead();
         window.qryFicha2.Open();
         processEventsUntilIdle();
-        return [&window, stamp, cards] {
-            const data::ClearResult result = data::clearCardsAsListed(
-                *cardWriter(), stamp, [&] { return data::listedCards(window.qryFicha2); });
+        return [&window, store, cards] {
+            const data::ClearResult result = store->ClearAsListed(
+                [&] { return data::listedCards(window.qryFicha2); }, data::localNow(), {});
             window.qryFicha.Close();
             window.qryFicha2.Close();
             window.qryFicha.Open();

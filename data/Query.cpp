@@ -358,16 +358,23 @@ void Query::Edit() {
 }
 
 void Query::Post() {
+    Post(AlongsideWrites{});
+}
+
+void Query::Post(const AlongsideWrites& alongside) {
     auto& impl = *impl_;
     impl.RequireActive();
     if (!impl.Pending()) {
         throw EngineError(impl.Describe("the query is not editing or inserting"));
     }
     const bool inserting = impl.state == DataSetState::Insert;
+    if (alongside && !inserting) {
+        throw EngineError(impl.Describe("writes alongside a row go only with a new row"));
+    }
     impl.RowsChanging();
     try {
         if (inserting) {
-            impl.rows->Insert(impl.insertAt, impl.pending);
+            impl.rows->Insert(impl.insertAt, impl.pending, alongside);
         } else {
             impl.rows->Update(impl.current, impl.pending, impl.modified);
         }

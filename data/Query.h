@@ -11,6 +11,7 @@
 #include "calc/TimeValue.h"
 #include "data/EngineError.h"
 #include "data/Param.h"
+#include "data/Rows.h"
 #include "data/Session.h"
 #include "data/Value.h"
 
@@ -92,8 +93,8 @@ class Query {
   public:
     // `sql` is the query's text; lines may be joined with "\n". The query runs in `session`,
     // which must outlive it.
-    Query(std::string name, std::string alias, std::string sql, bool requestLive = false,
-          Session& session = Session::Default());
+    Query(std::string name, std::string alias, std::string sql, bool requestLive,
+          Session& session);
     ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
@@ -128,6 +129,10 @@ class Query {
     // success the after-post hook runs and the query browses the written row, which (for an
     // insert) has become one of the query's rows; the row is read again from the table.
     void Post();
+    // The same for a pending new row, with the writes that belong with it (Rows.h) in the same
+    // transaction: both are stored, or neither, and the row stays pending. Throws EngineError
+    // also when the query is editing rather than inserting.
+    void Post(const AlongsideWrites& alongside);
     // Drops the pending row or the pending changes; a cancelled insert goes back to the row
     // that was current before. Without a pending row it does nothing.
     void Cancel();

@@ -82,7 +82,7 @@ std::unique_ptr<ResultRows> ResultRows::Of(std::shared_ptr<const FieldSet> field
         new ResultRows(std::move(fields), std::move(rows), std::move(name)));
 }
 
-void ResultRows::Insert(int, const Row&) {
+void ResultRows::Insert(int, const Row&, const AlongsideWrites&) {
     throw EngineError("the query is read-only (" + name_ + ")");
 }
 

@@ -27,7 +27,7 @@ class ResultRows final : public Rows {
     int Count() const override { return static_cast<int>(rows_.size()); }
     const Row& At(int position) override { return rows_[static_cast<std::size_t>(position)]; }
     // Throw EngineError: the rows of a result are never written.
-    void Insert(int position, const Row& values) override;
+    void Insert(int position, const Row& values, const AlongsideWrites& alongside) override;
     void Update(int position, const Row& values, const std::vector<bool>& changed) override;
     void Release() noexcept override { rows_.clear(); }
 

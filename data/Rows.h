@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -11,6 +12,11 @@ namespace data {
 
 // The values of one row, one for each field.
 using Row = std::vector<Value>;
+
+// Writes that belong with a new row (the rows of other tables that go with it), run inside the
+// row's own write transaction once the row is written, so that the row and they are stored
+// together or not at all. They throw EngineError to refuse the whole write.
+using AlongsideWrites = std::function<void()>;
 
 // The fields of a result with an index by lower-case name; shared by the queries that read
 // the same table, and never changed once made.
@@ -33,10 +39,11 @@ public:
     // database cannot be read.
     virtual const Row& At(int position) = 0;
 
-    // Writes `values` as a new row and places it at `position` (0 to Count()). Throws
-    // EngineError (rows that cannot be written, a refusal of the database); the rows are then
-    // as they were.
-    virtual void Insert(int position, const Row& values) = 0;
+    // Writes `values` as a new row and places it at `position` (0 to Count()), together with
+    // `alongside` (when set) in one transaction. Throws EngineError (rows that cannot be
+    // written, a refusal of the database, a failure of `alongside`); the rows are then as they
+    // were, and nothing of the write is stored.
+    virtual void Insert(int position, const Row& values, const AlongsideWrites& alongside) = 0;
     // Writes the values marked in `changed` into the row at `position`, which stays there.
     // Throws EngineError as Insert does.
     virtual void Update(int position, const Row& values, const std::vector<bool>& changed) = 0;

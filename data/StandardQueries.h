@@ -22,7 +22,7 @@ void registerHoras(Session& session, const std::filesystem::path& programFolder)
 // with its text and properties. The main window owns one set for its whole life; every query
 // starts closed.
 struct StandardQueries {
-    explicit StandardQueries(Session& session = Session::Default());
+    explicit StandardQueries(Session& session);
 
     Query qryFicha;     // every card row, ascending CONTROLE; live: a new card is inserted here
     Query qryFicha2;    // the same rows, read-only: the card list and the printout

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "ui/Uprincipal.h"
+#include "data/cards/CardStore.h"
 #include "calc/CardSums.h"
 #include "calc/DayCalculation.h"
 #include "calc/TimeText.h"
@@ -449,7 +450,7 @@ void Tfrmprincipal::postFichaTakingFreeNumber() {
     constexpr int kAttempts = 100;
     for (int attempt = 1;; ++attempt) {
         try {
-            qryFicha.Post();
+            cards().StoreFinalized(qryFicha);
             return;
         } catch (const data::EngineError& e) {
             if (!e.IsPrimaryKeyTaken()) {

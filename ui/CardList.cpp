@@ -1,10 +1,7 @@
 // The card list: the grid of the stored cards, deleting the current card, and clearing every
 // card.
 #include "ui/Uprincipal.h"
-#include "data/cards/CardDeletion.h"
-#include "data/sqlite/Connection.h"
-#include "data/pg/PgDatabase.h"
-#include "data/pg/ServerCards.h"
+#include "data/cards/CardStore.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
@@ -28,7 +25,7 @@ void Tfrmprincipal::setupCardList() {
     wire(ui->btnzerar, &Tfrmprincipal::btnzerarClick);
     wire(ui->btnexcluir, &Tfrmprincipal::btnexcluirClick);
     setupCardListMenu();
-    qryFicha2.BeforeOpen = [this] { stampCardList(); };
+    qryFicha2.BeforeOpen = [this] { cardListAboutToBeRead(); };
 }
 
 // The card the list shows as current, as it shows it; nothing when the list has no row.
@@ -50,12 +47,8 @@ void Tfrmprincipal::btnexcluirClick() {
         return;
     }
     BusyCursor cursor;
-    // The cards on an office's server are backed up there (pg_dump), not into Dados/Copias.
-    if (listed && !cardsOnServer() && !backUpFirst(cursor)) {
-        return;
-    }
     try {
-        if (listed && !deleteListedCard(*listed)) {
+        if (listed && !cards().DeleteAsListed(*listed, localNow())) {
             qryFicha2.Close();
             qryFicha2.Open();
             cursor.Restore();
@@ -65,6 +58,9 @@ void Tfrmprincipal::btnexcluirClick() {
         platform_.sound.Play(QStringLiteral("Tiro.wav"));
         qryFicha2.Close();
         qryFicha2.Open();
+    } catch (const data::NothingKept& e) {
+        cursor.Restore();
+        platform_.dialogs.ShowMessage(QString::fromStdString(e.what()));
     } catch (const std::exception&) {
         cursor.Restore();
         platform_.dialogs.ShowMessage(
@@ -103,39 +99,13 @@ void Tfrmprincipal::btnzerarClick() {
         return;
     }
     try {
-        if (const auto server = cardServer()) {
-            clearCardsOnServer(*server, cursor);
-            return;
-        }
-        const std::shared_ptr<data::Connection> writer = cardWriter();
-        // While the database is as the list read it, the list is every stored card and the
-        // clearing needs to read none. Once it has changed, the cards are taken as the list
-        // shows them at that moment; a change that comes only after the backup has begun to
-        // read finds the listed cards, as they were, in the backup.
-        std::optional<std::vector<data::ListedCard>> listed;
-        bool backupHoldsTheList = false;
-        const auto takeListOnceChanged = [&] {
-            if (!listed && !data::unchangedSince(*writer, cardListStamp_)) {
-                listed = data::listedCards(qryFicha2);
-            }
-        };
-        takeListOnceChanged();
-        const std::optional<data::BackupFile> backup =
-            backUpFirst(cursor, {nullptr, [&] {
-                                     takeListOnceChanged();
-                                     backupHoldsTheList = !listed;
-                                 }});
-        if (!backup) {
-            return;
-        }
-        platform_.sound.Play(QStringLiteral("Explosao.wav"));
-        const data::ClearResult cleared = data::clearCardsAsListed(*writer, cardListStamp_, [&] {
-            if (!listed && backupHoldsTheList) {
-                listed = data::storedCards(*data::Connection::OpenReadOnly(backup->path));
-            }
-            return listed.value_or(std::vector<data::ListedCard>{});
-        });
+        const data::ClearResult cleared = cards().ClearAsListed(
+            [this] { return data::listedCards(qryFicha2); }, localNow(),
+            [this] { platform_.sound.Play(QStringLiteral("Explosao.wav")); });
         showClearing(cleared, cursor);
+    } catch (const data::NothingKept& e) {
+        cursor.Restore();
+        platform_.dialogs.ShowMessage(QString::fromStdString(e.what()));
     } catch (const std::exception&) {
         cursor.Restore();
         platform_.dialogs.ShowMessage(
@@ -144,14 +114,7 @@ void Tfrmprincipal::btnzerarClick() {
     }
 }
 
-// On an office's server: the cards the list shows now go, each only if still stored as listed.
-void Tfrmprincipal::clearCardsOnServer(data::pg::PgDatabase& server, BusyCursor& cursor) {
-    const std::vector<data::ListedCard> listed = data::listedCards(qryFicha2);
-    platform_.sound.Play(QStringLiteral("Explosao.wav"));
-    showClearing(data::pg::clearListedCards(server, listed), cursor);
-}
-
-// After a clearing on either engine: both card lists read again, and the cards stored
+// After a clearing: both card lists read again, and the cards stored
 // meanwhile that it kept are told.
 void Tfrmprincipal::showClearing(const data::ClearResult& cleared, BusyCursor& cursor) {
     qryFicha.Close();

@@ -1,19 +1,17 @@
-// What keeps the operator's work safe: a backup before every deletion, the daily look at the
-// database, the files beside the database that stop a write, and the draft of the pending card,
-// which a later start offers to continue when the program ended before the card did.
+// What keeps the operator's work safe: the card store that holds the cards (and keeps what a
+// deletion removes), the daily look at the database, the files beside the database that stop a
+// write, and the draft of the pending card, which a later start offers to continue when the
+// program ended before the card did.
 #include <QMetaObject>
 #include <chrono>
 
 #include "base/Settings.h"
 #include "ui/Uprincipal.h"
-#include "data/sqlite/CompanionFiles.h"
+#include "data/cards/CardStore.h"
 #include "data/cards/DraftStore.h"
 #include "data/EngineError.h"
-#include "data/sqlite/Integrity.h"
 #include "data/OperatorMessage.h"
-#include "data/sqlite/SqliteDatabase.h"
-#include "data/pg/PgDatabase.h"
-#include "data/pg/ServerCards.h"
+#include "data/Session.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
 
@@ -23,19 +21,6 @@ using namespace std::chrono;
 namespace {
 
 const QString kDraftTitle = QStringLiteral("Cartão não finalizado");
-
-local_seconds localSecondsOf(const QDateTime& time) {
-    const QDate d = time.date();
-    const QTime t = time.time();
-    const year_month_day day{year{d.year()}, month{static_cast<unsigned>(d.month())},
-                             std::chrono::day{static_cast<unsigned>(d.day())}};
-    return local_days{day} + hours{t.hour()} + minutes{t.minute()} + seconds{t.second()};
-}
-
-std::optional<data::BackupFile> newestBackup(const fs::path& database) {
-    const auto backups = data::Backups(database).List();
-    return backups.empty() ? std::nullopt : std::optional(backups.front());
-}
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);
@@ -60,62 +45,34 @@ fs::path Tfrmprincipal::databaseFile() const {
     return session_.DatabaseFile(data::kAliasHoras);
 }
 
-std::shared_ptr<data::Connection> Tfrmprincipal::cardWriter() {
-    return data::sqliteDatabaseOf(session_, data::kAliasHoras)->ForWriting();
-}
-
-std::shared_ptr<data::pg::PgDatabase> Tfrmprincipal::cardServer() {
-    return std::dynamic_pointer_cast<data::pg::PgDatabase>(session_.Connect(data::kAliasHoras));
-}
-
-bool Tfrmprincipal::cardsOnServer() noexcept {
-    try {
-        return cardServer() != nullptr;
-    } catch (const std::exception&) {
-        return false;
+// The store of the cards the alias stands for, made again when the session reaches another
+// database.
+data::CardStore& Tfrmprincipal::cards() {
+    const std::shared_ptr<data::Database> database = session_.Connect(data::kAliasHoras);
+    if (!cards_ || cardsDatabase_.lock() != database) {
+        cards_ = data::openCardStore(session_, data::kAliasHoras, settings::CopiasMantidas);
+        cardsDatabase_ = database;
     }
+    return *cards_;
 }
 
-// Deletes the listed card if it is still stored as listed; false when it is not.
-bool Tfrmprincipal::deleteListedCard(const data::ListedCard& card) {
-    if (const auto server = cardServer()) {
-        return data::pg::deleteCardAsListed(*server, card);
-    }
-    return data::deleteCardAsListed(*cardWriter(), card);
+// The machine's local time by the window's clock, to the second.
+local_seconds Tfrmprincipal::localNow() const {
+    const QDateTime time = platform_.clock.Now();
+    const QDate d = time.date();
+    const QTime t = time.time();
+    const year_month_day day{year{d.year()}, month{static_cast<unsigned>(d.month())},
+                             std::chrono::day{static_cast<unsigned>(d.day())}};
+    return local_days{day} + hours{t.hour()} + minutes{t.minute()} + seconds{t.second()};
 }
 
 // Taken just before the card list reads its rows, so that anything written afterwards, by
-// another copy of the program or through another query, is seen as a change. Without it every
-// clearing takes the careful way.
-void Tfrmprincipal::stampCardList() {
-    cardListStamp_ = {};
+// another copy of the program or through another query, is seen as a change.
+void Tfrmprincipal::cardListAboutToBeRead() {
     try {
-        // A server's cards are always cleared as listed: no stamp tells its writes.
-        if (cardServer()) {
-            return;
-        }
-        cardListStamp_ =
-            data::readStamp(data::sqliteDatabaseOf(session_, data::kAliasHoras)->ForReading());
+        cards().ListAboutToBeRead();
     } catch (const std::exception&) {
         // The list's own opening reports what is wrong.
-    }
-}
-
-// The backup a deletion takes first. A daily check still running ends first, so the two never
-// copy at once. When the backup cannot be taken the operator is told, and nothing is deleted.
-std::optional<data::BackupFile> Tfrmprincipal::backUpFirst(BusyCursor& cursor,
-                                                           const data::TakeControl& control) {
-    if (dailyCheck_) {
-        dailyCheck_->Wait();
-    }
-    try {
-        return data::Backups(databaseFile(), settings::CopiasMantidas)
-            .Take(localSecondsOf(platform_.clock.Now()), control);
-    } catch (const std::exception& e) {
-        cursor.Restore();
-        platform_.dialogs.ShowMessage(QString::fromStdString(data::operatorMessage(e)) +
-                                      QStringLiteral("\rNada foi excluído."));
-        return std::nullopt;
     }
 }
 
@@ -126,19 +83,8 @@ void Tfrmprincipal::startDailyCheck() {
         return;
     }
     dailyCheckArmed_ = false;
-    // An office's server is looked after and backed up on the server (pg_dump); the daily
-    // check copies a database file.
-    if (cardsOnServer()) {
-        return;
-    }
-    const fs::path database = databaseFile();
-    const local_seconds now = localSecondsOf(platform_.clock.Now());
-    if (!data::dailyBackupDue(data::Backups(database).Folder(), year_month_day{floor<days>(now)})) {
-        return;
-    }
-    dailyCheckRunning_ = true;
-    dailyCheck_ = std::make_unique<data::DailyCheck>(
-        database, settings::CopiasMantidas, now, [this](const data::DailyCheck::Outcome& o) {
+    dailyCheckRunning_ =
+        cards().StartDailyCheck(localNow(), [this](const data::DailyCheck::Outcome& o) {
             // On the check's thread: its outcome is told on the window's own.
             QMetaObject::invokeMethod(
                 this, [this, o] { Guarded([this, &o] { dailyCheckEnded(o); }); },
@@ -152,9 +98,7 @@ void Tfrmprincipal::dailyCheckEnded(const data::DailyCheck::Outcome& outcome) {
         return;
     }
     if (outcome.damage) {
-        const fs::path database = databaseFile();
-        platform_.dialogs.ShowFailure(
-            text(data::damagedDatabaseMessage(database, *outcome.damage, newestBackup(database))));
+        platform_.dialogs.ShowFailure(text(cards().DamagedDatabaseMessage(*outcome.damage)));
     } else if (!outcome.backupFailure.empty()) {
         platform_.dialogs.ShowMessage(
             QString::fromUtf8(outcome.backupFailure) +
@@ -163,14 +107,17 @@ void Tfrmprincipal::dailyCheckEnded(const data::DailyCheck::Outcome& outcome) {
     }
 }
 
-// After a write's own messages: when the database could be written but a file that SQLite
+void Tfrmprincipal::stopDailyCheck() noexcept {
+    if (cards_) {
+        cards_->StopDailyCheck();
+    }
+}
+
+// After a write's own messages: when the database could be written but a file that the engine
 // keeps beside it cannot, says which and what to do.
 void Tfrmprincipal::explainUnwritableFiles() {
     try {
-        if (cardServer()) {
-            return;  // no files of the cards on this computer
-        }
-        const std::string message = data::unwritableCompanionFilesMessage(databaseFile());
+        const std::string message = cards().UnwritableFilesMessage();
         if (!message.empty()) {
             platform_.dialogs.ShowMessage(text(message));
         }

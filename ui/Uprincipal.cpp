@@ -12,6 +12,7 @@
 #include <QTabBar>
 
 #include "ui/FormLooks.h"
+#include "data/cards/CardStore.h"
 #include "data/cards/DraftStore.h"
 #include "data/OperatorMessage.h"
 #include "ui/QueryEditLink.h"
@@ -63,7 +64,7 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& sessio
 }
 
 Tfrmprincipal::~Tfrmprincipal() {
-    dailyCheck_.reset();  // stopped and waited for while the whole window is still there
+    stopDailyCheck();  // stopped and waited for while the whole window is still there
     qApp->removeEventFilter(this);
 }
 
@@ -403,7 +404,7 @@ void Tfrmprincipal::closeEvent(QCloseEvent* event) {
 void Tfrmprincipal::FormClose() {
     // A daily check still running is stopped: it leaves no half-made backup behind.
     closed_ = true;
-    dailyCheck_.reset();
+    stopDailyCheck();
     qryFicha.Close();
     qryInfo.Close();
     qryFicha2.Close();

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -22,10 +23,9 @@ namespace Ui {
 class Tfrmprincipal;
 }
 namespace data {
+class CardStore;
+class Database;
 class DraftStore;
-namespace pg {
-class PgDatabase;
-}
 }  // namespace data
 class BusyCursor;
 class QueryEditLink;
@@ -162,21 +162,16 @@ private:
     void showCardNoLongerListed(const data::ListedCard& card, const QString& nome);
     void showCardsKept(int kept);
 
-    // Keeping the operator's work safe: the backups, the daily check, the drafts of the pending
-    // card and the files that stop a write (ui/CardSafety.cpp).
+    // Keeping the operator's work safe: the store of the cards, the daily check, the drafts of
+    // the pending card and the files that stop a write (ui/CardSafety.cpp).
     std::filesystem::path databaseFile() const;
-    std::shared_ptr<data::Connection> cardWriter();
-    // The office's server that holds the cards, or nullptr when they are in the SQLite file.
-    std::shared_ptr<data::pg::PgDatabase> cardServer();
-    bool cardsOnServer() noexcept;  // false also when the alias cannot be resolved
-    bool deleteListedCard(const data::ListedCard& card);
-    void clearCardsOnServer(data::pg::PgDatabase& server, BusyCursor& cursor);
+    data::CardStore& cards();
+    std::chrono::local_seconds localNow() const;
     void showClearing(const data::ClearResult& cleared, BusyCursor& cursor);
-    void stampCardList();
-    std::optional<data::BackupFile> backUpFirst(BusyCursor& cursor,
-                                                const data::TakeControl& control = {});
+    void cardListAboutToBeRead();
     void startDailyCheck();
     void dailyCheckEnded(const data::DailyCheck::Outcome& outcome);
+    void stopDailyCheck() noexcept;
     void explainUnwritableFiles();
     data::DraftStore& drafts();
     calc::CardDraft pendingCardDraft();
@@ -211,9 +206,9 @@ private:
     std::unique_ptr<Ui::Tfrmprincipal> ui;
     platform::Platform& platform_;
     data::Session& session_;
-    data::ReadStamp cardListStamp_;  // the database just before qryFicha2 last read its rows
+    std::unique_ptr<data::CardStore> cards_;
+    std::weak_ptr<data::Database> cardsDatabase_;  // the database cards_ was made for
     std::unique_ptr<data::DraftStore> drafts_;
-    std::unique_ptr<data::DailyCheck> dailyCheck_;
     bool dailyCheckArmed_ = false;
     bool dailyCheckRunning_ = false;
     bool closed_ = false;

@@ -1,6 +1,7 @@
 #include "data/pg/PgRows.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "data/EngineError.h"
 #include "data/ResultRows.h"
@@ -150,7 +151,7 @@ Row PgRows::ValuesOf(const PgResult& result, int row) const {
     return values;
 }
 
-void PgRows::Insert(int position, const Row& values) {
+void PgRows::Insert(int position, const Row& values, const AlongsideWrites& alongside) {
     const auto& columns = table_->columns;
     std::string names;
     std::string slots;
@@ -172,20 +173,36 @@ void PgRows::Insert(int position, const Row& values) {
         params.push_back(kVersionSetting + table_->relation);
         returning += ", pg_catalog.current_setting(" + placeholder(params.size()) + ", true)";
     }
-    // One statement: the server writes the whole row or nothing, in a transaction of its own.
+    // One statement: the server writes the whole row or nothing, in a transaction of its own;
+    // with writes alongside, the row and they in one transaction.
     std::string id;
     std::optional<std::int64_t> version;
-    const bool alone = !database_->Server().InTransaction();  // a transaction of its own
+    PgConnection& server = database_->Server();
+    const bool alone = !server.InTransaction();  // a transaction of its own
+    std::optional<PgTransaction> own;
+    if (alongside && alone) {
+        own.emplace(server);
+    }
     try {
         const PgResult written =
-            database_->Server().ExecCached("INSERT INTO " + table_->identifier + " (" + names +
-                                               ") VALUES (" + slots + ") RETURNING " + returning,
-                                           params);
+            server.ExecCached("INSERT INTO " + table_->identifier + " (" + names + ") VALUES (" +
+                                  slots + ") RETURNING " + returning,
+                              params);
         id = std::string(written.Text(0, 0));
         if (table_->countsChanges && alone && !written.IsNull(0, 1)) {
             version = serverNumber(written.Text(0, 1));
         }
+        if (alongside) {
+            alongside();
+        }
+        if (own) {
+            own->Commit();
+        }
     } catch (const PgError& e) {
+        // The failed transaction is undone first: what follows reads outside it. A row found
+        // stored by an earlier try that broke off came with its writes alongside, committed in
+        // the same transaction.
+        own.reset();
         id = InsertedBefore(e, values);
         if (id.empty()) {
             throw;

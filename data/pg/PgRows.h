@@ -47,7 +47,7 @@ class PgRows final : public Rows {
     const std::shared_ptr<const FieldSet>& Fields() const override;
     int Count() const override { return static_cast<int>(keys_.Size() + places_.size()); }
     const Row& At(int position) override;
-    void Insert(int position, const Row& values) override;
+    void Insert(int position, const Row& values, const AlongsideWrites& alongside) override;
     void Update(int position, const Row& values, const std::vector<bool>& changed) override;
     void Release() noexcept override;
 

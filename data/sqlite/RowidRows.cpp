@@ -258,9 +258,9 @@ void RowidRows::MoveTo(std::shared_ptr<Connection> c) {
     }
 }
 
-void RowidRows::Insert(int position, const Row& values) {
+void RowidRows::Insert(int position, const Row& values, const AlongsideWrites& alongside) {
     std::shared_ptr<Connection> c = database_->ForWriting();
-    const std::int64_t rowid = writer_->Insert(*c, values);
+    const std::int64_t rowid = writer_->Insert(*c, values, alongside);
     MoveTo(std::move(c));
     rowids_ = rowids_.WithKeyAt(static_cast<std::size_t>(position), rowid);
     Forget(rowid);

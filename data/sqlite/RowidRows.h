@@ -39,7 +39,7 @@ public:
     const std::shared_ptr<const FieldSet>& Fields() const override { return fields_; }
     int Count() const override { return static_cast<int>(rowids_.Size()); }
     const Row& At(int position) override;
-    void Insert(int position, const Row& values) override;
+    void Insert(int position, const Row& values, const AlongsideWrites& alongside) override;
     void Update(int position, const Row& values, const std::vector<bool>& changed) override;
     void Release() noexcept override;
 

@@ -19,7 +19,8 @@ TableWriter::TableWriter(std::string table, std::shared_ptr<const FieldSet> fiel
     insertSql_ = sql + ") VALUES (" + values + ")";
 }
 
-std::int64_t TableWriter::Insert(Connection& c, const Row& values) {
+std::int64_t TableWriter::Insert(Connection& c, const Row& values,
+                                const AlongsideWrites& alongside) {
     Statement& insert = c.Cached(insertSql_);
     Transaction transaction(c);
     std::int64_t rowid = 0;
@@ -30,6 +31,9 @@ std::int64_t TableWriter::Insert(Connection& c, const Row& values) {
         }
         insert.Step();
         rowid = c.LastInsertRowid();
+    }
+    if (alongside) {
+        alongside();
     }
     transaction.Commit();
     return rowid;

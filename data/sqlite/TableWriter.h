@@ -22,9 +22,10 @@ public:
 
     const std::shared_ptr<const FieldSet>& Fields() const { return fields_; }
 
-    // Writes `values` as a new row; returns its rowid. Throws EngineError with SQLite's text
-    // (a locked or read-only database, a key already taken); nothing is written then.
-    std::int64_t Insert(Connection& c, const Row& values);
+    // Writes `values` as a new row, and then `alongside` (when set) in the same transaction;
+    // returns the row's rowid. Throws EngineError with SQLite's text (a locked or read-only
+    // database, a key already taken) or what `alongside` throws; nothing is written then.
+    std::int64_t Insert(Connection& c, const Row& values, const AlongsideWrites& alongside = {});
     // Writes the values marked in `changed` into the row `rowid`; returns the row's rowid
     // afterwards (a changed INTEGER PRIMARY KEY is its new rowid). Nothing changed writes
     // nothing. Throws EngineError as Insert does, and when the row is no longer in the table.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "data/cards/CardDeletion.h"
+#include "data/cards/CardStore.h"
+#include "data/cards/Backups.h"
 #include "data/Schema.h"
 #include "data/StandardQueries.h"
 #include "tests/data/SafetyFixtures.h"
@@ -169,8 +171,9 @@ TEST_F(CardListing, ClearingsAndManyDeletesAtOnceLeaveTheRightLists) {
         }
         even.push_back({std::get<std::int64_t>(q.qryFicha2.ValueAt(row, 0)), fingerprint.Sum()});
     }
-    const data::ClearResult cleared = data::clearListedCards(
-        *safety::sqliteConnection(folder.Session(), data::kAliasHoras, true), even);
+    const data::ClearResult cleared =
+        data::openCardStore(folder.Session(), data::kAliasHoras, 30)
+            ->ClearAsListed([&] { return even; }, data::localNow(), {});
     EXPECT_EQ(cleared.deleted, 150);
     EXPECT_EQ(Reopened(q.qryFicha2), Stored());
     EXPECT_EQ(q.qryFicha2.RecordCount(), 150);

@@ -85,7 +85,7 @@ TEST(Session, QueriesRunInTheSessionTheyAreGiven) {
     EXPECT_EQ(data::Session::Default().AliasFile(), elsewhere.AliasFile());
 
     data::StandardQueries given{folder.Session()};
-    data::StandardQueries program;
+    data::StandardQueries program{data::Session::Default()};
     given.qryFicha.Open();
     program.qryFicha.Open();
     EXPECT_EQ(given.qryFicha.RecordCount(), 1);

@@ -120,7 +120,7 @@ TEST_F(ServerTablesTest, TheProgramsQueriesRunAsWrittenAndNameTheirFieldsAsOnSql
     TempDataFolder folder;
     auto file = data::Connection::Open(folder.DatabaseFile());
 
-    data::StandardQueries queries;
+    data::StandardQueries queries{data::Session::Default()};
     for (const data::Query* q :
          {&queries.qryFicha, &queries.qryFicha2, &queries.qryInfo, &queries.qryControle}) {
         SCOPED_TRACE(q->SQL());

@@ -1,26 +1,29 @@
-#include "data/pg/ServerCards.h"
+#include "data/cards/PgCardStore.h"
 
 #include <unordered_map>
 
-#include "data/sqlite/SqlText.h"
+#include "data/Query.h"
+#include "data/TableShape.h"
 #include "data/pg/PgDatabase.h"
 #include "data/pg/PgTransaction.h"
+#include "data/pg/ServerSchema.h"
+#include "data/sqlite/SqlText.h"
 
-namespace data::pg {
+namespace data {
 
 namespace {
 
 constexpr const char* kCards = "FICHA";
 
 // Every row of a SELECT * of the card table, as a list would have shown it.
-std::vector<ListedCard> listedOf(const ServerTable& table, const PgResult& rows) {
+std::vector<ListedCard> listedOf(const pg::ServerTable& table, const pg::PgResult& rows) {
     std::vector<ListedCard> cards;
     const auto& defs = table.fields->defs;
     for (int row = 0; row < rows.Rows(); ++row) {
         ListedCard card;
         CardFingerprint fingerprint;
         for (std::size_t i = 0; i < defs.size(); ++i) {
-            const Value value = programValue(rows, row, static_cast<int>(i), defs[i].kind);
+            const Value value = pg::programValue(rows, row, static_cast<int>(i), defs[i].kind);
             fingerprint.Add(defs[i].name, value);
             if (equalsIgnoreCase(defs[i].name, "CONTROLE") &&
                 std::holds_alternative<std::int64_t>(value)) {
@@ -35,12 +38,30 @@ std::vector<ListedCard> listedOf(const ServerTable& table, const PgResult& rows)
 
 }  // namespace
 
-bool deleteCardAsListed(PgDatabase& database, const ListedCard& card) {
-    const ServerTable& table = database.Table(kCards);
-    PgConnection& server = database.Server();
-    PgTransaction transaction(server);
+PgCardStore::PgCardStore(std::shared_ptr<pg::PgDatabase> database)
+    : database_(std::move(database)) {}
+
+PgCardStore::~PgCardStore() = default;
+
+// The start goes on once the server answers and its tables have the shape the program needs,
+// checked as a file's are. The checks of a database file (its pages, the files beside it) are
+// the server's own business.
+CardStore::StartCheck PgCardStore::CheckAtStart() {
+    pg::PgConnection& connection = database_->Server();
+    const auto problems = pg::checkServerTableShape(connection);
+    if (!problems.empty()) {
+        return {StartCheck::Outcome::Refused,
+                tableShapeMessage(pg::serverDatabaseName(connection), problems)};
+    }
+    return {};
+}
+
+bool PgCardStore::DeleteAsListed(const ListedCard& card, std::chrono::local_seconds) {
+    const pg::ServerTable& table = database_->Table(kCards);
+    pg::PgConnection& server = database_->Server();
+    pg::PgTransaction transaction(server);
     const std::string number = std::to_string(card.controle);
-    const PgResult stored = server.Exec(
+    const pg::PgResult stored = server.Exec(
         "SELECT * FROM " + table.identifier + " WHERE controle = $1 FOR UPDATE", {number});
     const std::vector<ListedCard> found = listedOf(table, stored);
     if (found.size() != 1 || found.front() != card) {
@@ -51,15 +72,22 @@ bool deleteCardAsListed(PgDatabase& database, const ListedCard& card) {
     return true;
 }
 
-ClearResult clearListedCards(PgDatabase& database, const std::vector<ListedCard>& cards) {
+// No stamp tells a server's writes: the cards the list shows now go, each only if still stored
+// as listed.
+ClearResult PgCardStore::ClearAsListed(const std::function<std::vector<ListedCard>()>& listedNow,
+                                       std::chrono::local_seconds,
+                                       const std::function<void()>& beforeDeleting) {
     std::unordered_map<std::int64_t, std::uint64_t> listed;
-    for (const ListedCard& c : cards) {
+    for (const ListedCard& c : listedNow()) {
         listed.emplace(c.controle, c.fingerprint);
     }
-    const ServerTable& table = database.Table(kCards);
-    PgConnection& server = database.Server();
-    PgTransaction transaction(server);
-    const PgResult stored =
+    if (beforeDeleting) {
+        beforeDeleting();
+    }
+    const pg::ServerTable& table = database_->Table(kCards);
+    pg::PgConnection& server = database_->Server();
+    pg::PgTransaction transaction(server);
+    const pg::PgResult stored =
         server.Exec("SELECT * FROM " + table.identifier + " ORDER BY controle FOR UPDATE");
     std::string matching = "{";
     int deleted = 0;
@@ -76,4 +104,8 @@ ClearResult clearListedCards(PgDatabase& database, const std::vector<ListedCard>
     return {deleted, static_cast<int>(found.size()) - deleted};
 }
 
-}  // namespace data::pg
+void PgCardStore::StoreFinalized(Query& card) {
+    card.Post();
+}
+
+}  // namespace data

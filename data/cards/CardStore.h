@@ -1,0 +1,109 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/EngineError.h"
+#include "data/cards/CardDeletion.h"
+#include "data/cards/DailyCheck.h"
+
+namespace data {
+
+class Query;
+class Session;
+
+// Thrown when what a deletion or a clearing removes could not be kept first: nothing was
+// removed. Its text is the operator's message, in Portuguese.
+class NothingKept : public EngineError {
+  public:
+    explicit NothingKept(const std::string& message) : EngineError(message, 0, Cause::Worded) {}
+};
+
+// What the window asks of the stored cards, whichever engine holds them: the checks at start,
+// the deletes and the clearing as the card list showed the cards, keeping what they remove, the
+// finalized card stored with everything that belongs to it, and the looks at the database that
+// keep the cards safe. One implementation per engine (the SQLite file, an office's server); the
+// session's alias chooses it (openCardStore), so the window never learns which it is.
+class CardStore {
+  public:
+    virtual ~CardStore() = default;
+
+    // ---- At start
+
+    struct StartCheck {
+        enum class Outcome {
+            Sound,    // the start goes on
+            Damaged,  // the database is damaged: the start goes on, the operator was told
+            Refused,  // the tables cannot hold the cards: the start ends here
+        };
+        Outcome outcome = Outcome::Sound;
+        // What to tell the operator, lines separated by '\r'; "" when nothing. A sound
+        // database may still come with a message (files beside it that cannot be written).
+        std::string message;
+    };
+    // The looks at the tables that every start can afford, however many cards they hold: that
+    // the database opens, that its tables have the columns (and the key) the program reads and
+    // writes, and, for a file, that the files beside it can be written. A database that is
+    // missing, locked or not allowed is left for the window to report when it opens its
+    // tables. Throws EngineError when the server does not answer or refuses the login.
+    virtual StartCheck CheckAtStart() = 0;
+
+    // ---- The card list
+
+    // Called just before a list of every card reads its rows, so that a clearing can tell
+    // whether anything was written since. Never throws.
+    virtual void ListAboutToBeRead() noexcept = 0;
+
+    // Deletes the card the list showed, only if it is still stored as listed (ListedCard), in
+    // one write transaction, after keeping what it removes. `now` is the local time of the
+    // machine's clock. Returns false, deleting nothing, when the card is no longer stored as
+    // listed. Throws NothingKept when it could not be kept (nothing deleted), EngineError (a
+    // locked or read-only database, a lost server), nothing deleted.
+    virtual bool DeleteAsListed(const ListedCard& card, std::chrono::local_seconds now) = 0;
+
+    // Clears the cards of the list, in one write transaction, after keeping what it removes;
+    // `beforeDeleting` runs once they are kept, just before the deletion. A card stored or
+    // changed after the list was read (by another copy of the program) stays, and is counted in
+    // ClearResult::kept. `listedNow` gives the cards as the list shows them at the moment it is
+    // called; it is called only when the store cannot tell the list is every stored card.
+    // Throws NothingKept (nothing deleted, `beforeDeleting` not run), EngineError (nothing
+    // deleted).
+    virtual ClearResult ClearAsListed(const std::function<std::vector<ListedCard>()>& listedNow,
+                                      std::chrono::local_seconds now,
+                                      const std::function<void()>& beforeDeleting) = 0;
+
+    // ---- Finalizing
+
+    // Stores the pending new card of `card` (the live card query, inserting) with everything
+    // that belongs to it, in one transaction. Throws what Query::Post throws; the card then
+    // stays pending and nothing of it is stored.
+    virtual void StoreFinalized(Query& card) = 0;
+
+    // ---- Keeping the database sound
+
+    // After a write failed: when the database could be written but a file the engine keeps
+    // beside it cannot, the operator's message saying which and what to do; else "". Never
+    // throws.
+    virtual std::string UnwritableFilesMessage() noexcept = 0;
+
+    // Starts the once-a-day look at the database beside the window (DailyCheck) when it is due
+    // at `now` and the engine has one: `done` runs on the check's thread at its end. Returns
+    // whether it started. A deletion or clearing waits for it to end. Never throws.
+    virtual bool StartDailyCheck(std::chrono::local_seconds now,
+                                 std::function<void(const DailyCheck::Outcome&)> done) noexcept = 0;
+    // Stops a daily check still running and waits for it; it leaves nothing half-made. Never
+    // throws.
+    virtual void StopDailyCheck() noexcept = 0;
+    // The operator's message for a database the daily check found damaged, with the way back.
+    virtual std::string DamagedDatabaseMessage(const std::string& problem) = 0;
+};
+
+// The card store of the database an alias of the session stands for: the server its data
+// folder's servidor.conf names, else its SQLite file; `keep` is how many backups of a file are
+// kept. Throws EngineError as Session::Connect does.
+std::unique_ptr<CardStore> openCardStore(Session& session, const std::string& alias, int keep);
+
+}  // namespace data

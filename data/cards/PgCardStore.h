@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+#include "data/cards/CardStore.h"
+
+namespace data::pg {
+class PgDatabase;
+}
+
+namespace data {
+
+// The cards on an office's server. A deletion or a clearing reads the stored cards with their
+// rows locked (SELECT ... FOR UPDATE), compares them with what the list showed and deletes them,
+// in one transaction, so no other computer changes them in between. The server is looked after
+// and backed up on the server (pg_dump): no file of the cards is kept on this computer, and
+// there is no daily check.
+class PgCardStore final : public CardStore {
+  public:
+    explicit PgCardStore(std::shared_ptr<pg::PgDatabase> database);
+    ~PgCardStore() override;
+
+    StartCheck CheckAtStart() override;
+    void ListAboutToBeRead() noexcept override {}
+    bool DeleteAsListed(const ListedCard& card, std::chrono::local_seconds now) override;
+    ClearResult ClearAsListed(const std::function<std::vector<ListedCard>()>& listedNow,
+                              std::chrono::local_seconds now,
+                              const std::function<void()>& beforeDeleting) override;
+    void StoreFinalized(Query& card) override;
+    std::string UnwritableFilesMessage() noexcept override { return {}; }
+    bool StartDailyCheck(std::chrono::local_seconds,
+                         std::function<void(const DailyCheck::Outcome&)>) noexcept override {
+        return false;
+    }
+    void StopDailyCheck() noexcept override {}
+    std::string DamagedDatabaseMessage(const std::string& problem) override { return problem; }
+
+  private:
+    std::shared_ptr<pg::PgDatabase> database_;
+};
+
+}  // namespace data

@@ -1,0 +1,274 @@
+// The card store, on both engines: deleting and clearing from a list that may be stale (only
+// the cards the list showed go, matched by their number and stored content, while another copy
+// of the program writes the same table), and what a deletion keeps first.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "data/EngineError.h"
+#include "data/Query.h"
+#include "data/Session.h"
+#include "data/StandardQueries.h"
+#include "data/cards/Backups.h"
+#include "data/cards/CardStore.h"
+#include "data/cards/SqliteCardStore.h"
+#include "tests/support/pg/EngineFolder.h"
+#include "tests/support/pg/PgServer.h"
+
+using data::ListedCard;
+using testsupport::Engine;
+
+namespace {
+
+class CardStore : public ::testing::TestWithParam<Engine> {
+  protected:
+    void SetUp() override {
+        other->InsertCard(1, "Um", "Março");
+        other->InsertCard(2, "Segundo", "Março");
+        other->InsertCard(3, "Três", "Abril");
+        ReadList();
+    }
+
+    bool OnServer() const { return GetParam() == Engine::Server; }
+
+    // The list read again as the window reads it: the store told first.
+    void ReadList() {
+        list.Close();
+        store->ListAboutToBeRead();
+        list.Open();
+    }
+
+    ListedCard Listed(int row) { return data::listedCardAt(list, row); }
+    std::vector<ListedCard> AllListed() { return data::listedCards(list); }
+
+    std::vector<std::int64_t> Stored() {
+        return other->Ints("SELECT CONTROLE FROM FICHA ORDER BY 1");
+    }
+
+    bool Delete(const ListedCard& card) { return store->DeleteAsListed(card, data::localNow()); }
+    data::ClearResult Clear(const std::vector<ListedCard>& listed, bool* asked = nullptr,
+                            bool* beforeDeleting = nullptr) {
+        return store->ClearAsListed(
+            [&] {
+                if (asked) {
+                    *asked = true;
+                }
+                return listed;
+            },
+            data::localNow(),
+            [&] {
+                if (beforeDeleting) {
+                    *beforeDeleting = true;
+                }
+            });
+    }
+
+    testsupport::EngineFolder engine{GetParam()};
+    std::unique_ptr<testsupport::StoredTables> other = engine.OpenTables();  // another copy
+    data::Query list{"qryFicha2", data::kAliasHoras, "Select * from Ficha\norder by Controle",
+                     false, engine.Session()};
+    std::unique_ptr<data::CardStore> store =
+        data::openCardStore(engine.Session(), data::kAliasHoras, 30);
+};
+
+TEST_P(CardStore, DeletesTheCardAsListedAndNoOther) {
+    EXPECT_TRUE(Delete(Listed(1)));
+    EXPECT_EQ(Stored(), (std::vector<std::int64_t>{1, 3}));
+}
+
+TEST_P(CardStore, AStaleListDeletesNothingWhenAnotherCardTookTheNumber) {
+    const ListedCard segundo = Listed(1);
+    // The other copy deletes "Segundo" and stores "Terceiro", which takes number 2 again.
+    other->Exec("DELETE FROM FICHA WHERE CONTROLE = 2");
+    other->InsertCard(2, "Terceiro", "Março");
+
+    EXPECT_FALSE(Delete(segundo));
+    EXPECT_EQ(other->Text("SELECT NOME FROM FICHA WHERE CONTROLE = 2"), "Terceiro");
+
+    // Listed afresh, the card is the one shown, and goes.
+    ReadList();
+    EXPECT_TRUE(Delete(Listed(1)));
+    EXPECT_EQ(Stored(), (std::vector<std::int64_t>{1, 3}));
+}
+
+TEST_P(CardStore, ACardChangedOrDeletedSinceItWasListedStays) {
+    const ListedCard um = Listed(0);
+    const ListedCard tres = Listed(2);
+    other->Exec("UPDATE FICHA SET T_EXTRA = '01:00:00' WHERE CONTROLE = 1");
+    other->Exec("DELETE FROM FICHA WHERE CONTROLE = 3");
+    EXPECT_FALSE(Delete(um));
+    EXPECT_FALSE(Delete(tres));
+    EXPECT_EQ(Stored(), (std::vector<std::int64_t>{1, 2}));
+}
+
+TEST_P(CardStore, ClearingKeepsWhatAnotherCopyStoredOrChangedSinceTheList) {
+    const std::vector<ListedCard> listed = AllListed();
+    other->InsertCard(4, "Finalizado agora", "Maio");
+    other->Exec("UPDATE FICHA SET NOME = 'Segundo Silva' WHERE CONTROLE = 2");
+
+    bool beforeDeleting = false;
+    const data::ClearResult result = Clear(listed, nullptr, &beforeDeleting);
+    EXPECT_TRUE(beforeDeleting);
+    EXPECT_EQ(result.deleted, 2);
+    EXPECT_EQ(result.kept, 2);
+    EXPECT_EQ(Stored(), (std::vector<std::int64_t>{2, 4}));
+
+    const data::ClearResult again = Clear({});
+    EXPECT_EQ(again.deleted, 0);
+    EXPECT_EQ(again.kept, 2);
+}
+
+// The clearing by what the list read: every card at once while the database is as the list read
+// it (a file can tell: its stamp sees a write of any other connection, and one of this
+// connection through another query), else only the listed cards, as the list shows them when
+// the clearing asks. A server's clearing always asks.
+TEST_P(CardStore, ClearingAtOnceOnlyWhileNothingWasWrittenSinceTheListWasRead) {
+    const struct {
+        const char* name;
+        std::function<void()> afterTheList;
+        bool atOnce;
+        std::vector<std::int64_t> left;
+    } cases[] = {
+        {"nothing written", [] {}, true, {}},
+        {"another copy stored a card",
+         [this] { other->InsertCard(4, "Finalizado agora", "Maio"); },
+         false,
+         {4}},
+        {"this copy stored the company",
+         [this] {
+             data::Query info("qryInfo", data::kAliasHoras, "Select * from Info", true,
+                              engine.Session());
+             info.Open();
+             info.Edit();
+             info.FieldByName("Nome_Empresa").SetAsString("ACME");
+             info.Post();
+         },
+         false,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->Exec("DELETE FROM FICHA");
+        other->Exec("DELETE FROM Info");
+        for (int n : {1, 2, 3}) {
+            other->InsertCard(n, "Cartão " + std::to_string(n));
+        }
+        ReadList();
+        const std::vector<ListedCard> listed = AllListed();
+        c.afterTheList();
+        bool asked = false;
+        const data::ClearResult result = Clear(listed, &asked);
+        EXPECT_EQ(asked, OnServer() || !c.atOnce);
+        EXPECT_EQ(result.deleted, 3);
+        EXPECT_EQ(result.kept, static_cast<int>(c.left.size()));
+        EXPECT_EQ(Stored(), c.left);
+    }
+}
+
+TEST_P(CardStore, ALockedTableFailsWithNothingDeleted) {
+    const ListedCard um = Listed(0);
+    // The other copy holds a write to the cards that it has not committed.
+    other->Exec(OnServer() ? "BEGIN" : "BEGIN IMMEDIATE");
+    if (OnServer()) {
+        other->Exec("SELECT * FROM FICHA FOR UPDATE");
+    }
+    EXPECT_THROW(Delete(um), data::EngineError);
+    EXPECT_THROW(Clear({um}), data::EngineError);
+    other->Exec("ROLLBACK");
+    EXPECT_EQ(Stored(), (std::vector<std::int64_t>{1, 2, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, CardStore,
+                         ::testing::Values(Engine::Sqlite, Engine::Server),
+                         [](const auto& info) { return testsupport::engineName(info.param); });
+
+// ---- The SQLite file: a backup of the whole file first --------------------------------------
+
+class FileCardStore : public CardStore {
+  protected:
+    data::SqliteCardStore& File() { return static_cast<data::SqliteCardStore&>(*store); }
+    std::filesystem::path CopiesFolder() {
+        return engine.Folder().DataFolder() / data::Backups::kFolderName;
+    }
+};
+
+// When the database changes only once the backup has begun to read it, the backup holds the
+// cards as listed: the clearing by it keeps the card stored after the backup's read.
+TEST_P(FileCardStore, ClearingByTheBackupKeepsWhatWasStoredAfterItsRead) {
+    File().AfterKeepingBegan = [&] { other->InsertCard(4, "Finalizado durante a cópia", "Maio"); };
+    bool asked = false;
+    const data::ClearResult result = Clear(AllListed(), &asked);
+    EXPECT_FALSE(asked);  // the list was every stored card when the backup read them
+    EXPECT_EQ(result.deleted, 3);
+    EXPECT_EQ(result.kept, 1);
+    EXPECT_EQ(Stored(), std::vector<std::int64_t>{4});
+    EXPECT_EQ(data::listBackups(CopiesFolder()).size(), 1u);
+}
+
+// A deletion or a clearing whose backup cannot be taken deletes nothing, and says so.
+TEST_P(FileCardStore, NothingIsDeletedWithoutItsBackup) {
+    std::filesystem::create_directories(engine.Folder().DataFolder());
+    std::ofstream(CopiesFolder()) << "não é uma pasta";
+    bool beforeDeleting = false;
+    try {
+        Delete(Listed(0));
+        ADD_FAILURE() << "the deletion went through without its backup";
+    } catch (const data::NothingKept& e) {
+        EXPECT_TRUE(std::string(e.what()).ends_with("\rNada foi excluído.")) << e.what();
+    }
+    EXPECT_THROW(Clear(AllListed(), nullptr, &beforeDeleting), data::NothingKept);
+    EXPECT_FALSE(beforeDeleting);
+    EXPECT_EQ(Stored(), (std::vector<std::int64_t>{1, 2, 3}));
+}
+
+// The pages a clearing empties are given back without being zeroed one by one: the log gets the
+// few pages that change, not a copy of the whole table (SQLite built with SECURE_DELETE would
+// write every page of it).
+TEST_P(FileCardStore, ClearingManyCardsWritesLittleToTheLog) {
+    other->Exec(
+        "WITH RECURSIVE n(x) AS (SELECT 4 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
+        "INSERT INTO FICHA (CONTROLE, NOME, MES, T_EXTRA) "
+        "SELECT x, printf('Funcionário %040d', x), 'Março', printf('%0200d', x) FROM n");
+    other->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    ReadList();
+    File().BackUpFirst = false;
+    const data::ClearResult result = Clear({});
+    EXPECT_EQ(result.deleted, 3000);
+    EXPECT_TRUE(Stored().empty());
+    const auto file = engine.Folder().DatabaseFile();
+    const auto table = std::filesystem::file_size(file);
+    auto log = file;
+    log += "-wal";
+    EXPECT_GT(table, 1000u * 1000u);
+    EXPECT_LT(std::filesystem::file_size(log), table / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(File, FileCardStore, ::testing::Values(Engine::Sqlite),
+                         [](const auto& info) { return testsupport::engineName(info.param); });
+
+TEST(CardFingerprint, TellsApartEveryDifferenceOfValueKindOrColumn) {
+    const auto of = [](std::vector<std::pair<const char*, data::Value>> row) {
+        data::CardFingerprint f;
+        for (const auto& [name, value] : row) {
+            f.Add(name, value);
+        }
+        return f.Sum();
+    };
+    const std::uint64_t base = of({{"CONTROLE", std::int64_t{2}}, {"NOME", std::string("Ana")}});
+    EXPECT_EQ(of({{"controle", std::int64_t{2}}, {"Nome", std::string("Ana")}}), base);
+    for (const auto& different : std::vector<std::vector<std::pair<const char*, data::Value>>>{
+             {{"CONTROLE", std::int64_t{2}}, {"NOME", std::string("Ana ")}},
+             {{"CONTROLE", std::string("2")}, {"NOME", std::string("Ana")}},
+             {{"CONTROLE", std::int64_t{2}}, {"NOME", std::monostate{}}},
+             {{"CONTROLE", std::int64_t{2}}, {"MES", std::string("Ana")}},
+             {{"CONTROLE", std::int64_t{2}}, {"NOME", std::string("An")}, {"A", std::string("a")}},
+             {{"CONTROLE", std::int64_t{2}}}}) {
+        EXPECT_NE(of(different), base);
+    }
+    EXPECT_NE(of({{"NOME", std::string()}}), of({{"NOME", std::monostate{}}}));
+}
+
+}  // namespace
