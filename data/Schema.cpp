@@ -62,6 +62,26 @@ void syncPath(const std::filesystem::path& path, int flags) {
     ::close(fd);
 }
 
+// Each statement of the added tables' schema, with the name of the table it creates.
+std::vector<AddedTable> splitAddedTables() {
+    std::vector<AddedTable> tables;
+    const std::string_view text = addedTablesSql();
+    std::size_t start = 0;
+    for (std::size_t end = text.find(';'); end != std::string_view::npos;
+         start = end + 1, end = text.find(';', start)) {
+        const std::string statement(text.substr(start, end - start + 1));
+        const std::size_t create = statement.find("CREATE TABLE ");
+        if (create == std::string::npos) {
+            continue;
+        }
+        const std::size_t name = create + std::string_view("CREATE TABLE ").size();
+        const std::size_t nameEnd = statement.find_first_of(" (\n", name);
+        std::size_t from = statement.find_first_not_of("\n", 0);
+        tables.push_back({statement.substr(name, nameEnd - name), statement.substr(from)});
+    }
+    return tables;
+}
+
 // The index itself; "IF NOT EXISTS", so adding it to a file that has it changes nothing.
 std::string cardKeyIndexSql() {
     return std::string("CREATE INDEX IF NOT EXISTS ") + kCardKeyIndex + " ON FICHA (CONTROLE)";
@@ -115,6 +135,7 @@ std::filesystem::path createDatabase(const std::filesystem::path& folder) {
         exec(db.get(), "PRAGMA synchronous = FULL", temp.Path());
         exec(db.get(), "BEGIN", temp.Path());
         exec(db.get(), std::string(schemaSql()).c_str(), temp.Path());
+        exec(db.get(), std::string(addedTablesSql()).c_str(), temp.Path());
         exec(db.get(), cardKeyIndexSql().c_str(), temp.Path());
         exec(db.get(), "COMMIT", temp.Path());
         // Closing checkpoints the journal into the file and removes it.
@@ -134,6 +155,15 @@ std::filesystem::path createDatabase(const std::filesystem::path& folder) {
     }
     syncPath(folder, O_RDONLY | O_DIRECTORY);
     return target;
+}
+
+const std::vector<AddedTable>& addedTables() {
+    static const std::vector<AddedTable> tables = splitAddedTables();
+    return tables;
+}
+
+std::string upgradeCommand(const std::filesystem::path& dataFolder) {
+    return "dalvek-criar-tabelas --atualizar " + dataFolder.string();
 }
 
 bool addCardKeyIndex(const std::filesystem::path& database) {
@@ -172,6 +202,67 @@ bool addCardKeyIndex(const std::filesystem::path& database) {
         throw;
     }
     return !present;
+}
+
+namespace {
+
+// Whether the database has an object of this kind and name (in any case).
+bool hasObject(sqlite3* db, const char* type, const std::string& name, const std::string& path) {
+    sqlite3_stmt* found = nullptr;
+    const char* sql = "SELECT 1 FROM sqlite_schema WHERE type = ?1 AND name = ?2 COLLATE NOCASE";
+    if (sqlite3_prepare_v2(db, sql, -1, &found, nullptr) != SQLITE_OK) {
+        throw EngineError(std::string(sqlite3_errmsg(db)) + " (" + path + ")",
+                          sqlite3_extended_errcode(db));
+    }
+    sqlite3_bind_text(found, 1, type, -1, SQLITE_STATIC);
+    sqlite3_bind_text(found, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(found);
+    sqlite3_finalize(found);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        throw EngineError(std::string(sqlite3_errmsg(db)) + " (" + path + ")",
+                          sqlite3_extended_errcode(db));
+    }
+    return rc == SQLITE_ROW;
+}
+
+}  // namespace
+
+Upgrade upgradeDatabase(const std::filesystem::path& database) {
+    sqlite3* raw = nullptr;
+    // Never SQLITE_OPEN_CREATE: a missing file stays missing.
+    const int rc = sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    std::unique_ptr<sqlite3, CloseDatabase> db(raw);
+    if (rc != SQLITE_OK) {
+        throw EngineError(std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)) + " (" +
+                              database.string() + ")",
+                          rc);
+    }
+    sqlite3_busy_timeout(db.get(), 5000);
+    const std::string path = database.string();
+    exec(db.get(), "PRAGMA synchronous = FULL", path);
+    // The write lock first: the looks and the additions come from one state of the file.
+    exec(db.get(), "BEGIN IMMEDIATE", path);
+    Upgrade done;
+    try {
+        if (!hasObject(db.get(), "table", "FICHA", path)) {
+            throw EngineError("no such table: FICHA (" + path + ")");
+        }
+        if (!hasObject(db.get(), "index", kCardKeyIndex, path)) {
+            exec(db.get(), cardKeyIndexSql().c_str(), path);
+            done.cardKeyIndex = true;
+        }
+        for (const AddedTable& table : addedTables()) {
+            if (!hasObject(db.get(), "table", table.name, path)) {
+                exec(db.get(), table.sql.c_str(), path);
+                done.tables.push_back(table.name);
+            }
+        }
+        exec(db.get(), "COMMIT", path);
+    } catch (const EngineError&) {
+        sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return done;
 }
 
 }  // namespace data

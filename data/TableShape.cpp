@@ -59,7 +59,12 @@ const std::vector<Table>& programTables() {
     static const std::vector<Table> tables = [] {
         const auto memory = Connection::Open(":memory:");
         memory->Exec(std::string(schemaSql()).c_str());
-        return std::vector<Table>{*readTable(*memory, "FICHA"), *readTable(*memory, "Info")};
+        memory->Exec(std::string(addedTablesSql()).c_str());
+        std::vector<Table> all{*readTable(*memory, "FICHA"), *readTable(*memory, "Info")};
+        for (const AddedTable& added : addedTables()) {
+            all.push_back(*readTable(*memory, added.name));
+        }
+        return all;
     }();
     return tables;
 }
@@ -70,11 +75,23 @@ bool neverUsed(const std::string& table, const std::string& column) {
     return equalsIgnoreCase(table, "FICHA") && (c.starts_with("H_DIRUNA") || c == "H_NOTURNA");
 }
 
-// The columns every row the program writes gives a value: the card number, and the company
-// name, which the information page never stores empty.
-bool alwaysWritten(const std::string& table, const std::string& column) {
-    return (equalsIgnoreCase(table, "FICHA") && equalsIgnoreCase(column, "CONTROLE")) ||
-           (equalsIgnoreCase(table, "Info") && equalsIgnoreCase(column, "Nome_Empresa"));
+// The columns every row the program writes gives a value: the card number, the company name,
+// which the information page never stores empty, and what the program's own schema requires of
+// the tables it added.
+bool alwaysWritten(const Table& wanted, const std::string& column) {
+    if ((equalsIgnoreCase(wanted.name, "FICHA") && equalsIgnoreCase(column, "CONTROLE")) ||
+        (equalsIgnoreCase(wanted.name, "Info") && equalsIgnoreCase(column, "Nome_Empresa"))) {
+        return true;
+    }
+    return std::any_of(wanted.columns.begin(), wanted.columns.end(), [&](const Column& c) {
+        return (c.required || c.rowid) && equalsIgnoreCase(c.name, column);
+    });
+}
+
+bool isAddedTable(const std::string& name) {
+    const auto& added = addedTables();
+    return std::any_of(added.begin(), added.end(),
+                       [&](const AddedTable& t) { return equalsIgnoreCase(t.name, name); });
 }
 
 // Text, whole number or time: the kinds of value the program reads and writes.
@@ -108,7 +125,9 @@ std::vector<ShapeProblem> checkTableShape(
     for (const Table& wanted : programTables()) {
         const std::optional<Table> found = read(wanted.name);
         if (!found) {
-            problems.push_back({ShapeProblem::Kind::MissingTable, wanted.name, "", "", ""});
+            problems.push_back({isAddedTable(wanted.name) ? ShapeProblem::Kind::MissingAddedTable
+                                                          : ShapeProblem::Kind::MissingTable,
+                                wanted.name, "", "", ""});
             continue;
         }
         std::map<std::string, const Column*> byName;
@@ -132,7 +151,7 @@ std::vector<ShapeProblem> checkTableShape(
             }
         }
         for (const Column& f : found->columns) {
-            if (f.required && !f.rowid && !alwaysWritten(wanted.name, f.name)) {
+            if (f.required && !f.rowid && !alwaysWritten(wanted, f.name)) {
                 problems.push_back(
                     {ShapeProblem::Kind::RequiredColumn, wanted.name, f.name, "", ""});
             }
@@ -158,6 +177,7 @@ std::vector<std::string> describeShapeProblems(const std::vector<ShapeProblem>& 
     for (const ShapeProblem& p : problems) {
         switch (p.kind) {
             case ShapeProblem::Kind::MissingTable:
+            case ShapeProblem::Kind::MissingAddedTable:
                 lines.push_back("falta a tabela " + p.table);
                 break;
             case ShapeProblem::Kind::MissingColumn: {
@@ -190,16 +210,30 @@ std::vector<std::string> describeShapeProblems(const std::vector<ShapeProblem>& 
     return lines;
 }
 
-std::string tableShapeMessage(const std::filesystem::path& database,
+bool onlyAddedTablesMissing(const std::vector<ShapeProblem>& problems) {
+    return !problems.empty() &&
+           std::all_of(problems.begin(), problems.end(), [](const ShapeProblem& p) {
+               return p.kind == ShapeProblem::Kind::MissingAddedTable;
+           });
+}
+
+std::string tableShapeMessage(const std::string& database, const std::filesystem::path& dataFolder,
                               const std::vector<ShapeProblem>& problems) {
     if (problems.empty()) {
         return "";
     }
-    std::string text = "O banco de dados " + database.string() +
+    std::string text = "O banco de dados " + database +
                        " não tem as tabelas de que o programa precisa, e nada foi alterado nele:";
     const std::vector<std::string> lines = describeShapeProblems(problems);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         text += "\r- " + lines[i] + (i + 1 == lines.size() ? "." : ";");
+    }
+    if (onlyAddedTablesMissing(problems)) {
+        return text +
+               "\rEle é de uma versão anterior do programa. Para acrescentar as tabelas que "
+               "faltam (nenhum cartão é alterado), feche o sistema em todos os computadores e "
+               "rode:\r" +
+               upgradeCommand(dataFolder);
     }
     return text +
            "\rUse uma cópia de segurança dos dados (veja o Leia-me) ou peça ajuda ao suporte.";

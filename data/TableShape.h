@@ -14,12 +14,13 @@ class Connection;
 struct ShapeProblem {
     enum class Kind {
         MissingTable,    // FICHA or Info is not there
+        MissingAddedTable,  // a table a later version keeps beside them (Schema.h) is not there
         MissingColumn,   // a column the program reads or writes is not there
         WrongKind,       // such a column holds another kind of value (a number for a name, ...)
         RequiredColumn,  // NOT NULL without a default: the program's rows leave it empty
     };
     Kind kind;
-    std::string table;     // as the program names it: "FICHA", "Info"
+    std::string table;     // as the program names it: "FICHA", "Info", "CARTAO_DIA", ...
     std::string column;    // as the file spells it; "" for a missing table
     std::string declared;  // WrongKind: the column's declared type as found
     std::string expected;  // WrongKind: the type the program's own schema declares
@@ -43,8 +44,8 @@ struct DeclaredTable {
 std::vector<ShapeProblem> checkTableShape(
     const std::function<std::optional<DeclaredTable>(const std::string&)>& read);
 
-// The two tables of an open database checked against the columns the program reads and writes,
-// with their kinds, as data/schema.sql declares them: a missing table or column, a column of
+// The tables of an open database checked against the columns the program reads and writes,
+// with their kinds, as data/schema.sql and data/added-tables.sql declare them: a missing table or column, a column of
 // another kind (any text type for text, SMALLINT or INTEGER for whole numbers, TIME for times),
 // and a column that every row the program writes would leave without the value it requires.
 // The columns the program never uses (H_DIRUNA1 to H_DIRUNA31, H_NOTURNA) may be missing.
@@ -58,9 +59,15 @@ std::vector<ShapeProblem> checkTableShape(const std::filesystem::path& database)
 // the missing columns of a table are named together.
 std::vector<std::string> describeShapeProblems(const std::vector<ShapeProblem>& problems);
 
-// The operator's message for a database of the wrong shape, naming the file and every missing
-// or unusable column; "" when `problems` is empty. Lines are separated by '\r'.
-std::string tableShapeMessage(const std::filesystem::path& database,
+// The operator's message for a database of the wrong shape, naming the database and every
+// missing or unusable column, and, when only tables of a later version are missing, the command
+// that adds them to the data folder; "" when `problems` is empty. Lines are separated by '\r'.
+std::string tableShapeMessage(const std::string& database,
+                              const std::filesystem::path& dataFolder,
                               const std::vector<ShapeProblem>& problems);
+
+// Whether every problem is a missing table of a later version: a database of an older version,
+// which the upgrade (upgradeDatabase, upgradeServerTables) makes whole.
+bool onlyAddedTablesMissing(const std::vector<ShapeProblem>& problems);
 
 }  // namespace data

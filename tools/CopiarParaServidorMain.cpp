@@ -43,13 +43,22 @@ int main(int argc, char** argv) {
         const std::filesystem::path file = folder / data::Session::kDatabaseFileName;
         data::pg::PgConnection server(*conninfo);
         const data::pg::CopyReport report = data::pg::copyToServer(file, server);
+        const std::string others =
+            report.otherRows == 0
+                ? std::string()
+                : " (e " +
+                      plural(report.otherRows, "linha das tabelas dos dias, dos cartões excluídos, "
+                                               "dos funcionários e das regras",
+                             "linhas das tabelas dos dias, dos cartões excluídos, dos "
+                             "funcionários e das regras") +
+                      ")";
         std::printf(
-            "%s%s e %s copiadas de %s para o banco de dados \"%s\" do servidor; cada "
+            "%s%s e %s%s copiadas de %s para o banco de dados \"%s\" do servidor; cada "
             "valor foi conferido.\n",
             report.tablesCreated ? "Tabelas FICHA e Info criadas; " : "",
             plural(report.cards, "ficha", "fichas").c_str(),
             plural(report.companyRows, "linha da tabela Info", "linhas da tabela Info").c_str(),
-            file.c_str(), server.Option("dbname").c_str());
+            others.c_str(), file.c_str(), server.Option("dbname").c_str());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dalvek-copiar-para-servidor: nada foi copiado: %s\n", e.what());

@@ -1,9 +1,11 @@
 // dalvek-criar-tabelas PASTA: creates the database of a data folder with the empty tables
 // FICHA and Info. An existing database is never touched.
 //
-// dalvek-criar-tabelas --atualizar PASTA: adds to the existing database of a data folder what
-// a newer version of the program creates beside the tables (the index of the card numbers,
-// which makes a long card list quick); no table and no card is changed.
+// dalvek-criar-tabelas --atualizar PASTA: adds to the existing database of a data folder (its
+// SQLite file, or the server its servidor.conf names) what a newer version of the program
+// creates beside FICHA and Info: the tables of the cards' days, of the cards removed, of the
+// employees and of the calculation options, and the index of the card numbers, which makes a
+// long card list quick; no table it has and no card is changed.
 //
 // dalvek-criar-tabelas --servidor CONEXAO, or --servidor-da-pasta PASTA: creates the same
 // tables in a PostgreSQL database, named by a libpq connection string or by the folder's
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/EngineError.h"
 #include "data/Schema.h"
@@ -43,13 +46,44 @@ std::string conninfoOfFolder(const char* folder) {
 
 }  // namespace
 
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " e " : ", ") + names[i];
+    }
+    return text;
+}
+
 int upgrade(const char* folder) {
+    if (const std::optional<std::string> conninfo = data::pg::readServerSettings(folder)) {
+        data::pg::PgConnection server(*conninfo);
+        const std::vector<std::string> added = data::pg::upgradeServerTables(server);
+        if (added.empty()) {
+            std::printf("O banco de dados \"%s\" do servidor já está atualizado: nada foi "
+                        "alterado.\n",
+                        server.Option("dbname").c_str());
+        } else {
+            std::printf("%s %s acrescentada%s no banco de dados \"%s\" do servidor.\n",
+                        added.size() == 1 ? "Tabela" : "Tabelas", joined(added).c_str(),
+                        added.size() == 1 ? "" : "s",
+                        server.Option("dbname").c_str());
+        }
+        return 0;
+    }
     const std::filesystem::path database =
         std::filesystem::path(folder) / data::Session::kDatabaseFileName;
-    if (data::addCardKeyIndex(database)) {
-        std::printf("Índice das fichas acrescentado em %s\n", database.c_str());
-    } else {
+    const data::Upgrade done = data::upgradeDatabase(database);
+    if (!done.Changed()) {
         std::printf("%s já está atualizado: nada foi alterado.\n", database.c_str());
+        return 0;
+    }
+    if (!done.tables.empty()) {
+        std::printf("%s %s acrescentada%s em %s\n", done.tables.size() == 1 ? "Tabela" : "Tabelas",
+                    joined(done.tables).c_str(), done.tables.size() == 1 ? "" : "s",
+                    database.c_str());
+    }
+    if (done.cardKeyIndex) {
+        std::printf("Índice das fichas acrescentado em %s\n", database.c_str());
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "data/Schema.h"
 #include "data/cards/Backups.h"
 #include "data/Session.h"
 #include "data/pg/ServerSettings.h"
@@ -45,6 +46,12 @@ int restore(data::Backups& backups, const fs::path& chosen) {
         std::printf("As tabelas como estavam foram guardadas em %s.\n", previous.c_str());
         std::printf("O banco de dados %s voltou a ser a cópia %s.\n", backups.Database().c_str(),
                     file.c_str());
+    }
+    // A copy made by an older version lacks the tables added since: they are added, empty.
+    const data::Upgrade added = data::upgradeDatabase(backups.Database());
+    if (!added.tables.empty()) {
+        std::printf("A cópia é de uma versão anterior do programa: as tabelas que faltavam "
+                    "foram acrescentadas, vazias.\n");
     }
     return 0;
 }

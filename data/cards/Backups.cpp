@@ -470,6 +470,11 @@ fs::path Backups::Restore(const fs::path& backup, local_seconds now) {
         source = Connection::OpenReadOnly(chosen);
         damage = integrityCheck(*source).value_or("");
         problems = damage.empty() ? checkTableShape(*source) : problems;
+        // A copy of an older version lacks only the tables added since: the restore tool adds
+        // them once it is back.
+        if (onlyAddedTablesMissing(problems)) {
+            problems.clear();
+        }
     } catch (const EngineError& e) {
         throw refuse(std::string("ela não é um banco de dados legível (") + e.what() + ")");
     }

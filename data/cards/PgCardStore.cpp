@@ -38,8 +38,9 @@ std::vector<ListedCard> listedOf(const pg::ServerTable& table, const pg::PgResul
 
 }  // namespace
 
-PgCardStore::PgCardStore(std::shared_ptr<pg::PgDatabase> database)
-    : database_(std::move(database)) {}
+PgCardStore::PgCardStore(std::shared_ptr<pg::PgDatabase> database,
+                         std::filesystem::path dataFolder)
+    : database_(std::move(database)), dataFolder_(std::move(dataFolder)) {}
 
 PgCardStore::~PgCardStore() = default;
 
@@ -51,7 +52,7 @@ CardStore::StartCheck PgCardStore::CheckAtStart() {
     const auto problems = pg::checkServerTableShape(connection);
     if (!problems.empty()) {
         return {StartCheck::Outcome::Refused,
-                tableShapeMessage(pg::serverDatabaseName(connection), problems)};
+                tableShapeMessage(pg::serverDatabaseName(connection), dataFolder_, problems)};
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "data/cards/CardStore.h"
@@ -17,7 +18,8 @@ namespace data {
 // there is no daily check.
 class PgCardStore final : public CardStore {
   public:
-    explicit PgCardStore(std::shared_ptr<pg::PgDatabase> database);
+    // `dataFolder` holds the servidor.conf that names the server.
+    PgCardStore(std::shared_ptr<pg::PgDatabase> database, std::filesystem::path dataFolder);
     ~PgCardStore() override;
 
     StartCheck CheckAtStart() override;
@@ -37,6 +39,7 @@ class PgCardStore final : public CardStore {
 
   private:
     std::shared_ptr<pg::PgDatabase> database_;
+    std::filesystem::path dataFolder_;
 };
 
 }  // namespace data

@@ -141,7 +141,8 @@ CardStore::StartCheck SqliteCardStore::CheckAtStart() {
     // A month of typing must never go into tables that cannot store it: the start ends here,
     // and the file is left as it is.
     if (!problems.empty()) {
-        return {StartCheck::Outcome::Refused, tableShapeMessage(file_, problems)};
+        return {StartCheck::Outcome::Refused,
+                tableShapeMessage(file_.string(), file_.parent_path(), problems)};
     }
     // Files of this user's own that a start on a read-only database left read-only are given
     // the database's mode back; what remains is told now, before any work is lost to it.

@@ -9,6 +9,7 @@
 #include "calc/TimeText.h"
 #include "data/sqlite/Connection.h"
 #include "data/EngineError.h"
+#include "data/Schema.h"
 #include "data/sqlite/SqlText.h"
 #include "data/sqlite/Statement.h"
 #include "data/sqlite/Transaction.h"
@@ -23,12 +24,13 @@ namespace {
 
 constexpr int kFetchRows = 1000;
 
-// One of the two tables, as the file declares it and the server names it.
+// A table, as the file declares it and the server names it.
 struct Table {
-    std::string fileName;    // FICHA, Info
-    std::string serverName;  // ficha, info
+    std::string fileName;    // FICHA, Info, CARTAO_DIA, ...
+    std::string serverName;  // ficha, info, cartao_dia, ...
     std::string fileSelect;  // every row of the file, in the order the check reads them
     std::vector<FieldDef> fields;
+    std::string order;  // the columns the check reads both sides in order of; "" for a set
 };
 
 using Row = std::vector<PgParam>;
@@ -77,7 +79,7 @@ PgParam serverText(const FieldDef& field, const Value& value) {
 
 // Where a row is, for the messages: the card by its number, or the company row by position.
 std::string whereIs(const Table& table, const Statement& row, int position) {
-    if (table.serverName == "ficha") {
+    if (table.serverName == "ficha" || table.serverName == "cartao") {
         const Value key = row.ColumnValue(0);
         return std::holds_alternative<std::int64_t>(key)
                    ? "ficha " + std::to_string(std::get<std::int64_t>(key))
@@ -104,7 +106,38 @@ Table fileTable(Connection& file, const std::string& name, const std::string& or
     const TableColumns& columns = file.Columns(name);
     Table table{columns.name, lowerAscii(name),
                 "SELECT * FROM " + quotedIdentifier(columns.name) + " ORDER BY " + order,
-                columns.fields->defs};
+                columns.fields->defs, ""};
+    return table;
+}
+
+// A table kept beside FICHA and Info, when the file has it (an older version's has not): read
+// in the order of its key when its key is of whole numbers, which both engines order alike;
+// else (a name, or no key) compared as a set of rows, which such small tables can afford.
+std::optional<Table> addedFileTable(Connection& file, const std::string& name) {
+    Statement present(file,
+                      "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 "
+                      "COLLATE NOCASE");
+    present.Bind(1, name);
+    if (!present.Step()) {
+        return std::nullopt;
+    }
+    Statement keys(file, "SELECT name, type FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk");
+    keys.Bind(1, name);
+    std::string order;
+    bool numeric = true;
+    while (keys.Step()) {
+        const std::string column = std::get<std::string>(keys.ColumnValue(0));
+        const Value type = keys.ColumnValue(1);
+        const FieldKind kind =
+            fieldDefFromDeclaredType(std::holds_alternative<std::string>(type)
+                                         ? std::get<std::string>(type)
+                                         : std::string())
+                .kind;
+        numeric = numeric && (kind == FieldKind::SmallInt || kind == FieldKind::Integer);
+        order += (order.empty() ? "" : ", ") + quotedIdentifier(lowerAscii(column));
+    }
+    Table table = fileTable(file, name, order.empty() ? "rowid" : order);
+    table.order = numeric ? order : "";
     return table;
 }
 
@@ -189,10 +222,12 @@ int insertRows(Connection& file, PgConnection& server, CopyStatements& prepared,
                       shown(inFile) + " e o servidor tem " + shown(onServer) + ".");
 }
 
-// FICHA: the server's rows by card number, beside the file's, value by value.
+// A table with a key of whole numbers (FICHA by card number): the server's rows in the key's
+// order, beside the file's, value by value.
 void checkCards(Connection& file, PgConnection& server, const Table& table, int expected) {
     server.Exec("DECLARE dalvek_check NO SCROLL CURSOR FOR SELECT " + columnList(table) + " FROM " +
-                quotedIdentifier(table.serverName) + " ORDER BY controle");
+                quotedIdentifier(table.serverName) + " ORDER BY " +
+                (table.order.empty() ? std::string("controle") : table.order));
     Statement rows(file, table.fileSelect);
     int position = 0;
     for (;;) {
@@ -220,11 +255,14 @@ void checkCards(Connection& file, PgConnection& server, const Table& table, int 
     server.Exec("CLOSE dalvek_check");
     if (position != expected) {
         throw EngineError("A conferência achou no servidor " + std::to_string(position) +
-                          " fichas, e o arquivo tem " + std::to_string(expected) + ".");
+                          (table.serverName == "ficha" ? " fichas" : " linhas da tabela " +
+                                                                         table.fileName) +
+                          ", e o arquivo tem " + std::to_string(expected) + ".");
     }
 }
 
-// Info has no key and the server keeps no order of rows: the rows are compared as a set.
+// Info has no key and the server keeps no order of rows: the rows are compared as a set, as
+// those of the small tables whose key is a name.
 void checkCompanyRows(Connection& file, PgConnection& server, const Table& table) {
     std::vector<Row> inFile;
     Statement rows(file, table.fileSelect);
@@ -264,6 +302,17 @@ CopyReport copyToServer(const std::filesystem::path& databaseFile, PgConnection&
                           e.what());
     }
     ReadTransaction fileState(*file);
+    std::vector<Table> added;
+    try {
+        for (const AddedTable& table : addedTables()) {
+            if (std::optional<Table> found = addedFileTable(*file, table.name)) {
+                added.push_back(std::move(*found));
+            }
+        }
+    } catch (const EngineError& e) {
+        throw EngineError("Não foi possível ler o arquivo " + databaseFile.string() + ".\n" +
+                          e.what());
+    }
 
     CopyReport report;
     CopyStatements prepared(server);  // forgotten after the transaction has ended
@@ -287,14 +336,42 @@ CopyReport copyToServer(const std::filesystem::path& databaseFile, PgConnection&
                 ", linhas de Info: " + std::string(counts.Text(0, 1)) +
                 "); a cópia só é feita para tabelas vazias.");
         }
+        // The tables of a later version that the server lacks are made; those it has must be
+        // as empty as the others.
+        upgradeServerTablesInTransaction(server);
+        for (const AddedTable& table : addedTables()) {
+            const std::string name = quotedIdentifier(lowerAscii(table.name));
+            server.Exec("LOCK TABLE " + name + " IN SHARE ROW EXCLUSIVE MODE");
+            const PgResult rows = server.Exec("SELECT count(*) FROM " + name);
+            if (rows.Text(0, 0) != "0") {
+                throw EngineError("A tabela " + lowerAscii(table.name) + " do servidor já tem " +
+                                  std::string(rows.Text(0, 0)) +
+                                  " linhas; a cópia só é feita para tabelas vazias.");
+            }
+        }
     }
     checkServerColumns(server, cards);
     checkServerColumns(server, company);
+    for (const Table& table : added) {
+        checkServerColumns(server, table);
+    }
 
     report.cards = insertRows(*file, server, prepared, cards);
     report.companyRows = insertRows(*file, server, prepared, company);
+    std::vector<int> addedRows;
+    for (const Table& table : added) {
+        addedRows.push_back(insertRows(*file, server, prepared, table));
+    }
     checkCards(*file, server, cards, report.cards);
     checkCompanyRows(*file, server, company);
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        if (added[i].order.empty()) {
+            checkCompanyRows(*file, server, added[i]);
+        } else {
+            checkCards(*file, server, added[i], addedRows[i]);
+        }
+        report.otherRows += addedRows[i];
+    }
     transaction.Commit();
     return report;
 }

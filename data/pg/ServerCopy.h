@@ -9,12 +9,14 @@ class PgConnection;
 struct CopyReport {
     int cards = 0;               // rows of FICHA copied
     int companyRows = 0;         // rows of Info copied
+    int otherRows = 0;           // rows of the tables kept beside them (the days, ...) copied
     bool tablesCreated = false;  // the server had neither table, and the copy made them
 };
 
-// Copies an office's SQLite database file (its cards and company rows) into the server's
-// database, which must hold no card and no company row: the tables are made when it has neither
-// of them. One transaction on each side: the file is read from one state of it, and before the
+// Copies an office's SQLite database file (its cards and company rows, and the rows of the tables
+// kept beside them) into the server's database, which must hold no row in any of them: the
+// tables are made when it has neither FICHA nor Info, and those of a later version that it lacks
+// are added. One transaction on each side: the file is read from one state of it, and before the
 // server commits, every row is read back and compared with the file column by column (nulls,
 // times, accented texts), so the server ends with the file's rows exactly or with nothing.
 //

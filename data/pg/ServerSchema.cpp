@@ -1,5 +1,7 @@
 #include "data/pg/ServerSchema.h"
 
+#include <algorithm>
+
 #include "data/EngineError.h"
 #include "data/Schema.h"
 #include "data/sqlite/SqlText.h"
@@ -61,6 +63,61 @@ std::vector<std::string> existingServerTables(PgConnection& connection) {
     return names;
 }
 
+namespace {
+
+// The names of the added tables as the server folds them: lower case.
+std::string addedServerNames() {
+    std::string names = "{";
+    for (const AddedTable& table : addedTables()) {
+        names += (names.size() > 1 ? "," : "") + lowerAscii(table.name);
+    }
+    return names + "}";
+}
+
+}  // namespace
+
+std::vector<std::string> missingAddedServerTables(PgConnection& connection) {
+    const PgResult found = connection.Exec(
+        "SELECT c.relname FROM pg_catalog.pg_class c "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = current_schema() AND c.relname = ANY($1::text[])",
+        {addedServerNames()});
+    std::vector<std::string> present;
+    for (int row = 0; row < found.Rows(); ++row) {
+        present.emplace_back(found.Text(row, 0));
+    }
+    std::vector<std::string> missing;
+    for (const AddedTable& table : addedTables()) {
+        if (std::find(present.begin(), present.end(), lowerAscii(table.name)) == present.end()) {
+            missing.push_back(table.name);
+        }
+    }
+    return missing;
+}
+
+std::vector<std::string> upgradeServerTablesInTransaction(PgConnection& connection) {
+    const std::vector<std::string> existing = existingServerTables(connection);
+    if (std::find(existing.begin(), existing.end(), "ficha") == existing.end()) {
+        throw EngineError("O banco de dados \"" + connection.Option("dbname") +
+                          "\" não tem a tabela FICHA: não há o que atualizar (crie as tabelas "
+                          "com dalvek-criar-tabelas --servidor).");
+    }
+    const std::vector<std::string> missing = missingAddedServerTables(connection);
+    for (const AddedTable& table : addedTables()) {
+        if (std::find(missing.begin(), missing.end(), table.name) != missing.end()) {
+            connection.ExecScript(table.sql);
+        }
+    }
+    return missing;
+}
+
+std::vector<std::string> upgradeServerTables(PgConnection& connection) {
+    PgTransaction transaction(connection);
+    std::vector<std::string> added = upgradeServerTablesInTransaction(connection);
+    transaction.Commit();
+    return added;
+}
+
 void createServerTablesInTransaction(PgConnection& connection) {
     const PgResult encoding = connection.Exec(
         "SELECT current_database(), pg_catalog.pg_encoding_to_char(encoding) "
@@ -82,7 +139,15 @@ void createServerTablesInTransaction(PgConnection& connection) {
                           (existing.size() == 1 ? "a tabela " : "as tabelas ") + names +
                           ": nada foi alterado.");
     }
+    // The tables of later versions that a database without FICHA and Info still has (left by
+    // tables dropped to be made again) are taken as they are.
+    const std::vector<std::string> missing = missingAddedServerTables(connection);
     connection.ExecScript(std::string(schemaSql()));
+    for (const AddedTable& table : addedTables()) {
+        if (std::find(missing.begin(), missing.end(), table.name) != missing.end()) {
+            connection.ExecScript(table.sql);
+        }
+    }
     connection.ExecScript(kChangeCounterSql);
 }
 

@@ -29,9 +29,20 @@ inline constexpr const char* kVersionSetting = "dalvek.versao_";
 // schema. Throws PgError.
 std::vector<std::string> existingServerTables(PgConnection& connection);
 
-// Creates FICHA and Info, empty, with FICHA's change counter, in the connection's database, in one
-// transaction. Throws EngineError, creating nothing, when either table (or anything of that name)
-// exists already or the database does not keep its texts in UTF-8; PgError when the server refuses.
+// Which of the tables that later versions keep beside them (Schema.h's addedTables) the
+// database lacks, as the schema spells them, in schema order. Throws PgError.
+std::vector<std::string> missingAddedServerTables(PgConnection& connection);
+
+// Adds to the database the added tables it lacks, empty, in one transaction that changes no
+// table or row it already has; returns their names. Throws EngineError when the database has no
+// table FICHA (nothing to upgrade), PgError when the server refuses; nothing changed then.
+std::vector<std::string> upgradeServerTables(PgConnection& connection);
+// The same inside a transaction the caller holds and commits.
+std::vector<std::string> upgradeServerTablesInTransaction(PgConnection& connection);
+
+// Creates FICHA and Info and the added tables it lacks, empty, with FICHA's change counter, in
+// the connection's database, in one transaction. Throws EngineError, creating nothing, when
+// FICHA or Info (or anything of that name) exists already or the database does not keep its texts in UTF-8; PgError when the server refuses.
 void createServerTables(PgConnection& connection);
 
 // The same inside a transaction the caller holds and commits.

@@ -68,8 +68,10 @@ class TempFolder {
 };
 
 // The program's schema with some of its text replaced, each pair once: a damaged shape.
+// The program's schema (FICHA and Info, then the tables added beside them) with each `from`
+// replaced by its `to`.
 inline std::string schemaWith(const std::vector<std::pair<std::string, std::string>>& changes) {
-    std::string sql(data::schemaSql());
+    std::string sql = std::string(data::schemaSql()) + std::string(data::addedTablesSql());
     for (const auto& [from, to] : changes) {
         const std::size_t at = sql.find(from);
         EXPECT_NE(at, std::string::npos) << "not in the schema: " << from;

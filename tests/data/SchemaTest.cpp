@@ -108,7 +108,12 @@ TEST_F(SchemaTest, CreatesBothTablesColumnByColumnInWalMode) {
     EXPECT_EQ(db.Text("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA"), 0);
     EXPECT_EQ(db.Int("SELECT count(*) FROM Info"), 0);
-    EXPECT_EQ(db.Int("SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), 2);
+    // Beside them, empty, the tables of later versions.
+    EXPECT_EQ(db.Int("SELECT count(*) FROM sqlite_schema WHERE type = 'table'"),
+              static_cast<std::int64_t>(2 + data::addedTables().size()));
+    for (const data::AddedTable& added : data::addedTables()) {
+        EXPECT_EQ(db.Int("SELECT count(*) FROM " + added.name), 0) << added.name;
+    }
     EXPECT_EQ(db.Text("SELECT tbl_name FROM sqlite_schema WHERE type = 'index' AND name = '" +
                       std::string(data::kCardKeyIndex) + "'"),
               "FICHA");

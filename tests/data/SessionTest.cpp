@@ -146,7 +146,8 @@ TEST(Session, MissingFolderFileOrTableFailsWithTheEnginesTextAndCreatesNothing) 
         }
         if (what == "table") {
             RawDatabase db(folder.DatabaseFile());
-            EXPECT_EQ(db.Int("SELECT count(*) FROM sqlite_schema"), 1);
+            EXPECT_EQ(db.Int("SELECT count(*) FROM sqlite_schema WHERE name IN ('FICHA', 'Info')"),
+                      0);
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/Integrity.h"
+#include "data/Schema.h"
 #include "data/TableShape.h"
 #include "tests/data/SafetyFixtures.h"
 #include "tests/support/RawDatabase.h"
@@ -117,7 +118,7 @@ TEST(TableShapeMessage, NamesTheFileAndEveryColumn) {
         {Kind::RequiredColumn, "FICHA", "SETOR", "", ""},
         {Kind::MissingTable, "Info", "", "", ""},
     };
-    EXPECT_EQ(data::tableShapeMessage("/op/Dados/dalvek.db", problems),
+    EXPECT_EQ(data::tableShapeMessage("/op/Dados/dalvek.db", "/op/Dados", problems),
               "O banco de dados /op/Dados/dalvek.db não tem as tabelas de que o programa "
               "precisa, e nada foi alterado nele:"
               "\r- faltam na tabela FICHA as colunas NOME, MES e H_MENOR;"
@@ -127,7 +128,49 @@ TEST(TableShapeMessage, NamesTheFileAndEveryColumn) {
               "que o programa não grava;"
               "\r- falta a tabela Info."
               "\rUse uma cópia de segurança dos dados (veja o Leia-me) ou peça ajuda ao suporte.");
-    EXPECT_EQ(data::tableShapeMessage("/op/Dados/dalvek.db", {}), "");
+    EXPECT_EQ(data::tableShapeMessage("/op/Dados/dalvek.db", "/op/Dados", {}), "");
+}
+
+// A database of an older version lacks only the tables added since: the message says how to add
+// them, and a database that lacks more than those is told to use a backup.
+TEST(TableShapeMessage, NamesTheCommandThatAddsTheTablesOfALaterVersion) {
+    const std::vector<ShapeProblem> older{{Kind::MissingAddedTable, "CARTAO_DIA", "", "", ""},
+                                          {Kind::MissingAddedTable, "FICHA_EXCLUIDA", "", "", ""}};
+    EXPECT_TRUE(data::onlyAddedTablesMissing(older));
+    EXPECT_EQ(data::tableShapeMessage("\"dalvek\" no servidor escritorio", "/op/Dados", older),
+              "O banco de dados \"dalvek\" no servidor escritorio não tem as tabelas de que o "
+              "programa precisa, e nada foi alterado nele:"
+              "\r- falta a tabela CARTAO_DIA;"
+              "\r- falta a tabela FICHA_EXCLUIDA."
+              "\rEle é de uma versão anterior do programa. Para acrescentar as tabelas que "
+              "faltam (nenhum cartão é alterado), feche o sistema em todos os computadores e "
+              "rode:\rdalvek-criar-tabelas --atualizar /op/Dados");
+    std::vector<ShapeProblem> more = older;
+    more.push_back({Kind::MissingColumn, "FICHA", "NOME", "", ""});
+    EXPECT_FALSE(data::onlyAddedTablesMissing(more));
+    EXPECT_TRUE(data::tableShapeMessage("x", "/op/Dados", more).ends_with("ao suporte."));
+}
+
+// A file made by an older version: only the added tables are missing, and the upgrade adds them,
+// leaving the cards as they were.
+TEST(TableShapeOfAnOlderFile, LacksOnlyTheAddedTablesUntilTheUpgradeAddsThem) {
+    testsupport::TempDataFolder folder(testsupport::TempDataFolder::Tables::None);
+    const fs::path file = folder.DataFolder() / "dalvek.db";
+    fs::create_directories(folder.DataFolder());
+    safety::makeDatabase(file, std::string(data::schemaSql()));
+    testsupport::RawDatabase(file).InsertCard(7, "Antiga", "Março");
+    const auto problems = data::checkTableShape(file);
+    EXPECT_TRUE(data::onlyAddedTablesMissing(problems));
+    EXPECT_EQ(problems.size(), data::addedTables().size());
+
+    const data::Upgrade done = data::upgradeDatabase(file);
+    EXPECT_TRUE(done.cardKeyIndex);
+    ASSERT_EQ(done.tables.size(), data::addedTables().size());
+    EXPECT_EQ(done.tables.front(), data::addedTables().front().name);
+    EXPECT_TRUE(data::checkTableShape(file).empty());
+    EXPECT_EQ(testsupport::RawDatabase(file).Text("SELECT NOME FROM FICHA WHERE CONTROLE = 7"),
+              "Antiga");
+    EXPECT_FALSE(data::upgradeDatabase(file).Changed());
 }
 
 // ---- the quick check at start

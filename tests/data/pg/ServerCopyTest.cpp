@@ -10,6 +10,7 @@
 
 #include "ToolRun.h"
 #include "data/EngineError.h"
+#include "data/Schema.h"
 #include "data/pg/PgConnection.h"
 #include "data/pg/ServerSchema.h"
 #include "data/pg/ServerSettings.h"
@@ -111,6 +112,50 @@ TEST_F(ServerCopyTest, CopiesEveryCardAndTheCompanyRowValueByValue) {
     EXPECT_EQ(cards[0][34], std::nullopt);  // H_DIRUNA1 stays empty
     EXPECT_EQ(cards[0][127], "152:40:00");
     EXPECT_EQ(admin.Rows("SELECT * FROM info"), fileRows(file, "SELECT * FROM Info"));
+}
+
+// The tables kept beside the cards go with them, row by row: the days of a card, a card removed
+// with its days, an employee, an option and a holiday; and a file of an older version, which has
+// none of them, is copied with its cards alone.
+TEST_F(ServerCopyTest, TheTablesKeptBesideTheCardsGoWithThem) {
+    fillOffice(file);
+    file.Exec("INSERT INTO CARTAO VALUES (1, 'João da Conceição', 'Março', 2026, '52998224725')");
+    file.Exec("INSERT INTO CARTAO_DIA VALUES (1, 1, '08:00:00', '22:00:00', '05:00:00', "
+              "'00:00:00', '00:00:00', '07:00:00', '07:00:00', '00:00:00', '01:00:00', "
+              "'relogio', '17,18'), (1, 2, '08:00:00', '08:00:00', '12:00:00', '13:00:00', "
+              "'17:00:00', '08:00:00', '00:00:00', '00:00:00', '00:00:00', 'digitado', NULL)");
+    file.Exec("INSERT INTO EXCLUSAO VALUES (1, '2026-12-30 10:00:00', 'excluído')");
+    file.Exec("INSERT INTO FICHA_EXCLUIDA (LOTE, CONTROLE, NOME) VALUES (1, 9, 'Saiu')");
+    file.Exec("INSERT INTO CARTAO_DIA_EXCLUIDO (LOTE, CONTROLE, DIA, HTRAB) "
+              "VALUES (1, 9, 3, '04:00:00')");
+    file.Exec("INSERT INTO FUNCIONARIO (CODIGO, NOME, CPF) VALUES (1, 'Zé', '52998224725')");
+    file.Exec("INSERT INTO REGRA VALUES ('tolerancia', '1'), ('dsr', '0')");
+    file.Exec("INSERT INTO FERIADO VALUES (1, 25, 1, NULL, 'Aniversário da cidade')");
+    PgConnection c(Conninfo());
+    const data::pg::CopyReport report = copyToServer(folder.DatabaseFile(), c);
+    EXPECT_EQ(report.cards, 3);
+    EXPECT_EQ(report.otherRows, 10);
+    for (const char* table : {"CARTAO", "CARTAO_DIA", "EXCLUSAO", "FICHA_EXCLUIDA",
+                              "CARTAO_DIA_EXCLUIDO", "FUNCIONARIO", "FERIADO"}) {
+        SCOPED_TRACE(table);
+        const std::string all = std::string("SELECT * FROM ") + table + " ORDER BY 1, 2";
+        EXPECT_EQ(admin.Rows(all), fileRows(file, all));
+    }
+    EXPECT_EQ(admin.Rows("SELECT * FROM regra ORDER BY nome"),
+              (Rows{{"dsr", "0"}, {"tolerancia", "1"}}));
+}
+
+TEST_F(ServerCopyTest, AFileOfAnOlderVersionIsCopiedWithItsCardsAlone) {
+    fillOffice(file);
+    for (const data::AddedTable& added : data::addedTables()) {
+        file.Exec("DROP TABLE " + added.name);
+    }
+    PgConnection c(Conninfo());
+    const data::pg::CopyReport report = copyToServer(folder.DatabaseFile(), c);
+    EXPECT_EQ(report.cards, 3);
+    EXPECT_EQ(report.otherRows, 0);
+    EXPECT_TRUE(data::pg::checkServerTableShape(c).empty());
+    EXPECT_EQ(admin.Text("SELECT count(*) FROM cartao_dia"), "0");
 }
 
 TEST_F(ServerCopyTest, TimesGoAsTheProgramReadsThem) {

@@ -1,5 +1,7 @@
 #include "data/pg/ServerSchema.h"
 
+#include "data/Schema.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -107,9 +109,20 @@ TEST_F(ServerTablesTest, MakesTheFilesColumnsWithTheirTypesAndTheKey) {
     EXPECT_EQ(ficha[34], (Column{"h_diruna1", "time without time zone"}));
     EXPECT_EQ(serverColumns(raw, "info"), fileColumnsOnAServer("Info"));
     EXPECT_EQ(raw.Rows("SELECT conrelid::regclass::text, pg_get_constraintdef(oid) "
-                       "FROM pg_constraint WHERE connamespace = 'public'::regnamespace"),
+                       "FROM pg_constraint WHERE connamespace = 'public'::regnamespace "
+                       "AND conrelid::regclass::text IN ('ficha', 'info', 'dalvek_versoes')"),
               (std::vector<RawServer::Row>{{"ficha", "PRIMARY KEY (controle)"},
                                            {"dalvek_versoes", "PRIMARY KEY (tabela)"}}));
+    // The tables kept beside them, column by column as in the file, each with its key.
+    for (const data::AddedTable& added : data::addedTables()) {
+        SCOPED_TRACE(added.name);
+        const std::string name = data::lowerAscii(added.name);
+        EXPECT_EQ(serverColumns(raw, name), fileColumnsOnAServer(added.name));
+        const bool keyless = name == "empregador";
+        EXPECT_EQ(raw.Text("SELECT count(*) FROM pg_constraint WHERE contype = 'p' AND "
+                           "conrelid = '" + name + "'::regclass"),
+                  keyless ? "0" : "1");
+    }
     EXPECT_EQ(raw.Text("SELECT (SELECT count(*) FROM ficha) + (SELECT count(*) FROM info)"), "0");
 }
 
@@ -249,6 +262,43 @@ TEST_F(ServerTablesTest, TheToolMakesThemOnceByConnectionOrByTheFoldersSettings)
         EXPECT_EQ(usage.status, 2);
         EXPECT_FALSE(std::filesystem::exists(option));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A server whose tables an older version made: FICHA and Info only, with a card. The shape check
+// names what is missing and the command that adds it; the tool, given the data folder, adds the
+// tables on the server the folder names, and touches no card.
+TEST_F(ServerTablesTest, AnOlderServerIsUpgradedInPlaceByTheFoldersCommand) {
+    RawServer raw(Conninfo());
+    raw.Exec(std::string(data::schemaSql()));
+    raw.Exec("INSERT INTO ficha (controle, nome, mes) VALUES (5, 'Antiga', 'Março')");
+    PgConnection c(Conninfo());
+    const auto problems = data::pg::checkServerTableShape(c);
+    EXPECT_TRUE(data::onlyAddedTablesMissing(problems));
+    EXPECT_EQ(problems.size(), data::addedTables().size());
+
+    TempDataFolder folder;
+    std::ofstream(folder.DataFolder() / data::pg::kServerSettingsFileName)
+        << "host = " << server.SocketFolder() << "\nport = " << server.Port()
+        << "\ndbname = dalvek\nuser = " << PgServer::kAdmin << "\n";
+    const auto upgraded =
+        runTool(DALVEK_CRIAR_TABELAS, {"--atualizar", folder.DataFolder().string()});
+    EXPECT_EQ(upgraded.status, 0) << upgraded.output;
+    EXPECT_TRUE(upgraded.output.starts_with("Tabelas CARTAO, CARTAO_DIA,")) << upgraded.output;
+    EXPECT_TRUE(upgraded.output.ends_with(" acrescentadas no banco de dados \"dalvek\" do "
+                                          "servidor.\n"))
+        << upgraded.output;
+    EXPECT_TRUE(data::pg::checkServerTableShape(c).empty());
+    EXPECT_EQ(raw.Text("SELECT nome FROM ficha WHERE controle = 5"), "Antiga");
+
+    const auto again =
+        runTool(DALVEK_CRIAR_TABELAS, {"--atualizar", folder.DataFolder().string()});
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(again.output,
+              "O banco de dados \"dalvek\" do servidor já está atualizado: nada foi alterado.\n");
 }
 
 }  // namespace
