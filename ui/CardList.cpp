@@ -65,10 +65,9 @@ void Tfrmprincipal::btnexcluirClick() {
         platform_.sound.Play(QStringLiteral("Tiro.wav"));
         qryFicha2.Close();
         qryFicha2.Open();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         cursor.Restore();
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL234EF", QStringLiteral("Erro ao excluir funcionário.")));
+        reportFailure("CL234EF", QStringLiteral("Erro ao excluir funcionário."), e);
         explainUnwritableFiles();
     }
 }
@@ -136,10 +135,9 @@ void Tfrmprincipal::btnzerarClick() {
             return listed.value_or(std::vector<data::ListedCard>{});
         });
         showClearing(cleared, cursor);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         cursor.Restore();
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL446Z", QStringLiteral("Erro ao tentar zerar todos os funcionários.")));
+        reportFailure("CL446Z", QStringLiteral("Erro ao tentar zerar todos os funcionários."), e);
         explainUnwritableFiles();
     }
 }
