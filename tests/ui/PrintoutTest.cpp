@@ -15,10 +15,11 @@
 
 #include "TestCards.h"
 #include "cupsd/GenericPpd.h"
-#include "tests/ui/CupsWindow.h"
-#include "tests/ui/StoredCards.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/RawDatabase.h"
+#include "tests/support/StandardError.h"
+#include "tests/ui/CupsWindow.h"
+#include "tests/ui/StoredCards.h"
 
 namespace {
 
@@ -191,10 +192,21 @@ protected:
         EXPECT_EQ(seen[0].cardRow, 0);
     }
 
+    // The waiting text stays while the pointer goes over the buttons with hints.
+    void ExpectTheWaitingTextKept() {
+        EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
+        for (QWidget* w : std::initializer_list<QWidget*>{ui().btnexcluir, ui().btnimprimir}) {
+            QTest::mouseMove(w);
+            QApplication::processEvents();
+            EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting)
+                << w->objectName().toStdString();
+        }
+    }
+
     // After a whole printout: the cursor back, the waiting text still there, and the card list
     // reopened on its first card, with the card stored meanwhile.
     void ExpectTheListReopened() {
-        EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
+        ExpectTheWaitingTextKept();
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(window->qryFicha2.Active());
         const int stored = static_cast<int>(Cards().size()) + 1;
@@ -272,17 +284,26 @@ TEST_F(Printout, NoToTheQuestionPrintsNothing) {
 
 // The queue refuses jobs: CL045IM, nothing printed, and the card list stays on the first card,
 // not reopened.
+// The box has the code only; standard error also has the scheduler's reason.
 TEST_F(Printout, AQueueThatRefusesJobsGivesCL045IM) {
     beforeOpen = [this] { cups.RejectJobs("rede"); };
-    Print(QStringLiteral("\\\\localhost\\rede"));
+    std::vector<std::string> logged;
+    {
+        testsupport::StandardErrorCapture standardError;
+        Print(QStringLiteral("\\\\localhost\\rede"));
+        logged = standardError.Lines("Sistema Dalvek: ");
+    }
 
     ExpectTheQuestionFirst();
     ExpectTheMessage(kPrinterError);
     ExpectOneJobOpenedWhileBusy();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].starts_with("Sistema Dalvek: CL045IM: ")) << logged[0];
+    EXPECT_NE(logged[0].find("not accepting jobs"), std::string::npos) << logged[0];
     cups.WaitUntilIdle();
     EXPECT_TRUE(cups.Jobs("rede").empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
+    ExpectTheWaitingTextKept();
     EXPECT_EQ(CurrentCard(), 1);
     EXPECT_EQ(window->qryFicha2.RecordCount(), 4) << "the card list was reopened";
 }
