@@ -299,7 +299,9 @@ TEST_F(Printout, AQueueThatRefusesJobsGivesCL045IM) {
     ExpectOneJobOpenedWhileBusy();
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_TRUE(logged[0].starts_with("Sistema Dalvek: CL045IM: ")) << logged[0];
-    EXPECT_NE(logged[0].find("not accepting jobs"), std::string::npos) << logged[0];
+    // The scheduler's words for the refused queue, in the language of the test's locale.
+    EXPECT_NE(logged[0].find(R"(\\localhost\rede: )"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find(R"("rede")"), std::string::npos) << logged[0];
     cups.WaitUntilIdle();
     EXPECT_TRUE(cups.Jobs("rede").empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
