@@ -192,7 +192,8 @@ protected:
         EXPECT_EQ(seen[0].cardRow, 0);
     }
 
-    // The waiting text stays while the pointer goes over the buttons with hints.
+    // The waiting text stays while the pointer goes over the buttons with hints (as the window
+    // is just after the printout: in 10 seconds the hints are back).
     void ExpectTheWaitingTextKept() {
         EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
         for (QWidget* w : std::initializer_list<QWidget*>{ui().btnexcluir, ui().btnimprimir}) {
@@ -252,13 +253,13 @@ TEST_P(PrintoutTo, FourCardsArriveAsTheGoldenPrintoutInOneJob) {
     ExpectTheQuestionFirst();
     EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
     ExpectOneJobOpenedWhileBusy();
+    ExpectTheListReopened();
     cups.WaitUntilIdle();
     const std::string golden = testcards::readGolden("quatro-fichas.txt");
     EXPECT_EQ(testcards::printedLines(cups.Captured(GetParam().queue)),
               testcards::printedLines(golden));
     EXPECT_EQ(cups.CapturedJobs(GetParam().queue), std::vector<std::string>{golden});
     EXPECT_TRUE(cups.Jobs(GetParam().otherQueue).empty());
-    ExpectTheListReopened();
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, PrintoutTo,
@@ -302,10 +303,10 @@ TEST_F(Printout, AQueueThatRefusesJobsGivesCL045IM) {
     // The scheduler's words for the refused queue, in the language of the test's locale.
     EXPECT_NE(logged[0].find(R"(\\localhost\rede: )"), std::string::npos) << logged[0];
     EXPECT_NE(logged[0].find(R"("rede")"), std::string::npos) << logged[0];
-    cups.WaitUntilIdle();
-    EXPECT_TRUE(cups.Jobs("rede").empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ExpectTheWaitingTextKept();
+    cups.WaitUntilIdle();
+    EXPECT_TRUE(cups.Jobs("rede").empty());
     EXPECT_EQ(CurrentCard(), 1);
     EXPECT_EQ(window->qryFicha2.RecordCount(), 4) << "the card list was reopened";
 }
@@ -363,12 +364,12 @@ TEST_F(ManyCardsPrintout, ReachTheDotMatrixPrinterWholeAsOneJob) {
 
     EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
     ExpectOneJobOpenedWhileBusy();
+    ExpectTheListReopened();
     cups.WaitUntilIdle();
     const auto jobs = cups.CapturedJobs("matricial");
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_TRUE(jobs[0] == testsupport::printedOneByOne(Cards(), testcards::kEmpresa))
         << "the bytes differ";
-    ExpectTheListReopened();
 }
 
 // An office laser printer (a queue with a PostScript driver, and the machine's CUPS filters):
@@ -406,6 +407,7 @@ TEST_F(LaserPrintout, AQueueWithADriverGetsTheCardsAsPages) {
 
     EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
     ExpectOneJobOpenedWhileBusy();
+    ExpectTheListReopened();
     cups.WaitUntilIdle(std::chrono::seconds(60));
     const auto jobs = cups.CapturedJobs("laser");
     ASSERT_EQ(jobs.size(), 1u) << cups.ErrorLog();
@@ -428,7 +430,6 @@ TEST_F(LaserPrintout, AQueueWithADriverGetsTheCardsAsPages) {
         }
     }
     EXPECT_TRUE(missing.empty()) << "first missing: " << missing.front() << "\nin: " << text;
-    ExpectTheListReopened();
 }
 
 // How the company record can lack a name: each card's first line is then 46 spaces alone.
