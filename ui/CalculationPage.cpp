@@ -114,9 +114,8 @@ void Tfrmprincipal::tbsCalculoShow() {
         enableControls({ui->pndados, ui->btnCalcD, ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnecalc}, false);
         dsFicha2->Model().SetFirstColumnBlack();
         ui->btnCalcF->setFocus();
-    } catch (const std::exception&) {
-        platform_.dialogs.ShowMessage(codedMessage(
-            "CL666AC", QStringLiteral("Erro ao abrir tela de \"Calculo do Cartão\".")));
+    } catch (const std::exception& e) {
+        reportFailure("CL666AC", QStringLiteral("Erro ao abrir tela de \"Calculo do Cartão\"."), e);
         showPage(ui->tbsinfo);
     }
 }
@@ -204,7 +203,7 @@ void Tfrmprincipal::btnCalcFClick() {
         ui->cbxmes->setCurrentIndex(0);
         ui->edtnomefunc->setFocus();
         ui->gpbresultado->setEnabled(false);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A card that could not be opened whole must not stay pending: no button could then
         // finalize or cancel it, and leaving the program would be refused for good.
         if (qryFicha.State() == data::DataSetState::Insert) {
@@ -212,8 +211,7 @@ void Tfrmprincipal::btnCalcFClick() {
         }
         enableControls({ui->pndados, ui->btnecalc, ui->btnCancelC}, false);
         ui->btnCalcF->setEnabled(true);
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL003F", QStringLiteral("Erro ao tentar criar um novo funcionário.")));
+        reportFailure("CL003F", QStringLiteral("Erro ao tentar criar um novo funcionário."), e);
         ui->btnCalcF->setFocus();
     }
 }
@@ -227,9 +225,8 @@ void Tfrmprincipal::btnCalcDClick() {
         ui->edtdia->SetValue(CalcState.dia + 1);
         ui->gpbresultado->setEnabled(false);
         focusDay();
-    } catch (const std::exception&) {
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL004F", QStringLiteral("Erro ao tentar calcular novo dia.")));
+    } catch (const std::exception& e) {
+        reportFailure("CL004F", QStringLiteral("Erro ao tentar calcular novo dia."), e);
     }
 }
 
@@ -249,9 +246,8 @@ void Tfrmprincipal::btnCancelCClick() {
         ui->btnCalcF->setEnabled(true);
         enableControls({ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}, false);
         ui->btnCalcF->setFocus();
-    } catch (const std::exception&) {
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL005F", QStringLiteral("Erro ao cancelar calculos.")));
+    } catch (const std::exception& e) {
+        reportFailure("CL005F", QStringLiteral("Erro ao cancelar calculos."), e);
     }
 }
 
@@ -366,9 +362,8 @@ void Tfrmprincipal::edtnoturnaEnter() {
 void Tfrmprincipal::btnSalvCClick() {
     try {
         calc::saveDayIntoArrays(CalcState);
-    } catch (const std::exception&) {
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL001F", QStringLiteral("Erro ao tentar acumular horas.")));
+    } catch (const std::exception& e) {
+        reportFailure("CL001F", QStringLiteral("Erro ao tentar acumular horas."), e);
         return;
     }
     try {
@@ -385,9 +380,8 @@ void Tfrmprincipal::btnSalvCClick() {
         CalcState.e1p = CalcState.s1p = CalcState.e2p = CalcState.s2p = calc::TimeValue();
         CalcState.hmenor = calc::TimeValue();
         ui->btnCalcD->setFocus();
-    } catch (const std::exception&) {
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL002F", QStringLiteral("Erro na gravação e distribuição dos dados.")));
+    } catch (const std::exception& e) {
+        reportFailure("CL002F", QStringLiteral("Erro na gravação e distribuição dos dados."), e);
         return;
     }
     saveDraft();
@@ -409,10 +403,9 @@ void Tfrmprincipal::btnFinalCClick() {
         CalcState.ResetCardTotals();
         qryFicha.Close();
         qryFicha.Open();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         platform_.sound.Play(QStringLiteral("Explosao.wav"));
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL006F", QStringLiteral("Erro ao finalizar calculos.")));
+        reportFailure("CL006F", QStringLiteral("Erro ao finalizar calculos."), e);
         return;
     }
     try {
@@ -425,10 +418,9 @@ void Tfrmprincipal::btnFinalCClick() {
         CalcState.ResetDayValues();
         platform_.sound.Play(QStringLiteral("Palmas.wav"));
         ui->btnCalcF->setFocus();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         platform_.sound.Play(QStringLiteral("Explosao.wav"));
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL007F", QStringLiteral("Erro ao redefinir novos calculos .")));
+        reportFailure("CL007F", QStringLiteral("Erro ao redefinir novos calculos ."), e);
     }
 }
 

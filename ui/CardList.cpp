@@ -61,10 +61,9 @@ void Tfrmprincipal::btnexcluirClick() {
     } catch (const data::NothingKept& e) {
         cursor.Restore();
         platform_.dialogs.ShowMessage(QString::fromStdString(e.what()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         cursor.Restore();
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL234EF", QStringLiteral("Erro ao excluir funcionário.")));
+        reportFailure("CL234EF", QStringLiteral("Erro ao excluir funcionário."), e);
         explainUnwritableFiles();
     }
 }
@@ -106,10 +105,9 @@ void Tfrmprincipal::btnzerarClick() {
     } catch (const data::NothingKept& e) {
         cursor.Restore();
         platform_.dialogs.ShowMessage(QString::fromStdString(e.what()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         cursor.Restore();
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL446Z", QStringLiteral("Erro ao tentar zerar todos os funcionários.")));
+        reportFailure("CL446Z", QStringLiteral("Erro ao tentar zerar todos os funcionários."), e);
         explainUnwritableFiles();
     }
 }

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <filesystem>
 
 #include "ui/Uprincipal.h"
@@ -145,8 +144,8 @@ void Tfrmprincipal::saveCardFile(CardFile file) {
         platform_.dialogs.ShowMessage(kNoStoredCards);
         return;
     }
-    statusBar()->showMessage(QStringLiteral("Arquivo gravado: %1 (%2)")
-                                 .arg(QDir::toNativeSeparators(*path), cardCount(cards)));
+    ShowStatusMessage(QStringLiteral("Arquivo gravado: %1 (%2)")
+                          .arg(QDir::toNativeSeparators(*path), cardCount(cards)));
 }
 
 // Writes the stored cards, read afresh, to the file at path, which appears only whole; returns

@@ -38,9 +38,8 @@ void Tfrmprincipal::btnAlterarClick() {
         qryInfo.Edit();  // on an empty table this starts the company row
         setInfoLook(true);
         ui->edtnomeemp->setFocus();
-    } catch (const std::exception&) {
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL001I", QStringLiteral("Erro ao tentar alterar os dados.")));
+    } catch (const std::exception& e) {
+        reportFailure("CL001I", QStringLiteral("Erro ao tentar alterar os dados."), e);
     }
 }
 
@@ -55,9 +54,8 @@ void Tfrmprincipal::btnSalvarClick() {
         dsinfo->UpdateRecord();
         qryInfo.Post();
         setInfoLook(false);
-    } catch (const std::exception&) {
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL002I", QStringLiteral("Erro ao gravar os dados.")));
+    } catch (const std::exception& e) {
+        reportFailure("CL002I", QStringLiteral("Erro ao gravar os dados."), e);
         explainUnwritableFiles();
         return;
     }
@@ -70,9 +68,8 @@ void Tfrmprincipal::btnCancelarClick() {
         qryInfo.Open();
         setInfoLook(false);
         ui->btnAlterar->setFocus();
-    } catch (const std::exception&) {
-        platform_.dialogs.ShowMessage(
-            codedMessage("CL003I", QStringLiteral("Erro tentar cancelar.")));
+    } catch (const std::exception& e) {
+        reportFailure("CL003I", QStringLiteral("Erro tentar cancelar."), e);
     }
 }
 

@@ -123,7 +123,8 @@ void Tfrmprincipal::btnimprimirClick() {
         return;
     }
     BusyCursor cursor;
-    statusBar()->showMessage(QStringLiteral("Aguarde a geração do relatório..."));
+    const QString waiting = QStringLiteral("Aguarde a geração do relatório...");
+    ShowStatusMessage(waiting);
     // The window handles no events until the printout ends: the text is painted now, or the
     // operator would not see it while waiting.
     statusBar()->repaint();
@@ -148,10 +149,14 @@ void Tfrmprincipal::btnimprimirClick() {
     }
     if (!report->Complete()) {
         cursor.Restore();
+        logFailure("CL045IM", report->failure);
         platform_.dialogs.ShowMessage(printerFailure(*report, qryFicha2.RecordCount()));
+        // The text stays its time from now, when the window takes the operator's input again.
+        ShowStatusMessage(waiting);
         return;
     }
     qryFicha2.Close();
     qryFicha2.Open();
     qryFicha2.First();
+    ShowStatusMessage(waiting);
 }

@@ -10,11 +10,13 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabBar>
+#include <cstdio>
 
 #include "ui/FormLooks.h"
 #include "data/cards/CardStore.h"
 #include "data/cards/DraftStore.h"
 #include "data/OperatorMessage.h"
+#include "data/pg/PgError.h"
 #include "ui/QueryEditLink.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
@@ -61,6 +63,11 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& sessio
     connect(&Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
     Timer1.start();
     Guarded([this] { Timer1Timer(); });  // the clock shows the time from the start
+
+    statusHold_.setSingleShot(true);
+    statusHold_.setInterval(10000);
+    connect(&statusHold_, &QTimer::timeout, this,
+            [this] { Guarded([this] { endStatusMessage(); }); });
 }
 
 Tfrmprincipal::~Tfrmprincipal() {
@@ -80,6 +87,26 @@ void Tfrmprincipal::Guarded(const std::function<void()>& handler) {
 
 void Tfrmprincipal::ShowFailure(const std::exception& failure) {
     platform_.dialogs.ShowFailure(QString::fromStdString(data::operatorMessage(failure)));
+}
+
+void Tfrmprincipal::reportFailure(const char* code, const QString& message,
+                                  const std::exception& failure) {
+    logFailure(code, data::operatorMessage(failure));
+    platform_.dialogs.ShowMessage(codedMessage(code, message));
+    using data::pg::PgFailure;
+    if (const auto* server = dynamic_cast<const data::pg::PgError*>(&failure);
+        server != nullptr && (server->Failure() == PgFailure::Connect ||
+                              server->Failure() == PgFailure::ConnectionLost)) {
+        ShowStatusMessage(QString::fromUtf8(data::pg::PgError::Sentence(server->Failure())));
+    }
+}
+
+void Tfrmprincipal::logFailure(const char* code, const std::string& reason) {
+    const QByteArray line = (QStringLiteral("Sistema Dalvek: ") + QLatin1String(code) +
+                             QStringLiteral(": ") + QString::fromStdString(reason).simplified())
+                                .toUtf8();
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
 }
 
 void Tfrmprincipal::wire(QAbstractButton* button, void (Tfrmprincipal::*handler)()) {
@@ -174,6 +201,14 @@ bool Tfrmprincipal::eventFilter(QObject* watched, QEvent* event) {
         pointerMoved(watched);
         return QMainWindow::eventFilter(watched, event);
     }
+    // The operator's next click or key in the window ends a message's hold on the status bar,
+    // before the control it reaches does anything (which may put a message of its own).
+    if (statusHeld_ && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                        type == QEvent::KeyPress || type == QEvent::ShortcutOverride)) {
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this) {
+            Guarded([this] { endStatusMessage(); });
+        }
+    }
     if (type != QEvent::KeyPress && type != QEvent::Shortcut) {
         return QMainWindow::eventFilter(watched, event);
     }
@@ -257,7 +292,7 @@ void Tfrmprincipal::pointerMoved(QObject* watched) {
     });
 }
 
-void Tfrmprincipal::showHintUnderPointer() {
+QWidget* Tfrmprincipal::widgetUnderPointer() {
     QWidget* under = this;
     for (bool deeper = underMouse(); deeper;) {
         deeper = false;
@@ -268,6 +303,14 @@ void Tfrmprincipal::showHintUnderPointer() {
             }
         }
     }
+    return under;
+}
+
+void Tfrmprincipal::showHintUnderPointer() {
+    if (statusHeld_) {
+        return;
+    }
+    QWidget* under = widgetUnderPointer();
     if (!under->statusTip().isEmpty()) {
         return;  // its own hint, which Qt has shown
     }
@@ -283,6 +326,38 @@ void Tfrmprincipal::showHintUnderPointer() {
         QStatusTipEvent tip(hint);
         QCoreApplication::sendEvent(under, &tip);
     }
+}
+
+// While a message of the program's holds the status bar, the hints that Qt and the window send
+// as the pointer moves go nowhere.
+bool Tfrmprincipal::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip && statusHeld_) {
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void Tfrmprincipal::ShowStatusMessage(const QString& text) {
+    statusBar()->showMessage(text);
+    statusHeld_ = true;
+    statusHold_.start();
+}
+
+// The hints resume at once with the one under the pointer: its own, which Qt showed when the
+// pointer entered it, or the one it takes from its enclosing controls.
+void Tfrmprincipal::endStatusMessage() {
+    if (!statusHeld_) {
+        return;
+    }
+    statusHeld_ = false;
+    statusHold_.stop();
+    QWidget* under = widgetUnderPointer();
+    if (under != this && !under->statusTip().isEmpty()) {
+        QStatusTipEvent tip(under->statusTip());
+        QCoreApplication::sendEvent(under, &tip);
+        return;
+    }
+    showHintUnderPointer();
 }
 
 QAbstractButton* Tfrmprincipal::pageAccelerator(const QKeySequence& key) const {
@@ -336,14 +411,14 @@ void Tfrmprincipal::navigate(QWidget* page, const QString& failure) {
         if (editLeft) {
             ShowFailure(e);
         } else {
-            platform_.dialogs.ShowMessage(codedMessage("CL324M", failure));
+            reportFailure("CL324M", failure, e);
         }
         return;
     }
     try {
         showPage(page);
-    } catch (const std::exception&) {
-        platform_.dialogs.ShowMessage(codedMessage("CL324M", failure));
+    } catch (const std::exception& e) {
+        reportFailure("CL324M", failure, e);
     }
 }
 

@@ -46,6 +46,9 @@ class Tfrmprincipal : public QMainWindow {
     // The steps of the first showing that need the sounds and printers are done (see
     // startDevices).
     Q_PROPERTY(bool devicesStarted READ DevicesStarted)
+    // How long, in milliseconds, a message of the program's holds the status bar against the
+    // hints (see ShowStatusMessage); 10 000 unless changed.
+    Q_PROPERTY(int statusMessageMs READ StatusMessageMs WRITE SetStatusMessageMs)
 public:
     // The queries run in `session`, which must outlive the window.
     explicit Tfrmprincipal(platform::Platform& platform,
@@ -76,6 +79,15 @@ public:
     // Shows a failure in the standard error box, an engine's with its sentence first.
     void ShowFailure(const std::exception& failure);
 
+    // Puts a message of the program's (a file written, the printout's progress, why a write
+    // failed) in the status bar. It stays, whatever hints the pointer meets, until the
+    // operator's next click or key in the window or statusMessageMs, whichever comes first;
+    // then the status bar shows the hint under the pointer again, or keeps the message where
+    // no hint applies. Another message starts the count again.
+    void ShowStatusMessage(const QString& text);
+    int StatusMessageMs() const { return statusHold_.interval(); }
+    void SetStatusMessageMs(int ms) { statusHold_.setInterval(ms); }
+
     // Arms the once-a-day look at the database (its integrity, then the day's first backup),
     // which starts beside the window, off its thread, once the window has been shown. The
     // program's start arms it; a window made without it never runs it.
@@ -84,6 +96,7 @@ public:
     bool DailyCheckRunning() const { return dailyCheckRunning_; }
 
   protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +109,17 @@ private:
     void wire(QAbstractButton* button, void (Tfrmprincipal::*handler)());
     void filter(QObject* watched, std::initializer_list<QEvent::Type> types,
                 std::function<bool(QEvent*)> handler);
+
+    // A handler's coded failure: shows "Código do Erro: <code>\r<message>", the one box the
+    // handler has for it, and writes one line with the code and the failure's own text to the
+    // standard error stream, for whoever looks after the office's computers (the only thing
+    // the window logs). When the failure is the cards' server that could not be reached or was
+    // lost, which the box does not say, its sentence then goes into the status bar as well
+    // (ShowStatusMessage), so the office looks at the server rather than at this computer.
+    void reportFailure(const char* code, const QString& message, const std::exception& failure);
+    // The line of reportFailure: "Sistema Dalvek: <code>: <reason>", the reason's line breaks
+    // and runs of blanks made single spaces.
+    static void logFailure(const char* code, const std::string& reason);
 
     // Frame.
     void setupFrame();
@@ -119,7 +143,9 @@ private:
     QAbstractButton* pageAccelerator(const QKeySequence& key) const;
     QAbstractButton* topButtonOfItsTab(const QKeySequence& key) const;
     void pointerMoved(QObject* watched);
+    QWidget* widgetUnderPointer();
     void showHintUnderPointer();
+    void endStatusMessage();
 
     // Company information page.
     void setupInfoPage();
@@ -222,6 +248,8 @@ private:
     bool devicesStarted_ = false;
     bool hintDue_ = false;   // the status bar is to show the hint under the pointer
     QString inheritedHint_;  // the enclosing control's hint it shows, if any
+    QTimer statusHold_;      // the time a message of the program's holds off the hints
+    bool statusHeld_ = false;
     // Owns the event hooks and the connections of the pages; declared last, so they end before
     // anything they use.
     QObject wiring_;

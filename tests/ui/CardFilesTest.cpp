@@ -163,14 +163,21 @@ protected:
         EXPECT_FALSE(asked.busyCursor);
     }
 
-    // The file is in place, said so in the status bar, and nothing else was shown.
+    // The file is in place, said so in the status bar, and nothing else was shown. The pointer
+    // meets buttons with hints on its way back from the menu: the confirmation stays.
     void ExpectWritten(const fs::path& file, int cards) {
         EXPECT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.shown[0].text.toStdString();
         EXPECT_EQ(filesIn(chosen), std::vector<std::string>{file.filename().string()});
-        EXPECT_EQ(window->statusBar()->currentMessage(),
-                  QStringLiteral("Arquivo gravado: %1 (%2 cartões)")
-                      .arg(QString::fromStdString(file.string()))
-                      .arg(cards));
+        const QString written = QStringLiteral("Arquivo gravado: %1 (%2 cartões)")
+                                    .arg(QString::fromStdString(file.string()))
+                                    .arg(cards);
+        EXPECT_EQ(window->statusBar()->currentMessage(), written);
+        for (QWidget* w : std::initializer_list<QWidget*>{ui().btnexcluir, ui().btnimprimir}) {
+            QTest::mouseMove(w);
+            QApplication::processEvents();
+            EXPECT_EQ(window->statusBar()->currentMessage(), written)
+                << w->objectName().toStdString();
+        }
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 

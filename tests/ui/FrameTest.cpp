@@ -8,6 +8,7 @@
 
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/RawDatabase.h"
+#include "tests/support/StandardError.h"
 
 namespace {
 
@@ -253,16 +254,21 @@ TEST_F(FrameWithoutInfoTable, ShowsTheEnginesErrorAndLeavesTheCardQueryClosed) {
     EXPECT_TRUE(window->isVisible());
 }
 
+// The box has the code only; standard error also has the refusal's own text.
 TEST_F(Frame, AnInvalidTimeInTheFocusedEditStopsNavigationWithItsCode) {
     Click(ui().btnAlterar);
     TypeInto(ui().edtpn1, "2500");
     ASSERT_EQ(Focus(), ui().edtpn1);
+    testsupport::StandardErrorCapture standardError;
     // Alt+E clicks the top button without moving the focus out of the edit first.
     QTest::keyClick(ui().edtpn1, Qt::Key_E, Qt::AltModifier);
     // An accelerator presses the button and clicks it a moment later.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.dialogs.shown.empty(); }, 2000));
     EXPECT_EQ(fakes.dialogs.TakeTexts(),
               QStringList{"Código do Erro: CL324M\rImpossível abrir tela de Calculos."});
+    EXPECT_EQ(standardError.Lines("Sistema Dalvek: "),
+              std::vector<std::string>{"Sistema Dalvek: CL324M: '25:00' não é uma hora válida "
+                                       "para o campo P_Noturno1."});
     EXPECT_EQ(ui().pgctl->currentWidget(), ui().tbsinfo);
     EXPECT_EQ(Focus(), ui().edtpn1);
     EXPECT_EQ(ui().edtpn1->selectedText(), "25:00");
@@ -302,6 +308,73 @@ TEST_F(Frame, TheStatusBarShowsTheNearestHintWhereverThePointerComesFrom) {
         QApplication::processEvents();
     }
     EXPECT_EQ(window->statusBar()->currentMessage(), "Programador: Tavelo");
+}
+
+// A message of the program's stays in the status bar while the pointer goes over controls with
+// hints of their own or inherited, until the operator's next click or key in the window, or its
+// time; then the hint under the pointer is back at once, or, where no hint applies, the message
+// stays until the pointer meets one.
+TEST_F(Frame, AMessageOfTheProgramHoldsTheStatusBarUntilTheNextClickOrKeyOrItsTime) {
+    EXPECT_EQ(window->property("statusMessageMs").toInt(), 10000);
+    const QString message = QStringLiteral("Arquivo gravado: /tmp/fichas.pdf (3 cartões)");
+    enum class End { Click, Key, Time };
+    struct Case {
+        const char* name;
+        End end;
+        QWidget* at;  // where the pointer is when the message ends
+        QPoint point;
+        const char* status;  // the status bar's text then
+    };
+    const Case cases[] = {
+        {"a click on a label", End::Click, ui().Label21, {}, "Informações Básicas"},
+        {"a key over a button", End::Key, ui().btnsair, {}, "Sair do sistema"},
+        {"its time over a button", End::Time, ui().btnsair, {}, "Sair do sistema"},
+        {"its time over a bare panel", End::Time, ui().Panel2, {470, 200}, "Informações Básicas"},
+        {"a click where no hint applies", End::Click, ui().Panel1, {600, 14}, nullptr},
+    };
+    const auto moveTo = [](QWidget* w, QPoint at = {}) {
+        QTest::mouseMove(w, at.isNull() ? w->rect().center() : at);
+        QApplication::processEvents();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        moveTo(ui().btnAlterar);
+        // Ending by a click or a key, the message has all the time it needs.
+        window->setProperty("statusMessageMs", c.end == End::Time ? 50 : 600000);
+        window->ShowStatusMessage(message);
+        if (c.end != End::Time) {
+            for (QWidget* w : std::initializer_list<QWidget*>{ui().Label5, ui().btnAlterar,
+                                                              ui().btnsair, ui().Label21}) {
+                moveTo(w);
+                EXPECT_EQ(window->statusBar()->currentMessage(), message)
+                    << w->objectName().toStdString();
+            }
+        }
+        moveTo(c.at, c.point);
+        switch (c.end) {
+            case End::Click:
+                QTest::mouseClick(c.at, Qt::LeftButton, {},
+                                  c.point.isNull() ? c.at->rect().center() : c.point);
+                break;
+            case End::Key:
+                ASSERT_NE(Focus(), nullptr);
+                QTest::keyClick(Focus(), Qt::Key_Shift);
+                break;
+            case End::Time:
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return window->statusBar()->currentMessage() != message; }, 5000));
+                break;
+        }
+        QApplication::processEvents();
+        if (c.status != nullptr) {
+            EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromUtf8(c.status));
+        } else {
+            EXPECT_EQ(window->statusBar()->currentMessage(), message);
+            moveTo(ui().btnsair);
+            EXPECT_EQ(window->statusBar()->currentMessage(), "Sair do sistema");
+        }
+    }
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
 }
 
 // A top button and the tab of its page share a letter: on the About page Alt+I shows the

@@ -15,10 +15,11 @@
 
 #include "TestCards.h"
 #include "cupsd/GenericPpd.h"
-#include "tests/ui/CupsWindow.h"
-#include "tests/ui/StoredCards.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/RawDatabase.h"
+#include "tests/support/StandardError.h"
+#include "tests/ui/CupsWindow.h"
+#include "tests/ui/StoredCards.h"
 
 namespace {
 
@@ -191,10 +192,22 @@ protected:
         EXPECT_EQ(seen[0].cardRow, 0);
     }
 
+    // The waiting text stays while the pointer goes over the buttons with hints (as the window
+    // is just after the printout: in 10 seconds the hints are back).
+    void ExpectTheWaitingTextKept() {
+        EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
+        for (QWidget* w : std::initializer_list<QWidget*>{ui().btnexcluir, ui().btnimprimir}) {
+            QTest::mouseMove(w);
+            QApplication::processEvents();
+            EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting)
+                << w->objectName().toStdString();
+        }
+    }
+
     // After a whole printout: the cursor back, the waiting text still there, and the card list
     // reopened on its first card, with the card stored meanwhile.
     void ExpectTheListReopened() {
-        EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
+        ExpectTheWaitingTextKept();
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(window->qryFicha2.Active());
         const int stored = static_cast<int>(Cards().size()) + 1;
@@ -240,13 +253,13 @@ TEST_P(PrintoutTo, FourCardsArriveAsTheGoldenPrintoutInOneJob) {
     ExpectTheQuestionFirst();
     EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
     ExpectOneJobOpenedWhileBusy();
+    ExpectTheListReopened();
     cups.WaitUntilIdle();
     const std::string golden = testcards::readGolden("quatro-fichas.txt");
     EXPECT_EQ(testcards::printedLines(cups.Captured(GetParam().queue)),
               testcards::printedLines(golden));
     EXPECT_EQ(cups.CapturedJobs(GetParam().queue), std::vector<std::string>{golden});
     EXPECT_TRUE(cups.Jobs(GetParam().otherQueue).empty());
-    ExpectTheListReopened();
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, PrintoutTo,
@@ -272,17 +285,28 @@ TEST_F(Printout, NoToTheQuestionPrintsNothing) {
 
 // The queue refuses jobs: CL045IM, nothing printed, and the card list stays on the first card,
 // not reopened.
+// The box has the code only; standard error also has the scheduler's reason.
 TEST_F(Printout, AQueueThatRefusesJobsGivesCL045IM) {
     beforeOpen = [this] { cups.RejectJobs("rede"); };
-    Print(QStringLiteral("\\\\localhost\\rede"));
+    std::vector<std::string> logged;
+    {
+        testsupport::StandardErrorCapture standardError;
+        Print(QStringLiteral("\\\\localhost\\rede"));
+        logged = standardError.Lines("Sistema Dalvek: ");
+    }
 
     ExpectTheQuestionFirst();
     ExpectTheMessage(kPrinterError);
     ExpectOneJobOpenedWhileBusy();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].starts_with("Sistema Dalvek: CL045IM: ")) << logged[0];
+    // The scheduler's words for the refused queue, in the language of the test's locale.
+    EXPECT_NE(logged[0].find(R"(\\localhost\rede: )"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find(R"("rede")"), std::string::npos) << logged[0];
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ExpectTheWaitingTextKept();
     cups.WaitUntilIdle();
     EXPECT_TRUE(cups.Jobs("rede").empty());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
     EXPECT_EQ(CurrentCard(), 1);
     EXPECT_EQ(window->qryFicha2.RecordCount(), 4) << "the card list was reopened";
 }
@@ -340,12 +364,12 @@ TEST_F(ManyCardsPrintout, ReachTheDotMatrixPrinterWholeAsOneJob) {
 
     EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
     ExpectOneJobOpenedWhileBusy();
+    ExpectTheListReopened();
     cups.WaitUntilIdle();
     const auto jobs = cups.CapturedJobs("matricial");
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_TRUE(jobs[0] == testsupport::printedOneByOne(Cards(), testcards::kEmpresa))
         << "the bytes differ";
-    ExpectTheListReopened();
 }
 
 // An office laser printer (a queue with a PostScript driver, and the machine's CUPS filters):
@@ -383,6 +407,7 @@ TEST_F(LaserPrintout, AQueueWithADriverGetsTheCardsAsPages) {
 
     EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
     ExpectOneJobOpenedWhileBusy();
+    ExpectTheListReopened();
     cups.WaitUntilIdle(std::chrono::seconds(60));
     const auto jobs = cups.CapturedJobs("laser");
     ASSERT_EQ(jobs.size(), 1u) << cups.ErrorLog();
@@ -405,7 +430,6 @@ TEST_F(LaserPrintout, AQueueWithADriverGetsTheCardsAsPages) {
         }
     }
     EXPECT_TRUE(missing.empty()) << "first missing: " << missing.front() << "\nin: " << text;
-    ExpectTheListReopened();
 }
 
 // How the company record can lack a name: each card's first line is then 46 spaces alone.

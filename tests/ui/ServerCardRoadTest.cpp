@@ -4,19 +4,21 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QStatusBar>
 #include <QTableView>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
-#include "tests/ui/CardSteps.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/StandardError.h"
 #include "tests/support/net/SilentPeer.h"
 #include "tests/support/pg/EngineFolder.h"
 #include "tests/support/pg/PgPassFile.h"
 #include "tests/support/pg/PgServer.h"
 #include "tests/support/pg/RawServer.h"
+#include "tests/ui/CardSteps.h"
 
 namespace {
 
@@ -108,16 +110,39 @@ TEST_F(ServerCardRoad, ACardIsFinalizedListedDeletedAndClearedOnTheServer) {
     EXPECT_FALSE(std::filesystem::exists(folder->DatabaseFile()));
 }
 
-// The server stopped while a card is pending: the finalize fails as any write does, the card
-// stays pending, and once the server is back the same finalize stores it.
+// The server stopped while a card is pending: the finalize fails with the boxes of any write,
+// the card stays pending, and once the server is back the same finalize stores it. After the
+// boxes the status bar says the server was lost, whatever hints the pointer meets, and so
+// does the line on standard error, with the code.
 TEST_F(ServerCardRoad, ACardPendingWhileTheServerRestartsIsFinalizedOnceItIsBack) {
     Start();
     PendingCard();
     server.Stop();
-    Click(ui().btnFinalC);
+    const QString lost = QStringLiteral("A conexão com o servidor de dados foi perdida.");
+    QStringList statusWhileShown;
+    fakes.dialogs.whileShown = [&](const testsupport::Box&) {
+        statusWhileShown << window->statusBar()->currentMessage();
+    };
+    std::vector<std::string> logged;
+    {
+        testsupport::StandardErrorCapture standardError;
+        Click(ui().btnFinalC);
+        logged = standardError.Lines("Sistema Dalvek: ");
+    }
+    fakes.dialogs.whileShown = nullptr;
     EXPECT_EQ(fakes.dialogs.TakeTexts(),
               (QStringList{"Funcionário não gravado por problemas no sistema operacional",
                            "Código do Erro: CL006F\rErro ao finalizar calculos."}));
+    EXPECT_FALSE(statusWhileShown.contains(lost)) << "the server is named after the boxes";
+    EXPECT_EQ(window->statusBar()->currentMessage(), lost);
+    QTest::mouseMove(ui().btnFinalC);
+    QTest::mouseMove(ui().btnsair);
+    QApplication::processEvents();
+    EXPECT_EQ(window->statusBar()->currentMessage(), lost);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].starts_with("Sistema Dalvek: CL006F: " + lost.toStdString() + " "))
+        << logged[0];
+    EXPECT_EQ(logged[0].find('\r'), std::string::npos);
     EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Insert);
     EXPECT_TRUE(ui().btnFinalC->isEnabled());
 

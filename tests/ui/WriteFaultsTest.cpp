@@ -5,7 +5,8 @@
 // backup cannot be written into the data folder is refused before it deletes anything. Where a
 // cause may not stop the write at all (a read-only folder does not stop writing files that exist),
 // the write must then have succeeded whole; which of the two happened is reported as the test's
-// "outcome" property.
+// "outcome" property. Each coded box also leaves one line on standard error with its code and
+// the failure's own text, where the cause can be read.
 #include <QApplication>
 #include <QTableView>
 #include <cerrno>
@@ -15,10 +16,11 @@
 #include <memory>
 #include <tuple>
 
-#include "tests/ui/CardSteps.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/ReadOnlyFile.h"
+#include "tests/support/StandardError.h"
+#include "tests/ui/CardSteps.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +42,7 @@ struct Cause {
     const char* name;
     bool alwaysRefused;  // false: the write may go through while the cause lasts
     bool stopsBackups;   // no backup can be made in the data folder
+    const char* reason;  // what the engine says of it; nullptr: it depends on the write
     std::function<std::shared_ptr<void>(TempDataFolder&, RawDatabase& other)> make;
 };
 
@@ -95,17 +98,17 @@ std::shared_ptr<void> readOnly(std::vector<fs::path> paths) {
 }
 
 const Cause kCauses[] = {
-    {"LockedByAnotherProgram", true, false,
+    {"LockedByAnotherProgram", true, false, "database is locked",
      [](TempDataFolder&, RawDatabase& other) {
          other.Exec("BEGIN IMMEDIATE");
          return std::shared_ptr<void>(nullptr, [&other](void*) { other.Exec("ROLLBACK"); });
      }},
-    {"ReadOnlyDatabaseFile", true, false,
+    {"ReadOnlyDatabaseFile", true, false, "attempt to write a readonly database",
      [](TempDataFolder& f, RawDatabase&) { return readOnly({f.DatabaseFile()}); }},
-    {"ReadOnlyDataFolder", false, true,
+    {"ReadOnlyDataFolder", false, true, nullptr,
      [](TempDataFolder& f, RawDatabase&) { return readOnly({f.DataFolder()}); }},
     // Every folder and file of the data, as on a disk remounted read-only.
-    {"ReadOnlyDisk", true, true,
+    {"ReadOnlyDisk", true, true, "attempt to write a readonly database",
      [](TempDataFolder& f, RawDatabase&) {
          std::vector<fs::path> all{f.ProgramFolder(), f.DataFolder()};
          for (const auto& entry : fs::directory_iterator(f.DataFolder())) {
@@ -244,6 +247,27 @@ const Write kClear{
     },
 };
 
+// One line on standard error for each coded box, in the boxes' order: the code, then the
+// failure's own text, with the engine's words for the cause when they are known.
+void expectLogged(const QStringList& boxes, const std::vector<std::string>& logged,
+                  const char* reason) {
+    const QString mark = QStringLiteral("Código do Erro: ");
+    std::vector<std::string> codes;
+    for (const QString& box : boxes) {
+        if (box.startsWith(mark)) {
+            codes.push_back(box.mid(mark.size()).section('\r', 0, 0).toStdString());
+        }
+    }
+    ASSERT_EQ(logged.size(), codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        EXPECT_TRUE(logged[i].starts_with("Sistema Dalvek: " + codes[i] + ": ")) << logged[i];
+        EXPECT_EQ(logged[i].find('\r'), std::string::npos) << logged[i];
+        if (reason != nullptr) {
+            EXPECT_NE(logged[i].find(reason), std::string::npos) << logged[i];
+        }
+    }
+}
+
 TEST_P(WriteFaults, AreRefusedWithTheirMessagesKeepThePendingWorkAndSucceedOnceTheCauseIsGone) {
     const Cause& cause = std::get<0>(GetParam());
     const Write& write = std::get<1>(GetParam());
@@ -265,7 +289,12 @@ TEST_P(WriteFaults, AreRefusedWithTheirMessagesKeepThePendingWorkAndSucceedOnceT
     bool refused = false;
     {
         auto lasting = cause.make(*folder, other);
-        write.act(*this);
+        std::vector<std::string> logged;
+        {
+            testsupport::StandardErrorCapture standardError;
+            write.act(*this);
+            logged = standardError.Lines("Sistema Dalvek: ");
+        }
         const QStringList texts = fakes.dialogs.TakeTexts();
         refused = texts == refusedTexts;
         if (cause.alwaysRefused || refused) {
@@ -275,6 +304,7 @@ TEST_P(WriteFaults, AreRefusedWithTheirMessagesKeepThePendingWorkAndSucceedOnceT
             ASSERT_EQ(texts, write.done);
             write.expectDone(*this);
         }
+        expectLogged(texts, logged, cause.reason);
     }
     RecordProperty("outcome", refused ? "refused, then done on the retry" : "done at once");
     if (!cause.alwaysRefused) {
