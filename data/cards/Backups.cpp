@@ -185,6 +185,11 @@ bool markRollbackJournal(int fd) {
     return ::pwrite(fd, rollback, 2, 18) == 2;
 }
 
+// Whether a result of SQLite says the database file is damaged, as isDamage does of a failure.
+bool isDamageCode(int rc) {
+    return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) {
@@ -485,16 +490,29 @@ fs::path Backups::Restore(const fs::path& backup, local_seconds now) {
         CreateFrom(*source, false);
         return {};
     }
-    // The tables as they are go to a backup of their own first.
+    // The tables as they are go to a backup of their own first. Damaged ones are kept byte for
+    // byte under a damaged copy's name instead: the backup API would copy their pages as they
+    // are, and an ordinary name would make them the newest backup, offered first and kept in
+    // the place of a sound one.
     fs::path previous;
-    try {
-        previous = TakeKeeping(now, chosen, {}).path;
-    } catch (const EngineError& unreadable) {
+    if (foundDamaged(database_)) {
         try {
             previous = CopyDamaged(now);
         } catch (const EngineError& e) {
-            throw refuse(std::string("as tabelas atuais não puderam ser guardadas antes (") +
-                         unreadable.what() + "; " + e.what() + ")");
+            throw refuse(std::string("o banco de dados atual, danificado, não pôde ser guardado "
+                                     "antes (") +
+                         e.what() + ")");
+        }
+    } else {
+        try {
+            previous = TakeKeeping(now, chosen, {}).path;
+        } catch (const EngineError& unreadable) {
+            try {
+                previous = CopyDamaged(now);
+            } catch (const EngineError& e) {
+                throw refuse(std::string("as tabelas atuais não puderam ser guardadas antes (") +
+                             unreadable.what() + "; " + e.what() + ")");
+            }
         }
     }
     const auto failed = [&](const std::string& why) {
@@ -505,31 +523,34 @@ fs::path Backups::Restore(const fs::path& backup, local_seconds now) {
                                previous.string() + ".",
                            0, EngineError::Cause::Worded);
     };
-    std::shared_ptr<Connection> target;
+    // One write transaction of the database: a failure, a kill or a power loss in the middle
+    // leaves it as it was. A program still open on it sees the restored tables at its next read.
+    int rc = SQLITE_OK;
     try {
-        target = Connection::Open(database_);
+        const auto target = Connection::Open(database_);
+        sqlite3_backup* copy =
+            sqlite3_backup_init(target->Handle(), "main", source->Handle(), "main");
+        if (copy == nullptr) {
+            target->Fail(sqlite3_extended_errcode(target->Handle()));
+        }
+        rc = sqlite3_backup_step(copy, -1);
+        sqlite3_backup_finish(copy);
     } catch (const EngineError& e) {
-        if ((e.Code() & 0xFF) != SQLITE_NOTADB) {
+        if (!isDamage(e)) {
             throw failed(e.what());
         }
+        rc = e.Code();
     }
-    if (!target) {
-        // Not even its first page reads as a database: no program can be using it as one, and
-        // its bytes are kept in the backup folder. It is replaced whole.
-        CreateFrom(*source, true);
+    if (rc == SQLITE_DONE) {
         return previous;
     }
-    // One write transaction of the database: a failure, a kill or a power loss in the middle
-    // leaves it as it was.
-    sqlite3_backup* copy = sqlite3_backup_init(target->Handle(), "main", source->Handle(), "main");
-    if (copy == nullptr) {
-        throw failed(sqlite3_errmsg(target->Handle()));
-    }
-    const int rc = sqlite3_backup_step(copy, -1);
-    sqlite3_backup_finish(copy);
-    if (rc != SQLITE_DONE) {
+    if (!isDamageCode(rc)) {
         throw failed(sqlite3_errstr(rc));
     }
+    // Too damaged to be written in place (its first page is no database's, or tells of pages
+    // the file does not have): its bytes are kept in the backup folder, and it is replaced
+    // whole.
+    CreateFrom(*source, true);
     return previous;
 }
 

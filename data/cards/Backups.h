@@ -74,13 +74,14 @@ class Backups {
 
     // Brings a backup back into the database. The file is first checked: it must be a sound
     // SQLite database (integrity_check) with the program's tables (checkTableShape), and not the
-    // database itself. Then the tables as they are are backed up (Take; when the database is
-    // too damaged for that, its bytes are copied as "dalvek-<time>-danificado.db", with its
-    // write-ahead log), and the backup is copied in through SQLite's backup API in one write
-    // transaction, so the database is never left half-written. A missing database is made from
-    // the backup, and one that does not even read as a database is replaced whole. Returns where
-    // the tables as they were went (empty when there was no database). Throws EngineError in
-    // Portuguese, with the database unchanged, when the file is refused or the copy fails.
+    // database itself. Then the tables as they are are backed up (Take), unless the database is
+    // damaged (foundDamaged) or cannot be backed up: its bytes are then copied, with its
+    // write-ahead log, as "dalvek-<time>-danificado.db", a name that is no backup's, so it is
+    // never listed or rotated. The backup is then copied in through SQLite's backup API in one
+    // write transaction, so the database is never left half-written. A missing database is made
+    // from the backup, and one too damaged to be written in place is replaced whole. Returns
+    // where the tables as they were went (empty when there was no database). Throws EngineError
+    // in Portuguese, with the database unchanged, when the file is refused or the copy fails.
     std::filesystem::path Restore(const std::filesystem::path& backup,
                                   std::chrono::local_seconds now = localNow());
 

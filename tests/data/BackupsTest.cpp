@@ -15,7 +15,9 @@
 #include "data/sqlite/Connection.h"
 #include "data/EngineError.h"
 #include "data/sqlite/Integrity.h"
+#include "data/Schema.h"
 #include "tests/data/SafetyFixtures.h"
+#include "tests/support/DamagedFile.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -339,19 +341,48 @@ TEST_F(BackupsTest, RestoreMakesAMissingDatabaseFromTheBackup) {
     EXPECT_EQ(namesIn(folder.DataFolder()), (std::vector<std::string>{"Copias", "dalvek.db"}));
 }
 
-TEST_F(BackupsTest, RestoreReplacesADatabaseThatDoesNotEvenReadAsOneAndKeepsItsBytes) {
-    StoreCards({6});
-    Backups backups(database);
-    const BackupFile chosen = backups.Take(kMorning);
-    const std::string garbage(3 * 4096, '\x7F');
-    safety::writeBytes(database, garbage);
+// Over a damaged database, the one case the start-up's box sends the operator here: its bytes
+// are kept under a damaged copy's name, which is never listed, offered or rotated, and the
+// backup comes back, whatever the damage.
+TEST_F(BackupsTest, RestoreOverADamagedDatabaseKeepsItsBytesAsDamagedAndBringsTheBackupBack) {
+    const struct {
+        const char* damage;
+        std::function<void(const fs::path&)> make;
+    } damages[] = {
+        {"not a database", [](const fs::path& db) {
+             safety::writeBytes(db, std::string(3 * 4096, '\x7F'));
+         }},
+        {"truncated to half", [](const fs::path& db) {
+             fs::resize_file(db, fs::file_size(db) / 2);
+         }},
+        // Every card still reads; only a look at every page finds it.
+        {"a free page overwritten", [](const fs::path& db) { testsupport::damageFreePages(db); }},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.damage);
+        fs::remove_all(copias);
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::remove(database.string() + suffix);
+        }
+        data::createDatabase(folder.DataFolder());
+        StoreManyCards(400);
+        Backups backups(database);
+        const BackupFile chosen = backups.Take(kMorning);
+        StoreCards({401});
+        d.make(database);
+        ASSERT_TRUE(data::foundDamaged(database));
+        const std::string damaged = safety::bytesOf(database);
 
-    const fs::path previous = backups.Restore(chosen.path, kMorning + 1min);
+        const fs::path previous = backups.Restore(chosen.path, kMorning + 1min);
 
-    EXPECT_EQ(previous, copias / "dalvek-2026-12-22_08-31-15-danificado.db");
-    EXPECT_TRUE(safety::bytesOf(previous) == garbage) << "the damaged bytes were not kept";
-    EXPECT_EQ(cardsIn(database), (std::vector<std::int64_t>{6}));
-    EXPECT_EQ(backups.List(), (std::vector<BackupFile>{chosen}));
+        EXPECT_EQ(previous, copias / "dalvek-2026-12-22_08-31-15-danificado.db");
+        EXPECT_TRUE(safety::bytesOf(previous) == damaged) << "the damaged bytes were not kept";
+        EXPECT_EQ(cardsIn(database).size(), 400u);
+        EXPECT_EQ(data::quickCheck(database), std::nullopt);
+        EXPECT_FALSE(data::foundDamaged(database));
+        EXPECT_EQ(RawDatabase(database).Text("PRAGMA journal_mode"), "wal");
+        EXPECT_EQ(backups.List(), (std::vector<BackupFile>{chosen}));
+    }
 }
 
 TEST_F(BackupsTest, ARestoreKilledHalfwayLeavesTheDatabaseAsItWas) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,41 @@ TEST_F(RestoreTool, RestoresABackupByItsNameAfterSavingTheTablesAsTheyAre) {
     EXPECT_EQ(RawDatabase(folder.DatabaseFile()).Ints("SELECT CONTROLE FROM FICHA"),
               (std::vector<std::int64_t>{1}));
     EXPECT_TRUE(RawDatabase(saved).Ints("SELECT CONTROLE FROM FICHA").empty());
+}
+
+// The case the start-up's box sends the operator here: the database cut short (a disk that
+// filled, a copy broken off). Its bytes are kept aside, out of the list, and the copy comes back.
+TEST_F(RestoreTool, RestoresOverADamagedDatabaseKeepingItAsideOutOfTheList) {
+    RawDatabase(folder.DatabaseFile()).InsertCards(400);
+    const data::BackupFile good = backups.Take(local_days{2026y / December / 22} + 8h);
+    fs::resize_file(folder.DatabaseFile(), fs::file_size(folder.DatabaseFile()) / 2);
+    std::string damaged;
+    {
+        std::ifstream in(folder.DatabaseFile(), std::ios::binary);
+        damaged.assign(std::istreambuf_iterator<char>(in), {});
+    }
+
+    const ToolRun run = runTool({dados, good.path.filename().string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(copias)) {
+        if (e.path().filename().string().ends_with("-danificado.db")) {
+            aside.push_back(e.path());
+        }
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(run.out, "O banco de dados danificado foi guardado como estava em " +
+                           aside[0].string() +
+                           ", que não aparece na lista de cópias.\nO banco de dados " +
+                           folder.DatabaseFile().string() + " voltou a ser a cópia " +
+                           good.path.string() + ".\n");
+    std::ifstream in(aside[0], std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == damaged);
+    RawDatabase restored(folder.DatabaseFile());
+    EXPECT_EQ(restored.Text("PRAGMA quick_check"), "ok");
+    EXPECT_EQ(restored.Ints("SELECT CONTROLE FROM FICHA").size(), 400u);
+    // The list, and so the newest copy the start-up recommends, is as it was.
+    EXPECT_EQ(backups.List(), (std::vector<data::BackupFile>{good}));
 }
 
 TEST_F(RestoreTool, RefusesWhatIsNoBackupAndSaysHowToUseIt) {
