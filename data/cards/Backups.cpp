@@ -374,13 +374,16 @@ fs::path Backups::CopyDamaged(local_seconds now) const {
     const fs::path folder = Folder();
     const fs::path wal = database_.string() + "-wal";
     const bool withWal = fs::exists(fs::symlink_status(wal));
-    Temporary main(folder / "dalvek-copia");
-    Temporary log(folder / "dalvek-copia");
     const auto fail = [&] {
         return EngineError("Não foi possível copiar o banco de dados " + database_.string() +
                                " para " + folder.string() + ": " + std::strerror(errno),
                            0, EngineError::Cause::Worded);
     };
+    if (!makeFolderLike(folder, database_.parent_path())) {
+        throw fail();
+    }
+    Temporary main(folder / "dalvek-copia");
+    Temporary log(folder / "dalvek-copia");
     if (!main.Made() || !log.Made() || !copyBytes(database_, main.Fd()) ||
         ::fsync(main.Fd()) != 0 ||
         (withWal && (!copyBytes(wal, log.Fd()) || ::fsync(log.Fd()) != 0))) {

@@ -359,29 +359,39 @@ TEST_F(BackupsTest, RestoreOverADamagedDatabaseKeepsItsBytesAsDamagedAndBringsTh
         {"a free page overwritten", [](const fs::path& db) { testsupport::damageFreePages(db); }},
     };
     for (const auto& d : damages) {
-        SCOPED_TRACE(d.damage);
-        fs::remove_all(copias);
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            fs::remove(database.string() + suffix);
+        // A backup of the folder, or one brought from elsewhere into a folder without any.
+        for (const bool fromElsewhere : {false, true}) {
+            SCOPED_TRACE(std::string(d.damage) + (fromElsewhere ? ", from elsewhere" : ""));
+            fs::remove_all(copias);
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                fs::remove(database.string() + suffix);
+            }
+            data::createDatabase(folder.DataFolder());
+            StoreManyCards(400);
+            Backups backups(database);
+            BackupFile chosen = backups.Take(kMorning);
+            if (fromElsewhere) {
+                const fs::path brought = folder.Root() / "pendrive.db";
+                fs::rename(chosen.path, brought);
+                fs::remove_all(copias);
+                chosen.path = brought;
+            }
+            StoreCards({401});
+            d.make(database);
+            ASSERT_TRUE(data::foundDamaged(database));
+            const std::string damaged = safety::bytesOf(database);
+
+            const fs::path previous = backups.Restore(chosen.path, kMorning + 1min);
+
+            EXPECT_EQ(previous, copias / "dalvek-2026-12-22_08-31-15-danificado.db");
+            EXPECT_TRUE(safety::bytesOf(previous) == damaged) << "the damaged bytes were not kept";
+            EXPECT_EQ(cardsIn(database).size(), 400u);
+            EXPECT_EQ(data::quickCheck(database), std::nullopt);
+            EXPECT_FALSE(data::foundDamaged(database));
+            EXPECT_EQ(RawDatabase(database).Text("PRAGMA journal_mode"), "wal");
+            EXPECT_EQ(backups.List(), fromElsewhere ? std::vector<BackupFile>{}
+                                                    : std::vector<BackupFile>{chosen});
         }
-        data::createDatabase(folder.DataFolder());
-        StoreManyCards(400);
-        Backups backups(database);
-        const BackupFile chosen = backups.Take(kMorning);
-        StoreCards({401});
-        d.make(database);
-        ASSERT_TRUE(data::foundDamaged(database));
-        const std::string damaged = safety::bytesOf(database);
-
-        const fs::path previous = backups.Restore(chosen.path, kMorning + 1min);
-
-        EXPECT_EQ(previous, copias / "dalvek-2026-12-22_08-31-15-danificado.db");
-        EXPECT_TRUE(safety::bytesOf(previous) == damaged) << "the damaged bytes were not kept";
-        EXPECT_EQ(cardsIn(database).size(), 400u);
-        EXPECT_EQ(data::quickCheck(database), std::nullopt);
-        EXPECT_FALSE(data::foundDamaged(database));
-        EXPECT_EQ(RawDatabase(database).Text("PRAGMA journal_mode"), "wal");
-        EXPECT_EQ(backups.List(), (std::vector<BackupFile>{chosen}));
     }
 }
 
