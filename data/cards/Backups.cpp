@@ -114,8 +114,9 @@ bool copyBytes(const fs::path& from, int to) {
     return ok;
 }
 
-// The folder, made when missing with the mode of `like` (its permission bits and setgid), so
-// that whoever may write in the data folder may also write in it, whatever their umask.
+// The folder, made when missing with the mode of `like` (its permission bits and setgid), and
+// its group when `like` is group-writable, so that whoever may write in the data folder may
+// also write in it, whatever their umask.
 bool makeFolderLike(const fs::path& folder, const fs::path& like) {
     struct stat model {};
     if (::stat(like.c_str(), &model) != 0) {
@@ -124,7 +125,30 @@ bool makeFolderLike(const fs::path& folder, const fs::path& like) {
     if (::mkdir(folder.c_str(), 0700) != 0) {
         return errno == EEXIST;
     }
+    struct stat made {};
+    if ((model.st_mode & S_IWGRP) != 0 && ::stat(folder.c_str(), &made) == 0 &&
+        made.st_gid != model.st_gid &&
+        ::chown(folder.c_str(), static_cast<uid_t>(-1), model.st_gid) != 0) {
+        // Not a member of the data folder's group: the folder keeps this user's group.
+    }
     return ::chmod(folder.c_str(), model.st_mode & 07777) == 0;
+}
+
+// Gives a file made for the data folder `dataFolder` the permission bits `mode`. In a folder
+// that a group shares (group-writable, as the package makes it) the file is also the group's,
+// to read and write, with the folder's group, whatever the umask of whoever made it: the other
+// members must be able to open it. Returns false, with errno set, when the mode cannot be set.
+bool shareLikeTheFolder(int fd, const fs::path& dataFolder, mode_t mode) {
+    struct stat folder {};
+    if (::stat(dataFolder.c_str(), &folder) == 0 && (folder.st_mode & S_IWGRP) != 0) {
+        struct stat file {};
+        if (::fstat(fd, &file) == 0 && file.st_gid != folder.st_gid &&
+            ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0) {
+            // Not a member of the folder's group: the file keeps this user's group.
+        }
+        mode |= S_IRGRP | S_IWGRP;
+    }
+    return ::fchmod(fd, mode) == 0;
 }
 
 // Pages copied per step of the backup: large, as nothing else waits for this connection, and
@@ -340,7 +364,8 @@ BackupFile Backups::TakeKeeping(local_seconds now, const fs::path& spare,
     }
     // The database's permissions only once the copy is written: those of a read-only database
     // would have kept it from being written at all.
-    if (!markRollbackJournal(temp.Fd()) || ::fchmod(temp.Fd(), db.st_mode & 0666) != 0 ||
+    if (!markRollbackJournal(temp.Fd()) ||
+        !shareLikeTheFolder(temp.Fd(), database_.parent_path(), db.st_mode & 0666) ||
         ::fsync(temp.Fd()) != 0) {
         throw fail(std::strerror(errno));
     }
@@ -379,14 +404,19 @@ fs::path Backups::CopyDamaged(local_seconds now) const {
                                " para " + folder.string() + ": " + std::strerror(errno),
                            0, EngineError::Cause::Worded);
     };
-    if (!makeFolderLike(folder, database_.parent_path())) {
+    // The copies get the database's permission bits, as a backup does.
+    struct stat db {};
+    if (::stat(database_.c_str(), &db) != 0 || !makeFolderLike(folder, database_.parent_path())) {
         throw fail();
     }
+    const fs::path dataFolder = database_.parent_path();
+    const mode_t mode = db.st_mode & 0666;
     Temporary main(folder / "dalvek-copia");
     Temporary log(folder / "dalvek-copia");
     if (!main.Made() || !log.Made() || !copyBytes(database_, main.Fd()) ||
-        ::fsync(main.Fd()) != 0 ||
-        (withWal && (!copyBytes(wal, log.Fd()) || ::fsync(log.Fd()) != 0))) {
+        !shareLikeTheFolder(main.Fd(), dataFolder, mode) || ::fsync(main.Fd()) != 0 ||
+        (withWal && (!copyBytes(wal, log.Fd()) || !shareLikeTheFolder(log.Fd(), dataFolder, mode) ||
+                     ::fsync(log.Fd()) != 0))) {
         throw fail();
     }
     int sequence = 1;
@@ -417,10 +447,10 @@ void Backups::CreateFrom(Connection& source, bool replacing) const {
         }
     }
     Temporary temp(database_);
-    // The mode a newly created file would have.
+    // The mode a newly created file would have (and the group's, in a folder a group shares).
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    if (!temp.Made() || ::fchmod(temp.Fd(), 0666 & ~mask) != 0) {
+    if (!temp.Made() || !shareLikeTheFolder(temp.Fd(), database_.parent_path(), 0666 & ~mask)) {
         throw fail(std::strerror(errno));
     }
     try {

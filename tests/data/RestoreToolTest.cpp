@@ -1,16 +1,20 @@
 // dalvek-restaurar-copia, run as the operator runs it: the list of backups, a restore by name
 // or by path, and a refusal that changes nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "data/cards/Backups.h"
+#include "tests/data/OrdinaryUser.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -26,8 +30,10 @@ struct ToolRun {
     std::string err;
 };
 
-// The tool with these arguments, no shell between, in the C locale.
-ToolRun runTool(const std::vector<std::string>& arguments) {
+// The tool with these arguments, no shell between, in the C locale; `inChild` runs in its
+// process first (to become another user, say).
+ToolRun runTool(const std::vector<std::string>& arguments,
+                const std::function<void()>& inChild = {}) {
     int out[2];
     int err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) {
@@ -43,6 +49,9 @@ ToolRun runTool(const std::vector<std::string>& arguments) {
         }
         argv.push_back(nullptr);
         ::setenv("LC_ALL", "C", 1);
+        if (inChild) {
+            inChild();
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -135,6 +144,79 @@ TEST_F(RestoreTool, RestoresOverADamagedDatabaseKeepingItAsideOutOfTheList) {
     EXPECT_EQ(restored.Ints("SELECT CONTROLE FROM FICHA").size(), 400u);
     // The list, and so the newest copy the start-up recommends, is as it was.
     EXPECT_EQ(backups.List(), (std::vector<data::BackupFile>{good}));
+}
+
+// The data folder of an office whose users share the cards through a group (group-writable,
+// setgid or not), and a restore over a missing or damaged database by a member whose umask
+// keeps everything to herself: every file the tool makes there is the group's, so that the next
+// member still opens the cards.
+TEST(RestoreToolInASharedFolder, EveryFileItMakesIsTheGroupsWhateverTheUmask) {
+    if (!ordinaryuser::testRunsAsRoot()) {
+        GTEST_SKIP() << "two members of a group need root";
+    }
+    constexpr gid_t kOffice = 64990;
+    const ordinaryuser::Member maria{64991, 64991, kOffice};
+    const ordinaryuser::Member joao{64992, 64992, kOffice};
+    const struct {
+        const char* state;
+        std::function<void(const fs::path&)> make;
+    } states[] = {
+        {"missing", [](const fs::path& db) { fs::remove(db); }},
+        {"not a database",
+         [](const fs::path& db) { std::ofstream(db, std::ios::trunc) << std::string(8192, 'x'); }},
+        {"truncated to half",
+         [](const fs::path& db) { fs::resize_file(db, fs::file_size(db) / 2); }},
+    };
+    for (const mode_t folderMode : {02775, 0775}) {
+        for (const auto& s : states) {
+            SCOPED_TRACE(std::string(s.state) + (folderMode & S_ISGID ? ", setgid" : ""));
+            testsupport::TempDataFolder folder;
+            const fs::path dados = folder.DataFolder();
+            const fs::path db = folder.DatabaseFile();
+            ASSERT_EQ(::chmod(folder.Root().c_str(), 0755), 0);
+            ASSERT_EQ(::chown(dados.c_str(), 0, kOffice), 0);
+            ASSERT_EQ(::chmod(dados.c_str(), folderMode), 0);
+            ASSERT_EQ(::chown(db.c_str(), 0, kOffice), 0);
+            ASSERT_EQ(::chmod(db.c_str(), 0664), 0);
+            RawDatabase(db).InsertCards(400);
+            const data::BackupFile good =
+                data::Backups(db).Take(local_days{2026y / December / 22} + 8h);
+            s.make(db);
+
+            const ToolRun run = runTool({dados.string(), good.path.filename().string()}, [&] {
+                if (!ordinaryuser::become(maria)) {
+                    ::_exit(126);
+                }
+                ::umask(077);
+            });
+            ASSERT_EQ(run.status, 0) << run.err;
+
+            std::vector<fs::path> made;
+            for (const auto& e : fs::recursive_directory_iterator(dados)) {
+                struct stat st {};
+                ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
+                if (st.st_uid == maria.uid) {
+                    made.push_back(e.path());
+                    EXPECT_EQ(st.st_gid, kOffice) << e.path();
+                    EXPECT_EQ(st.st_mode & 0060, 0060u) << e.path();
+                }
+            }
+            EXPECT_NE(std::find(made.begin(), made.end(), db), made.end());
+            // The next member opens the cards, stores one, and reads what was kept aside.
+            ordinaryuser::runAs(joao, [&] {
+                try {
+                    RawDatabase cards(db);
+                    EXPECT_EQ(cards.Ints("SELECT CONTROLE FROM FICHA").size(), 400u);
+                    cards.InsertCard(401, "Depois da restauração");
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                }
+                for (const fs::path& file : made) {
+                    EXPECT_TRUE(std::ifstream(file).is_open()) << file;
+                }
+            });
+        }
+    }
 }
 
 TEST_F(RestoreTool, RefusesWhatIsNoBackupAndSaysHowToUseIt) {
