@@ -374,16 +374,22 @@ BackupFile Backups::TakeKeeping(local_seconds now, const fs::path& spare,
     if (!name || !syncFolder(folder)) {
         throw fail(std::strerror(errno));
     }
-    Rotate(spare);
+    Rotate(now, *name, spare);
     return BackupFile{*name, now, sequence};
 }
 
-void Backups::Rotate(const fs::path& spare) const {
+void Backups::Rotate(local_seconds now, const fs::path& taken, const fs::path& spare) const {
+    // Newest first, but those named after `now`, taken while the clock was ahead, count as the
+    // oldest: their names and file times come from that wrong clock, and as the newest they
+    // would push out every backup taken since, this one first.
+    std::vector<BackupFile> backups = List();
+    std::stable_partition(backups.begin(), backups.end(),
+                          [&](const BackupFile& b) { return b.taken <= now; });
     std::error_code ec;
-    int kept = 0;
+    int kept = 1;  // the one just taken, never removed
     bool removed = false;
-    for (const BackupFile& b : List()) {
-        if (!spare.empty() && fs::equivalent(b.path, spare, ec)) {
+    for (const BackupFile& b : backups) {
+        if (b.path == taken || (!spare.empty() && fs::equivalent(b.path, spare, ec))) {
             continue;
         }
         if (++kept > keep_) {

@@ -65,7 +65,8 @@ class Backups {
     // Takes a consistent copy of the tables (SQLite's backup API, page by page in large steps,
     // all from one read of the database), made whole and durable under a temporary name and
     // then given its own name, with the database's permissions; then removes the oldest backups
-    // beyond the newest `keep`. The folder, when missing, is made with the data folder's mode,
+    // beyond the newest `keep`, never the one just taken, and counting those named after `now`
+    // (taken while the clock was ahead) as the oldest. The folder, when missing, is made with the data folder's mode,
     // so that in a shared data folder every user who may write there may also rotate the
     // backups another one took. In a data folder a group shares (group-writable), every file
     // made here or by Restore is also the group's, to read and write, with the folder's group,
@@ -91,7 +92,8 @@ class Backups {
     BackupFile TakeKeeping(std::chrono::local_seconds now, const std::filesystem::path& spare,
                            const TakeControl& control);
     std::filesystem::path CopyDamaged(std::chrono::local_seconds now) const;
-    void Rotate(const std::filesystem::path& spare) const;
+    void Rotate(std::chrono::local_seconds now, const std::filesystem::path& taken,
+                const std::filesystem::path& spare) const;
     void CreateFrom(Connection& source, bool replacing) const;
 
     std::filesystem::path database_;

@@ -195,6 +195,55 @@ TEST_F(BackupsTest, KeepsTheNewestAndNothingElseOfTheFolderIsTouched) {
                                         "dalvek-2026-12-26_08-30-15.db", "dalvek-antiga.db"}));
 }
 
+// The clock was once years ahead, and the folder holds the backups named after it. A new
+// backup is never the one removed, and those named after the new one's time, whose file times
+// come from the same wrong clock, count as the oldest.
+TEST_F(BackupsTest, BackupsNamedInTheFutureCountAsTheOldestAndTheNewOneStays) {
+    const local_seconds ahead = local_days{2031y / December / 1} + 8h;
+    const struct {
+        int keep;
+        int past;    // backups taken on the days before, at the right time
+        int future;  // and named on the days from `ahead` on
+        std::vector<std::string> left;
+    } cases[] = {
+        {30, 0, 30, {}},
+        {3, 2, 3, {"dalvek-2026-12-20_08-30-15.db", "dalvek-2026-12-21_08-30-15.db"}},
+        {1, 0, 2, {}},
+        {4, 1, 5, {"dalvek-2026-12-21_08-30-15.db", "dalvek-2031-12-05_08-00-00.db",
+                   "dalvek-2031-12-04_08-00-00.db"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("keep " + std::to_string(c.keep));
+        fs::remove_all(copias);
+        Backups backups(database, c.keep);
+        const fs::path model = backups.Take(kMorning - days{c.past + 1}).path;
+        for (int d = 1; d <= c.past; ++d) {
+            fs::copy_file(model, copias / data::backupFileName(kMorning - days{d}));
+        }
+        for (int d = 0; d < c.future; ++d) {
+            fs::copy_file(model, copias / data::backupFileName(ahead + days{d}));
+        }
+        fs::remove(model);
+
+        const BackupFile taken = backups.Take(kMorning);
+
+        std::vector<std::string> left{taken.path.filename().string()};
+        if (c.keep == 30) {  // 29 of the 30 named in the future, the earliest of them gone
+            for (int d = 29; d >= 1; --d) {
+                left.push_back(data::backupFileName(ahead + days{d}));
+            }
+        }
+        left.insert(left.end(), c.left.rbegin(), c.left.rend());
+        std::vector<std::string> listed;
+        for (const BackupFile& b : backups.List()) {
+            listed.push_back(b.path.filename().string());
+        }
+        std::sort(left.begin(), left.end(), std::greater<>());
+        EXPECT_EQ(listed, left);
+        EXPECT_EQ(cardsIn(taken.path), cardsIn(database));
+    }
+}
+
 TEST_F(BackupsTest, AFailureIsReportedInPortugueseAndLeavesNoBackup) {
     safety::writeBytes(copias, "um arquivo no lugar da pasta");
     const std::string text = errorOf([&] { Backups(database).Take(kMorning); });

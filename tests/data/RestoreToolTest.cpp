@@ -111,6 +111,29 @@ TEST_F(RestoreTool, RestoresABackupByItsNameAfterSavingTheTablesAsTheyAre) {
     EXPECT_TRUE(RawDatabase(saved).Ints("SELECT CONTROLE FROM FICHA").empty());
 }
 
+// The clock was once years ahead, and the rotation is full of copies named after it: the copy
+// of the tables as they are, taken first, stays all the same, so the restore can be undone.
+TEST_F(RestoreTool, TheCopyTakenFirstStaysAmongCopiesNamedInTheFuture) {
+    RawDatabase(folder.DatabaseFile()).InsertCard(1, "Primeiro");
+    const data::BackupFile good = backups.Take(local_days{2026y / December / 22} + 8h);
+    RawDatabase(folder.DatabaseFile()).Exec("DELETE FROM FICHA");
+    const local_days ahead = floor<days>(data::localNow()) + days{5 * 365};
+    for (int d = 0; d < data::Backups::kKeptByDefault; ++d) {
+        fs::copy_file(good.path, copias + "/" + data::backupFileName(ahead + days{d}));
+    }
+
+    const ToolRun run = runTool({dados, good.path.filename().string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string told = "As tabelas como estavam foram guardadas em ";
+    ASSERT_TRUE(run.out.starts_with(told)) << run.out;
+    const fs::path saved = run.out.substr(told.size(), run.out.find(".\n") - told.size());
+    ASSERT_TRUE(fs::exists(saved)) << saved;
+    EXPECT_TRUE(RawDatabase(saved).Ints("SELECT CONTROLE FROM FICHA").empty());
+    EXPECT_EQ(RawDatabase(folder.DatabaseFile()).Ints("SELECT CONTROLE FROM FICHA"),
+              (std::vector<std::int64_t>{1}));
+    EXPECT_TRUE(fs::exists(good.path));
+}
+
 // The case the start-up's box sends the operator here: the database cut short (a disk that
 // filled, a copy broken off). Its bytes are kept aside, out of the list, and the copy comes back.
 TEST_F(RestoreTool, RestoresOverADamagedDatabaseKeepingItAsideOutOfTheList) {
