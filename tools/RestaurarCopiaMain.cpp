@@ -47,9 +47,10 @@ int restore(data::Backups& backups, const fs::path& chosen) {
         std::printf("As tabelas como estavam foram guardadas em %s.\n", previous.c_str());
     } else {
         // Its bytes as they were, under a name no backup has.
-        std::printf("O banco de dados danificado foi guardado como estava em %s, que não aparece "
-                    "na lista de cópias.\n",
-                    previous.c_str());
+        std::printf(
+            "O banco de dados danificado foi guardado como estava em %s, que não aparece "
+            "na lista de cópias.\n",
+            previous.c_str());
     }
     std::printf("O banco de dados %s voltou a ser a cópia %s.\n", backups.Database().c_str(),
                 file.c_str());

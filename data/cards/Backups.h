@@ -66,13 +66,13 @@ class Backups {
     // all from one read of the database), made whole and durable under a temporary name and
     // then given its own name, with the database's permissions; then removes the oldest backups
     // beyond the newest `keep`, never the one just taken, and counting those named after `now`
-    // (taken while the clock was ahead) as the oldest. The folder, when missing, is made with the data folder's mode,
-    // so that in a shared data folder every user who may write there may also rotate the
-    // backups another one took. In a data folder a group shares (group-writable), every file
-    // made here or by Restore is also the group's, to read and write, with the folder's group,
-    // whatever the umask of whoever made it. Throws EngineError beginning "Não foi possível fazer a cópia de
-    // segurança" when it cannot, or is stopped; no half-written backup is ever left under a
-    // backup's name.
+    // (taken while the clock was ahead) as the oldest. The folder, when missing, is made with the
+    // data folder's mode, so that in a shared data folder every user who may write there may also
+    // rotate the backups another one took. In a data folder a group shares (group-writable), every
+    // file made here or by Restore is also the group's, to read and write, with the folder's group,
+    // whatever the umask of whoever made it. Throws EngineError beginning "Não foi possível fazer a
+    // cópia de segurança" when it cannot, or is stopped; no half-written backup is ever left under
+    // a backup's name.
     BackupFile Take(std::chrono::local_seconds now = localNow(), const TakeControl& control = {});
 
     // Brings a backup back into the database. The file is first checked: it must be a sound

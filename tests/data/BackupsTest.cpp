@@ -209,8 +209,11 @@ TEST_F(BackupsTest, BackupsNamedInTheFutureCountAsTheOldestAndTheNewOneStays) {
         {30, 0, 30, {}},
         {3, 2, 3, {"dalvek-2026-12-20_08-30-15.db", "dalvek-2026-12-21_08-30-15.db"}},
         {1, 0, 2, {}},
-        {4, 1, 5, {"dalvek-2026-12-21_08-30-15.db", "dalvek-2031-12-05_08-00-00.db",
-                   "dalvek-2031-12-04_08-00-00.db"}},
+        {4,
+         1,
+         5,
+         {"dalvek-2026-12-21_08-30-15.db", "dalvek-2031-12-05_08-00-00.db",
+          "dalvek-2031-12-04_08-00-00.db"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("keep " + std::to_string(c.keep));
@@ -398,12 +401,10 @@ TEST_F(BackupsTest, RestoreOverADamagedDatabaseKeepsItsBytesAsDamagedAndBringsTh
         const char* damage;
         std::function<void(const fs::path&)> make;
     } damages[] = {
-        {"not a database", [](const fs::path& db) {
-             safety::writeBytes(db, std::string(3 * 4096, '\x7F'));
-         }},
-        {"truncated to half", [](const fs::path& db) {
-             fs::resize_file(db, fs::file_size(db) / 2);
-         }},
+        {"not a database",
+         [](const fs::path& db) { safety::writeBytes(db, std::string(3 * 4096, '\x7F')); }},
+        {"truncated to half",
+         [](const fs::path& db) { fs::resize_file(db, fs::file_size(db) / 2); }},
         // Every card still reads; only a look at every page finds it.
         {"a free page overwritten", [](const fs::path& db) { testsupport::damageFreePages(db); }},
     };
@@ -438,8 +439,8 @@ TEST_F(BackupsTest, RestoreOverADamagedDatabaseKeepsItsBytesAsDamagedAndBringsTh
             EXPECT_EQ(data::quickCheck(database), std::nullopt);
             EXPECT_FALSE(data::foundDamaged(database));
             EXPECT_EQ(RawDatabase(database).Text("PRAGMA journal_mode"), "wal");
-            EXPECT_EQ(backups.List(), fromElsewhere ? std::vector<BackupFile>{}
-                                                    : std::vector<BackupFile>{chosen});
+            EXPECT_EQ(backups.List(),
+                      fromElsewhere ? std::vector<BackupFile>{} : std::vector<BackupFile>{chosen});
         }
     }
 }

@@ -146,14 +146,13 @@ TEST_F(CardRemoval, TheBackupTakenFirstBringsBackTheDeletedAndTheClearedCards) {
 TEST_F(CardRemoval, TheBackupTakenFirstStaysAmongBackupsNamedInTheFuture) {
     const fs::path copias = Backups().Folder();
     fs::create_directories(copias);
-    const fs::path model = Backups().Take(std::chrono::local_days{std::chrono::year{2026} /
-                                                                  std::chrono::December / 1})
-                               .path;
+    const fs::path model =
+        Backups()
+            .Take(std::chrono::local_days{std::chrono::year{2026} / std::chrono::December / 1})
+            .path;
     for (int d = 1; d <= settings::CopiasMantidas; ++d) {
-        fs::copy_file(model,
-                      copias / data::backupFileName(
-                                   std::chrono::local_days{std::chrono::year{2031} /
-                                                           std::chrono::December / d}));
+        fs::copy_file(model, copias / data::backupFileName(std::chrono::local_days{
+                                          std::chrono::year{2031} / std::chrono::December / d}));
     }
     fs::remove(model);
 
