@@ -43,7 +43,15 @@ int restore(data::Backups& backups, const fs::path& chosen) {
         std::printf("O banco de dados %s foi criado a partir da cópia %s.\n",
                     backups.Database().c_str(), file.c_str());
     } else {
-        std::printf("As tabelas como estavam foram guardadas em %s.\n", previous.c_str());
+        if (data::parseBackupFileName(previous)) {
+            std::printf("As tabelas como estavam foram guardadas em %s.\n", previous.c_str());
+        } else {
+            // Its bytes as they were, under a name no backup has.
+            std::printf(
+                "O banco de dados danificado foi guardado como estava em %s, que não aparece "
+                "na lista de cópias.\n",
+                previous.c_str());
+        }
         std::printf("O banco de dados %s voltou a ser a cópia %s.\n", backups.Database().c_str(),
                     file.c_str());
     }

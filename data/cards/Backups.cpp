@@ -114,8 +114,9 @@ bool copyBytes(const fs::path& from, int to) {
     return ok;
 }
 
-// The folder, made when missing with the mode of `like` (its permission bits and setgid), so
-// that whoever may write in the data folder may also write in it, whatever their umask.
+// The folder, made when missing with the mode of `like` (its permission bits and setgid), and
+// its group when `like` is group-writable, so that whoever may write in the data folder may
+// also write in it, whatever their umask.
 bool makeFolderLike(const fs::path& folder, const fs::path& like) {
     struct stat model {};
     if (::stat(like.c_str(), &model) != 0) {
@@ -124,7 +125,30 @@ bool makeFolderLike(const fs::path& folder, const fs::path& like) {
     if (::mkdir(folder.c_str(), 0700) != 0) {
         return errno == EEXIST;
     }
+    struct stat made {};
+    if ((model.st_mode & S_IWGRP) != 0 && ::stat(folder.c_str(), &made) == 0 &&
+        made.st_gid != model.st_gid &&
+        ::chown(folder.c_str(), static_cast<uid_t>(-1), model.st_gid) != 0) {
+        // Not a member of the data folder's group: the folder keeps this user's group.
+    }
     return ::chmod(folder.c_str(), model.st_mode & 07777) == 0;
+}
+
+// Gives a file made for the data folder `dataFolder` the permission bits `mode`. In a folder
+// that a group shares (group-writable, as the package makes it) the file is also the group's,
+// to read and write, with the folder's group, whatever the umask of whoever made it: the other
+// members must be able to open it. Returns false, with errno set, when the mode cannot be set.
+bool shareLikeTheFolder(int fd, const fs::path& dataFolder, mode_t mode) {
+    struct stat folder {};
+    if (::stat(dataFolder.c_str(), &folder) == 0 && (folder.st_mode & S_IWGRP) != 0) {
+        struct stat file {};
+        if (::fstat(fd, &file) == 0 && file.st_gid != folder.st_gid &&
+            ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0) {
+            // Not a member of the folder's group: the file keeps this user's group.
+        }
+        mode |= S_IRGRP | S_IWGRP;
+    }
+    return ::fchmod(fd, mode) == 0;
 }
 
 // Pages copied per step of the backup: large, as nothing else waits for this connection, and
@@ -183,6 +207,11 @@ bool markRollbackJournal(int fd) {
     }
     const unsigned char rollback[2] = {1, 1};
     return ::pwrite(fd, rollback, 2, 18) == 2;
+}
+
+// Whether a result of SQLite says the database file is damaged, as isDamage does of a failure.
+bool isDamageCode(int rc) {
+    return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB;
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -335,7 +364,8 @@ BackupFile Backups::TakeKeeping(local_seconds now, const fs::path& spare,
     }
     // The database's permissions only once the copy is written: those of a read-only database
     // would have kept it from being written at all.
-    if (!markRollbackJournal(temp.Fd()) || ::fchmod(temp.Fd(), db.st_mode & 0666) != 0 ||
+    if (!markRollbackJournal(temp.Fd()) ||
+        !shareLikeTheFolder(temp.Fd(), database_.parent_path(), db.st_mode & 0666) ||
         ::fsync(temp.Fd()) != 0) {
         throw fail(std::strerror(errno));
     }
@@ -344,16 +374,22 @@ BackupFile Backups::TakeKeeping(local_seconds now, const fs::path& spare,
     if (!name || !syncFolder(folder)) {
         throw fail(std::strerror(errno));
     }
-    Rotate(spare);
+    Rotate(now, *name, spare);
     return BackupFile{*name, now, sequence};
 }
 
-void Backups::Rotate(const fs::path& spare) const {
+void Backups::Rotate(local_seconds now, const fs::path& taken, const fs::path& spare) const {
+    // Newest first, but those named after `now`, taken while the clock was ahead, count as the
+    // oldest: their names and file times come from that wrong clock, and as the newest they
+    // would push out every backup taken since, this one first.
+    std::vector<BackupFile> backups = List();
+    std::stable_partition(backups.begin(), backups.end(),
+                          [&](const BackupFile& b) { return b.taken <= now; });
     std::error_code ec;
-    int kept = 0;
+    int kept = 1;  // the one just taken, never removed
     bool removed = false;
-    for (const BackupFile& b : List()) {
-        if (!spare.empty() && fs::equivalent(b.path, spare, ec)) {
+    for (const BackupFile& b : backups) {
+        if (b.path == taken || (!spare.empty() && fs::equivalent(b.path, spare, ec))) {
             continue;
         }
         if (++kept > keep_) {
@@ -369,16 +405,24 @@ fs::path Backups::CopyDamaged(local_seconds now) const {
     const fs::path folder = Folder();
     const fs::path wal = database_.string() + "-wal";
     const bool withWal = fs::exists(fs::symlink_status(wal));
-    Temporary main(folder / "dalvek-copia");
-    Temporary log(folder / "dalvek-copia");
     const auto fail = [&] {
         return EngineError("Não foi possível copiar o banco de dados " + database_.string() +
                                " para " + folder.string() + ": " + std::strerror(errno),
                            0, EngineError::Cause::Worded);
     };
+    // The copies get the database's permission bits, as a backup does.
+    struct stat db {};
+    if (::stat(database_.c_str(), &db) != 0 || !makeFolderLike(folder, database_.parent_path())) {
+        throw fail();
+    }
+    const fs::path dataFolder = database_.parent_path();
+    const mode_t mode = db.st_mode & 0666;
+    Temporary main(folder / "dalvek-copia");
+    Temporary log(folder / "dalvek-copia");
     if (!main.Made() || !log.Made() || !copyBytes(database_, main.Fd()) ||
-        ::fsync(main.Fd()) != 0 ||
-        (withWal && (!copyBytes(wal, log.Fd()) || ::fsync(log.Fd()) != 0))) {
+        !shareLikeTheFolder(main.Fd(), dataFolder, mode) || ::fsync(main.Fd()) != 0 ||
+        (withWal && (!copyBytes(wal, log.Fd()) || !shareLikeTheFolder(log.Fd(), dataFolder, mode) ||
+                     ::fsync(log.Fd()) != 0))) {
         throw fail();
     }
     int sequence = 1;
@@ -409,10 +453,10 @@ void Backups::CreateFrom(Connection& source, bool replacing) const {
         }
     }
     Temporary temp(database_);
-    // The mode a newly created file would have.
+    // The mode a newly created file would have (and the group's, in a folder a group shares).
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    if (!temp.Made() || ::fchmod(temp.Fd(), 0666 & ~mask) != 0) {
+    if (!temp.Made() || !shareLikeTheFolder(temp.Fd(), database_.parent_path(), 0666 & ~mask)) {
         throw fail(std::strerror(errno));
     }
     try {
@@ -490,16 +534,29 @@ fs::path Backups::Restore(const fs::path& backup, local_seconds now) {
         CreateFrom(*source, false);
         return {};
     }
-    // The tables as they are go to a backup of their own first.
+    // The tables as they are go to a backup of their own first. Damaged ones are kept byte for
+    // byte under a damaged copy's name instead: the backup API would copy their pages as they
+    // are, and an ordinary name would make them the newest backup, offered first and kept in
+    // the place of a sound one.
     fs::path previous;
-    try {
-        previous = TakeKeeping(now, chosen, {}).path;
-    } catch (const EngineError& unreadable) {
+    if (foundDamaged(database_)) {
         try {
             previous = CopyDamaged(now);
         } catch (const EngineError& e) {
-            throw refuse(std::string("as tabelas atuais não puderam ser guardadas antes (") +
-                         unreadable.what() + "; " + e.what() + ")");
+            throw refuse(std::string("o banco de dados atual, danificado, não pôde ser guardado "
+                                     "antes (") +
+                         e.what() + ")");
+        }
+    } else {
+        try {
+            previous = TakeKeeping(now, chosen, {}).path;
+        } catch (const EngineError& unreadable) {
+            try {
+                previous = CopyDamaged(now);
+            } catch (const EngineError& e) {
+                throw refuse(std::string("as tabelas atuais não puderam ser guardadas antes (") +
+                             unreadable.what() + "; " + e.what() + ")");
+            }
         }
     }
     const auto failed = [&](const std::string& why) {
@@ -510,31 +567,34 @@ fs::path Backups::Restore(const fs::path& backup, local_seconds now) {
                                previous.string() + ".",
                            0, EngineError::Cause::Worded);
     };
-    std::shared_ptr<Connection> target;
+    // One write transaction of the database: a failure, a kill or a power loss in the middle
+    // leaves it as it was. A program still open on it sees the restored tables at its next read.
+    int rc = SQLITE_OK;
     try {
-        target = Connection::Open(database_);
+        const auto target = Connection::Open(database_);
+        sqlite3_backup* copy =
+            sqlite3_backup_init(target->Handle(), "main", source->Handle(), "main");
+        if (copy == nullptr) {
+            target->Fail(sqlite3_extended_errcode(target->Handle()));
+        }
+        rc = sqlite3_backup_step(copy, -1);
+        sqlite3_backup_finish(copy);
     } catch (const EngineError& e) {
-        if ((e.Code() & 0xFF) != SQLITE_NOTADB) {
+        if (!isDamage(e)) {
             throw failed(e.what());
         }
+        rc = e.Code();
     }
-    if (!target) {
-        // Not even its first page reads as a database: no program can be using it as one, and
-        // its bytes are kept in the backup folder. It is replaced whole.
-        CreateFrom(*source, true);
+    if (rc == SQLITE_DONE) {
         return previous;
     }
-    // One write transaction of the database: a failure, a kill or a power loss in the middle
-    // leaves it as it was.
-    sqlite3_backup* copy = sqlite3_backup_init(target->Handle(), "main", source->Handle(), "main");
-    if (copy == nullptr) {
-        throw failed(sqlite3_errmsg(target->Handle()));
-    }
-    const int rc = sqlite3_backup_step(copy, -1);
-    sqlite3_backup_finish(copy);
-    if (rc != SQLITE_DONE) {
+    if (!isDamageCode(rc)) {
         throw failed(sqlite3_errstr(rc));
     }
+    // Too damaged to be written in place (its first page is no database's, or tells of pages
+    // the file does not have): its bytes are kept in the backup folder, and it is replaced
+    // whole.
+    CreateFrom(*source, true);
     return previous;
 }
 

@@ -65,22 +65,26 @@ class Backups {
     // Takes a consistent copy of the tables (SQLite's backup API, page by page in large steps,
     // all from one read of the database), made whole and durable under a temporary name and
     // then given its own name, with the database's permissions; then removes the oldest backups
-    // beyond the newest `keep`. The folder, when missing, is made with the data folder's mode,
-    // so that in a shared data folder every user who may write there may also rotate the
-    // backups another one took. Throws EngineError beginning "Não foi possível fazer a cópia de
-    // segurança" when it cannot, or is stopped; no half-written backup is ever left under a
-    // backup's name.
+    // beyond the newest `keep`, never the one just taken, and counting those named after `now`
+    // (taken while the clock was ahead) as the oldest. The folder, when missing, is made with the
+    // data folder's mode, so that in a shared data folder every user who may write there may also
+    // rotate the backups another one took. In a data folder a group shares (group-writable), every
+    // file made here or by Restore is also the group's, to read and write, with the folder's group,
+    // whatever the umask of whoever made it. Throws EngineError beginning "Não foi possível fazer a
+    // cópia de segurança" when it cannot, or is stopped; no half-written backup is ever left under
+    // a backup's name.
     BackupFile Take(std::chrono::local_seconds now = localNow(), const TakeControl& control = {});
 
     // Brings a backup back into the database. The file is first checked: it must be a sound
     // SQLite database (integrity_check) with the program's tables (checkTableShape), and not the
-    // database itself. Then the tables as they are are backed up (Take; when the database is
-    // too damaged for that, its bytes are copied as "dalvek-<time>-danificado.db", with its
-    // write-ahead log), and the backup is copied in through SQLite's backup API in one write
-    // transaction, so the database is never left half-written. A missing database is made from
-    // the backup, and one that does not even read as a database is replaced whole. Returns where
-    // the tables as they were went (empty when there was no database). Throws EngineError in
-    // Portuguese, with the database unchanged, when the file is refused or the copy fails.
+    // database itself. Then the tables as they are are backed up (Take), unless the database is
+    // damaged (foundDamaged) or cannot be backed up: its bytes are then copied, with its
+    // write-ahead log, as "dalvek-<time>-danificado.db", a name that is no backup's, so it is
+    // never listed or rotated. The backup is then copied in through SQLite's backup API in one
+    // write transaction, so the database is never left half-written. A missing database is made
+    // from the backup, and one too damaged to be written in place is replaced whole. Returns
+    // where the tables as they were went (empty when there was no database). Throws EngineError
+    // in Portuguese, with the database unchanged, when the file is refused or the copy fails.
     std::filesystem::path Restore(const std::filesystem::path& backup,
                                   std::chrono::local_seconds now = localNow());
 
@@ -88,7 +92,8 @@ class Backups {
     BackupFile TakeKeeping(std::chrono::local_seconds now, const std::filesystem::path& spare,
                            const TakeControl& control);
     std::filesystem::path CopyDamaged(std::chrono::local_seconds now) const;
-    void Rotate(const std::filesystem::path& spare) const;
+    void Rotate(std::chrono::local_seconds now, const std::filesystem::path& taken,
+                const std::filesystem::path& spare) const;
     void CreateFrom(Connection& source, bool replacing) const;
 
     std::filesystem::path database_;

@@ -134,7 +134,9 @@ std::vector<DraftStore::Found> DraftStore::Orphans() const {
             continue;
         }
         Found f{draft, text ? calc::parseCardDraft(*text, &problem) : std::nullopt, problem};
-        if (f.draft && fs::path(f.draft->database) != database_) {
+        // Both named in the same form: the window names the database as its alias does, which
+        // may be through a link (the package's Dados).
+        if (f.draft && canonicalPath(f.draft->database) != database_) {
             continue;  // a draft of another database that happens to share the name
         }
         const auto time = fs::last_write_time(draft, ec);

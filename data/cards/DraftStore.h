@@ -20,6 +20,8 @@ class DraftStore {
     // $XDG_DATA_HOME/dalvek/rascunhos, or ~/.local/share/dalvek/rascunhos.
     static std::filesystem::path DefaultFolder();
 
+    // The database may be named any way, through a symbolic link too (the package's Dados):
+    // the store and the database each draft names are compared as the file they lead to.
     explicit DraftStore(std::filesystem::path database,
                         std::filesystem::path folder = DefaultFolder());
     // Lets go of this copy's draft, which stays on disk for a later start.

@@ -53,6 +53,22 @@ bool isDamage(const EngineError& error) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+bool foundDamaged(const std::filesystem::path& database) {
+    try {
+        const auto connection = Connection::Open(database);
+        Statement check(*connection, "PRAGMA quick_check(1)");
+        while (check.Step()) {
+            const Value v = check.ColumnValue(0);
+            if (!std::holds_alternative<std::string>(v) || std::get<std::string>(v) != "ok") {
+                return true;
+            }
+        }
+        return false;
+    } catch (const EngineError& e) {
+        return isDamage(e);
+    }
+}
+
 std::string damagedDatabaseMessage(const std::filesystem::path& database,
                                    const std::string& problem,
                                    const std::optional<BackupFile>& newest) {

@@ -25,6 +25,11 @@ std::optional<std::string> integrityCheck(Connection& connection);
 // malformed), rather than locked, missing or not allowed.
 bool isDamage(const EngineError& error);
 
+// Whether the database is damaged: the quick check finds anything wrong in it, or it does not
+// even read as a database (isDamage). One that is locked, missing or not allowed is not. Never
+// throws.
+bool foundDamaged(const std::filesystem::path& database);
+
 // The operator's message for a damaged database: the file, what is wrong and the newest backup
 // (or that there is none), with the way to bring it back. Lines are separated by '\r'.
 std::string damagedDatabaseMessage(const std::filesystem::path& database,

@@ -15,7 +15,9 @@
 #include "data/sqlite/Connection.h"
 #include "data/EngineError.h"
 #include "data/sqlite/Integrity.h"
+#include "data/Schema.h"
 #include "tests/data/SafetyFixtures.h"
+#include "tests/support/DamagedFile.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -193,6 +195,58 @@ TEST_F(BackupsTest, KeepsTheNewestAndNothingElseOfTheFolderIsTouched) {
                                         "dalvek-2026-12-26_08-30-15.db", "dalvek-antiga.db"}));
 }
 
+// The clock was once years ahead, and the folder holds the backups named after it. A new
+// backup is never the one removed, and those named after the new one's time, whose file times
+// come from the same wrong clock, count as the oldest.
+TEST_F(BackupsTest, BackupsNamedInTheFutureCountAsTheOldestAndTheNewOneStays) {
+    const local_seconds ahead = local_days{2031y / December / 1} + 8h;
+    const struct {
+        int keep;
+        int past;    // backups taken on the days before, at the right time
+        int future;  // and named on the days from `ahead` on
+        std::vector<std::string> left;
+    } cases[] = {
+        {30, 0, 30, {}},
+        {3, 2, 3, {"dalvek-2026-12-20_08-30-15.db", "dalvek-2026-12-21_08-30-15.db"}},
+        {1, 0, 2, {}},
+        {4,
+         1,
+         5,
+         {"dalvek-2026-12-21_08-30-15.db", "dalvek-2031-12-05_08-00-00.db",
+          "dalvek-2031-12-04_08-00-00.db"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("keep " + std::to_string(c.keep));
+        fs::remove_all(copias);
+        Backups backups(database, c.keep);
+        const fs::path model = backups.Take(kMorning - days{c.past + 1}).path;
+        for (int d = 1; d <= c.past; ++d) {
+            fs::copy_file(model, copias / data::backupFileName(kMorning - days{d}));
+        }
+        for (int d = 0; d < c.future; ++d) {
+            fs::copy_file(model, copias / data::backupFileName(ahead + days{d}));
+        }
+        fs::remove(model);
+
+        const BackupFile taken = backups.Take(kMorning);
+
+        std::vector<std::string> left{taken.path.filename().string()};
+        if (c.keep == 30) {  // 29 of the 30 named in the future, the earliest of them gone
+            for (int d = 29; d >= 1; --d) {
+                left.push_back(data::backupFileName(ahead + days{d}));
+            }
+        }
+        left.insert(left.end(), c.left.rbegin(), c.left.rend());
+        std::vector<std::string> listed;
+        for (const BackupFile& b : backups.List()) {
+            listed.push_back(b.path.filename().string());
+        }
+        std::sort(left.begin(), left.end(), std::greater<>());
+        EXPECT_EQ(listed, left);
+        EXPECT_EQ(cardsIn(taken.path), cardsIn(database));
+    }
+}
+
 TEST_F(BackupsTest, AFailureIsReportedInPortugueseAndLeavesNoBackup) {
     safety::writeBytes(copias, "um arquivo no lugar da pasta");
     const std::string text = errorOf([&] { Backups(database).Take(kMorning); });
@@ -339,19 +393,56 @@ TEST_F(BackupsTest, RestoreMakesAMissingDatabaseFromTheBackup) {
     EXPECT_EQ(namesIn(folder.DataFolder()), (std::vector<std::string>{"Copias", "dalvek.db"}));
 }
 
-TEST_F(BackupsTest, RestoreReplacesADatabaseThatDoesNotEvenReadAsOneAndKeepsItsBytes) {
-    StoreCards({6});
-    Backups backups(database);
-    const BackupFile chosen = backups.Take(kMorning);
-    const std::string garbage(3 * 4096, '\x7F');
-    safety::writeBytes(database, garbage);
+// Over a damaged database, the one case the start-up's box sends the operator here: its bytes
+// are kept under a damaged copy's name, which is never listed, offered or rotated, and the
+// backup comes back, whatever the damage.
+TEST_F(BackupsTest, RestoreOverADamagedDatabaseKeepsItsBytesAsDamagedAndBringsTheBackupBack) {
+    const struct {
+        const char* damage;
+        std::function<void(const fs::path&)> make;
+    } damages[] = {
+        {"not a database",
+         [](const fs::path& db) { safety::writeBytes(db, std::string(3 * 4096, '\x7F')); }},
+        {"truncated to half",
+         [](const fs::path& db) { fs::resize_file(db, fs::file_size(db) / 2); }},
+        // Every card still reads; only a look at every page finds it.
+        {"a free page overwritten", [](const fs::path& db) { testsupport::damageFreePages(db); }},
+    };
+    for (const auto& d : damages) {
+        // A backup of the folder, or one brought from elsewhere into a folder without any.
+        for (const bool fromElsewhere : {false, true}) {
+            SCOPED_TRACE(std::string(d.damage) + (fromElsewhere ? ", from elsewhere" : ""));
+            fs::remove_all(copias);
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                fs::remove(database.string() + suffix);
+            }
+            data::createDatabase(folder.DataFolder());
+            StoreManyCards(400);
+            Backups backups(database);
+            BackupFile chosen = backups.Take(kMorning);
+            if (fromElsewhere) {
+                const fs::path brought = folder.Root() / "pendrive.db";
+                fs::rename(chosen.path, brought);
+                fs::remove_all(copias);
+                chosen.path = brought;
+            }
+            StoreCards({401});
+            d.make(database);
+            ASSERT_TRUE(data::foundDamaged(database));
+            const std::string damaged = safety::bytesOf(database);
 
-    const fs::path previous = backups.Restore(chosen.path, kMorning + 1min);
+            const fs::path previous = backups.Restore(chosen.path, kMorning + 1min);
 
-    EXPECT_EQ(previous, copias / "dalvek-2026-12-22_08-31-15-danificado.db");
-    EXPECT_TRUE(safety::bytesOf(previous) == garbage) << "the damaged bytes were not kept";
-    EXPECT_EQ(cardsIn(database), (std::vector<std::int64_t>{6}));
-    EXPECT_EQ(backups.List(), (std::vector<BackupFile>{chosen}));
+            EXPECT_EQ(previous, copias / "dalvek-2026-12-22_08-31-15-danificado.db");
+            EXPECT_TRUE(safety::bytesOf(previous) == damaged) << "the damaged bytes were not kept";
+            EXPECT_EQ(cardsIn(database).size(), 400u);
+            EXPECT_EQ(data::quickCheck(database), std::nullopt);
+            EXPECT_FALSE(data::foundDamaged(database));
+            EXPECT_EQ(RawDatabase(database).Text("PRAGMA journal_mode"), "wal");
+            EXPECT_EQ(backups.List(),
+                      fromElsewhere ? std::vector<BackupFile>{} : std::vector<BackupFile>{chosen});
+        }
+    }
 }
 
 TEST_F(BackupsTest, ARestoreKilledHalfwayLeavesTheDatabaseAsItWas) {

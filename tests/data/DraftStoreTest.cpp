@@ -108,6 +108,36 @@ TEST_F(DraftStoreTest, EachDatabaseHasDraftsOfItsOwn) {
               1u);
 }
 
+// The package's layout: the program folder's Dados is a symbolic link to the data folder
+// elsewhere, and the window names its database through the link. A draft is found whichever
+// way its database was named, by a store named either way.
+TEST_F(DraftStoreTest, TheDraftsOfADataFolderReachedThroughALinkAreFound) {
+    const fs::path data = root / "var" / "Dados";
+    const fs::path program = root / "opt";
+    fs::create_directories(data);
+    fs::create_directories(program);
+    fs::create_directory_symlink(data, program / "Dados");
+    const fs::path throughLink = program / "Dados" / "dalvek.db";
+    const fs::path resolved = data / "dalvek.db";
+    for (const fs::path& written : {throughLink, resolved}) {
+        for (const fs::path& looking : {throughLink, resolved}) {
+            SCOPED_TRACE("written as " + written.string() + ", looked for as " + looking.string());
+            {
+                DraftStore copy(written, folder);
+                CardDraft draft = Card(3);
+                draft.database = written.string();
+                copy.Save(draft);
+            }
+            DraftStore next(looking, folder);
+            const auto orphans = next.Orphans();
+            ASSERT_EQ(orphans.size(), 1u);
+            ASSERT_TRUE(orphans[0].draft) << orphans[0].problem;
+            next.Discard(orphans[0].file);
+            EXPECT_TRUE(Files().empty());
+        }
+    }
+}
+
 TEST_F(DraftStoreTest, ADamagedDraftIsFoundAsSuchAndCanBeDiscardedOrSetAside) {
     for (const bool discarded : {true, false}) {
         SCOPED_TRACE(discarded ? "discarded" : "set aside");

@@ -87,6 +87,42 @@ class ThisThread {
     bool dropped_ = false;
 };
 
+// A user of an office that shares its cards through a group, as the package's users are
+// members of the group dalvek: a user and a group of its own, and the shared group besides.
+struct Member {
+    uid_t uid;
+    gid_t gid;
+    gid_t shared;
+};
+
+// Makes this process `member` for good: real, effective and saved user and group, and the shared
+// group as its only other one. Only for tests run as root; false when it cannot.
+inline bool become(const Member& member) {
+    return ::setgroups(1, &member.shared) == 0 &&
+           ::setresgid(member.gid, member.gid, member.gid) == 0 &&
+           ::setresuid(member.uid, member.uid, member.uid) == 0;
+}
+
+// Runs `body` in a forked child that is `member` (see become). Only for tests run as root. The
+// body's gtest failures are printed by the child and fail the test.
+inline void runAs(const Member& member, const std::function<void()>& body) {
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!become(member)) {
+            std::fprintf(stderr, "could not become user %u\n", static_cast<unsigned>(member.uid));
+            ::_exit(2);
+        }
+        body();
+        std::fflush(stdout);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "user " << member.uid << "'s part failed (above)";
+}
+
 // Inside run(): does `action` as root, then goes back to the ordinary user. Only for tests run
 // as root (see testRunsAsRoot).
 inline void AsRoot(const std::function<void()>& action) {

@@ -19,6 +19,11 @@ namespace testsupport {
 // platform's fakes.
 class MainWindowTest : public ::testing::Test {
 protected:
+    MainWindowTest() = default;
+    // Over a data folder in the given layout (the package's: Dados a link).
+    explicit MainWindowTest(TempDataFolder::Layout layout)
+        : folder(std::make_unique<TempDataFolder>(TempDataFolder::Tables::Created, layout)) {}
+
     void SetUp() override;
     void TearDown() override;
 

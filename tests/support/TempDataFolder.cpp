@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-TempDataFolder::TempDataFolder(Tables tables) {
+TempDataFolder::TempDataFolder(Tables tables, Layout layout) : layout_(layout) {
     std::string pattern = (std::filesystem::temp_directory_path() / "dalvek-data-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed for " + pattern);
@@ -25,7 +25,13 @@ TempDataFolder::TempDataFolder(Tables tables) {
         }
         ::setenv(variable, value.c_str(), 1);
     }
-    std::filesystem::create_directories(DataFolder());
+    if (layout == Layout::Package) {
+        std::filesystem::create_directories(RealDataFolder());
+        std::filesystem::create_directories(ProgramFolder());
+        std::filesystem::create_directory_symlink(RealDataFolder(), DataFolder());
+    } else {
+        std::filesystem::create_directories(DataFolder());
+    }
     if (tables == Tables::Created) {
         data::createDatabase(DataFolder());
     }
@@ -48,6 +54,10 @@ TempDataFolder::~TempDataFolder() {
     }
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
+}
+
+std::filesystem::path TempDataFolder::RealDataFolder() const {
+    return layout_ == Layout::Package ? root_ / "var" / "Dados" : DataFolder();
 }
 
 std::filesystem::path TempDataFolder::DatabaseFile() const {

@@ -2,7 +2,8 @@
 // is finalized or cancelled, and offered by the next start when the program ended before the
 // card did. Continued, the page is as it was after the last save and the card finalizes as one
 // made without a break; declined, the draft is deleted. A draft that cannot be written or read
-// is told, and the work goes on.
+// is told, and the work goes on. Each runs in both layouts of the data folder: in the program
+// folder, and the Debian package's, where the program folder's Dados is a link to it.
 #include <QApplication>
 #include <filesystem>
 
@@ -27,8 +28,11 @@ constexpr cardsteps::Day kDays[] = {
 
 const QString kOfferTitle = QStringLiteral("Cartão não finalizado");
 
-class CardDrafts : public testsupport::MainWindowTest {
+class CardDrafts : public testsupport::MainWindowTest,
+                   public ::testing::WithParamInterface<testsupport::TempDataFolder::Layout> {
   protected:
+    CardDrafts() : MainWindowTest(GetParam()) {}
+
     void SetUp() override {
         MainWindowTest::SetUp();
         Click(ui().btnec);
@@ -91,7 +95,7 @@ class CardDrafts : public testsupport::MainWindowTest {
     RawDatabase db{folder->DatabaseFile()};
 };
 
-TEST_F(CardDrafts, AContinuedCardIsAsAfterItsLastSaveAndEndsAsOneMadeWithoutABreak) {
+TEST_P(CardDrafts, AContinuedCardIsAsAfterItsLastSaveAndEndsAsOneMadeWithoutABreak) {
     // The card made without a break, to compare with.
     SaveDays(QStringLiteral("Ana Lúcia"), 3);
     Click(ui().btnFinalC);
@@ -146,7 +150,7 @@ TEST_F(CardDrafts, AContinuedCardIsAsAfterItsLastSaveAndEndsAsOneMadeWithoutABre
     EXPECT_TRUE(DraftFiles().empty());
 }
 
-TEST_F(CardDrafts, ADeclinedOrCancelledCardLeavesNoDraft) {
+TEST_P(CardDrafts, ADeclinedOrCancelledCardLeavesNoDraft) {
     SaveDays(QStringLiteral("Bruno"), 1);
     ASSERT_EQ(DraftFiles().size(), 2u);  // the draft and its lock
     EndAbruptly();
@@ -171,7 +175,7 @@ TEST_F(CardDrafts, ADeclinedOrCancelledCardLeavesNoDraft) {
     EXPECT_TRUE(db.Ints("SELECT CONTROLE FROM FICHA").empty());
 }
 
-TEST_F(CardDrafts, ADraftThatCannotBeWrittenOrReadIsToldAndTheWorkGoesOn) {
+TEST_P(CardDrafts, ADraftThatCannotBeWrittenOrReadIsToldAndTheWorkGoesOn) {
     // The drafts' folder is a file: the save is told, and the day is in the card all the same.
     fs::create_directories(DraftFolder().parent_path());
     safety::writeBytes(DraftFolder(), "não é uma pasta");
@@ -215,5 +219,10 @@ TEST_F(CardDrafts, ADraftThatCannotBeWrittenOrReadIsToldAndTheWorkGoesOn) {
     Restart(true);
     EXPECT_TRUE(fakes.dialogs.shown.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, CardDrafts,
+                         ::testing::Values(testsupport::TempDataFolder::Layout::Plain,
+                                           testsupport::TempDataFolder::Layout::Package),
+                         [](const auto& info) { return testsupport::layoutName(info.param); });
 
 }  // namespace

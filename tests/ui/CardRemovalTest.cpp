@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <functional>
 
+#include "base/Settings.h"
 #include "data/cards/Backups.h"
 #include "tests/ui/CardSteps.h"
 #include "tests/support/MainWindowFixture.h"
@@ -138,6 +139,32 @@ TEST_F(CardRemoval, TheBackupTakenFirstBringsBackTheDeletedAndTheClearedCards) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"1 Primeiro", "3 Terceiro"}));
     Backups().Restore(afterDelete[0].path);
     EXPECT_EQ(Names(), (std::vector<std::string>{"1 Primeiro", "2 Segundo", "3 Terceiro"}));
+}
+
+// The clock was once years ahead, and the rotation is full of backups named after it: the
+// backup a delete takes first stays all the same, and holds the card.
+TEST_F(CardRemoval, TheBackupTakenFirstStaysAmongBackupsNamedInTheFuture) {
+    const fs::path copias = Backups().Folder();
+    fs::create_directories(copias);
+    const fs::path model =
+        Backups()
+            .Take(std::chrono::local_days{std::chrono::year{2026} / std::chrono::December / 1})
+            .path;
+    for (int d = 1; d <= settings::CopiasMantidas; ++d) {
+        fs::copy_file(model, copias / data::backupFileName(std::chrono::local_days{
+                                          std::chrono::year{2031} / std::chrono::December / d}));
+    }
+    fs::remove(model);
+
+    SelectRow(1);
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnexcluir);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"1 Primeiro", "3 Terceiro"}));
+    const fs::path taken = copias / "dalvek-2026-12-22_08-30-00.db";
+    ASSERT_TRUE(fs::exists(taken));
+    EXPECT_EQ(RawDatabase(taken).Ints("SELECT CONTROLE FROM FICHA ORDER BY 1"),
+              (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(Backups().List().size(), static_cast<std::size_t>(settings::CopiasMantidas));
 }
 
 TEST_F(CardRemoval, AStaleListDeletesNothingWhenAnotherCopyGaveTheNumberToAnotherCard) {

@@ -5,7 +5,9 @@
 // while it saves the days of a card, the next start continues the card with every day whose
 // save had returned, and the card it stores is the one a run without the kill stores.
 //
-// Every test runs with the cards in the SQLite file and on a PostgreSQL server.
+// Every test runs with the cards in the SQLite file and on a PostgreSQL server, each with the
+// data folder in the program folder and in the Debian package's layout (the program folder's
+// Dados a symbolic link to the data folder elsewhere).
 //
 // DALVEK_KILL_RUNS and DALVEK_KILL_SEED set the number of runs and the random seed, for longer
 // runs by hand.
@@ -29,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/ui/CardPlan.h"
@@ -327,9 +330,11 @@ std::set<std::string> checkDatabase(const EngineFolder& engine,
     return present;
 }
 
-class ProcessFaults : public ::testing::TestWithParam<Engine> {
+using Layout = testsupport::TempDataFolder::Layout;
+
+class ProcessFaults : public ::testing::TestWithParam<std::tuple<Engine, Layout>> {
   protected:
-    EngineFolder engine{GetParam()};
+    EngineFolder engine{std::get<0>(GetParam()), nullptr, std::get<1>(GetParam())};
     testsupport::TempDataFolder& folder = engine.Folder();
     fs::path errors = folder.Root() / "driver-errors.txt";
 
@@ -639,8 +644,12 @@ TEST_P(ProcessFaults, TwoCopiesOnOneDataFolderLoseAndOverwriteNoCard) {
     std::cout << "[ figures  ] " << figures.str() << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEngines, ProcessFaults,
-                         ::testing::Values(Engine::Sqlite, Engine::Server),
-                         [](const auto& info) { return testsupport::engineName(info.param); });
+INSTANTIATE_TEST_SUITE_P(BothEnginesAndLayouts, ProcessFaults,
+                         ::testing::Combine(::testing::Values(Engine::Sqlite, Engine::Server),
+                                            ::testing::Values(Layout::Plain, Layout::Package)),
+                         [](const auto& info) {
+                             return testsupport::engineName(std::get<0>(info.param)) +
+                                    testsupport::layoutName(std::get<1>(info.param));
+                         });
 
 }  // namespace

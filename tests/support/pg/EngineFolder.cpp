@@ -93,9 +93,10 @@ std::ostream& operator<<(std::ostream& out, Engine engine) {
     return out << engineName(engine);
 }
 
-EngineFolder::EngineFolder(Engine engine, PgServer* server) : engine_(engine) {
+EngineFolder::EngineFolder(Engine engine, PgServer* server, TempDataFolder::Layout layout)
+    : engine_(engine) {
     if (engine == Engine::Sqlite) {
-        folder_ = std::make_unique<TempDataFolder>();
+        folder_ = std::make_unique<TempDataFolder>(TempDataFolder::Tables::Created, layout);
         tables_ = std::make_unique<SqliteTables>(folder_->DatabaseFile());
         return;
     }
@@ -104,7 +105,7 @@ EngineFolder::EngineFolder(Engine engine, PgServer* server) : engine_(engine) {
         server = ownServer_.get();
     }
     server_ = server;
-    folder_ = std::make_unique<TempDataFolder>(TempDataFolder::Tables::None);
+    folder_ = std::make_unique<TempDataFolder>(TempDataFolder::Tables::None, layout);
     conninfo_ = putTablesOnServer(*server_, folder_->DataFolder());
     tables_ = std::make_unique<ServerTables>(conninfo_);
 }

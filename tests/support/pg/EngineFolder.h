@@ -43,12 +43,14 @@ class StoredTables {
 // servidor.conf that names it; returns the database's connection string (over the socket).
 std::string putTablesOnServer(PgServer& server, const std::filesystem::path& dataFolder);
 
-// A temporary program folder (TempDataFolder) whose data folder holds the empty tables of one
-// engine: the SQLite file, or a servidor.conf naming a new database with the two tables on a
-// PostgreSQL server of the test's own, started for the folder (or given by the test).
+// A temporary program folder (TempDataFolder, in either layout) whose data folder holds the
+// empty tables of one engine: the SQLite file, or a servidor.conf naming a new database with the
+// two tables on a PostgreSQL server of the test's own, started for the folder (or given by the
+// test).
 class EngineFolder {
   public:
-    explicit EngineFolder(Engine engine, PgServer* server = nullptr);
+    explicit EngineFolder(Engine engine, PgServer* server = nullptr,
+                          TempDataFolder::Layout layout = TempDataFolder::Layout::Plain);
     ~EngineFolder();
     EngineFolder(const EngineFolder&) = delete;
     EngineFolder& operator=(const EngineFolder&) = delete;
