@@ -31,13 +31,28 @@ constexpr std::string_view kNotAfd = "O arquivo não é um AFD: ";
 class LineText {
   public:
     LineText(std::string_view bytes, std::vector<std::uint32_t>& offsets) : bytes_(bytes) {
-        unsigned char high = 0;
-        for (char c : bytes) {
-            const auto b = static_cast<unsigned char>(c);
-            high |= b;
-            control_ = control_ || b < 0x20 || b == 0x7F;
+        // Eight bytes a step: whether any has its top bit set, is below 0x20 or is 0x7F.
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+        std::uint64_t high = 0;
+        std::uint64_t control = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= bytes.size(); i += 8) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, bytes.data() + i, 8);
+            high |= x;
+            control |= (x - kOnes * 0x20) & ~x;
+            const std::uint64_t y = x ^ (kOnes * 0x7F);
+            control |= (y - kOnes) & ~y;
         }
-        if ((high & 0x80) == 0) {
+        for (; i < bytes.size(); ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            high |= b;
+            control |= (b < 0x20 || b == 0x7F) ? kTops : 0;
+        }
+        high &= kTops;
+        control_ = (control & kTops) != 0;
+        if (high == 0) {
             kind_ = Kind::Ascii;
             chars_ = bytes.size();
         } else if (base::isValidUtf8(bytes)) {
@@ -141,15 +156,17 @@ bool digitsValue(std::string_view text, std::int64_t& value) {
     return true;
 }
 
-int number(std::string_view digits) {
-    std::int64_t v = 0;
-    digitsValue(digits, v);
-    return static_cast<int>(v);
-}
-
-bool allDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+// The number written in `count` digits from `at`, or -1 when one of them is no digit.
+int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
+    int v = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (d > 9) {
+            return -1;
+        }
+        v = v * 10 + static_cast<int>(d);
+    }
+    return v;
 }
 
 std::string inQuotes(std::string_view text) {
@@ -185,72 +202,107 @@ std::string checkTime(int h, int m, int s) {
     return {};
 }
 
-LocalMinutes atTime(const Date& date, int h, int m) {
-    return LocalMinutes{std::chrono::local_days{date}.time_since_epoch() + std::chrono::hours{h} +
-                        std::chrono::minutes{m}};
+LocalMinutes atTime(std::chrono::local_days date, int h, int m) {
+    return LocalMinutes{date.time_since_epoch() + std::chrono::hours{h} + std::chrono::minutes{m}};
 }
+
+// The last date read as it was written: a clock's records come a day at a time, so most dates
+// are the one before.
+struct DateMemo {
+    std::array<char, 10> text{};
+    std::size_t size = 0;
+    std::chrono::local_days date;
+
+    bool holds(std::string_view written) const {
+        return written.size() == size && std::memcmp(text.data(), written.data(), size) == 0;
+    }
+    void keep(std::string_view written, std::chrono::local_days d) {
+        size = std::min(written.size(), text.size());
+        std::memcpy(text.data(), written.data(), size);
+        date = d;
+    }
+};
 
 // 671: "AAAA-MM-dd".
 std::string readIsoDate(std::string_view f, Date& out) {
-    if (f.size() != 10 || f[4] != '-' || f[7] != '-' || !allDigits(f.substr(0, 4)) ||
-        !allDigits(f.substr(5, 2)) || !allDigits(f.substr(8, 2))) {
+    if (f.size() != 10 || f[4] != '-' || f[7] != '-') {
         return "data ilegível: " + inQuotes(f);
     }
-    return checkDate(number(f.substr(0, 4)), number(f.substr(5, 2)), number(f.substr(8, 2)), out);
+    const int y = digitsAt(f, 0, 4);
+    const int m = digitsAt(f, 5, 2);
+    const int d = digitsAt(f, 8, 2);
+    if (y < 0 || m < 0 || d < 0) {
+        return "data ilegível: " + inQuotes(f);
+    }
+    return checkDate(y, m, d, out);
 }
 
 // 671: "AAAA-MM-ddThh:mm:ss-0300"; the zone is checked for its form only and otherwise ignored.
-std::string readIsoDateTime(std::string_view f, LocalMinutes& out) {
+std::string readIsoDateTime(std::string_view f, LocalMinutes& out, DateMemo& memo) {
     if (f.size() != 24 || f[4] != '-' || f[7] != '-' || f[10] != 'T' || f[13] != ':' ||
         f[16] != ':' || (f[19] != '-' && f[19] != '+')) {
         return "data e hora ilegíveis: " + inQuotes(f);
     }
-    for (std::size_t at : {0, 5, 8, 11, 14, 17, 20}) {
-        if (!allDigits(f.substr(at, at == 0 || at == 20 ? 4 : 2))) {
+    const int h = digitsAt(f, 11, 2);
+    const int mi = digitsAt(f, 14, 2);
+    const int s = digitsAt(f, 17, 2);
+    if (h < 0 || mi < 0 || s < 0 || digitsAt(f, 20, 4) < 0) {
+        return "data e hora ilegíveis: " + inQuotes(f);
+    }
+    const std::string_view written = f.substr(0, 10);
+    if (!memo.holds(written)) {
+        const int y = digitsAt(f, 0, 4);
+        const int mo = digitsAt(f, 5, 2);
+        const int d = digitsAt(f, 8, 2);
+        if (y < 0 || mo < 0 || d < 0) {
             return "data e hora ilegíveis: " + inQuotes(f);
         }
+        Date date;
+        std::string wrong = checkDate(y, mo, d, date);
+        if (!wrong.empty()) {
+            return wrong;
+        }
+        memo.keep(written, std::chrono::local_days{date});
     }
-    Date date;
-    std::string wrong = readIsoDate(f.substr(0, 10), date);
-    if (!wrong.empty()) {
-        return wrong;
+    std::string wrong = checkTime(h, mi, s);
+    if (wrong.empty()) {
+        out = atTime(memo.date, h, mi);
     }
-    const int h = number(f.substr(11, 2));
-    const int m = number(f.substr(14, 2));
-    wrong = checkTime(h, m, number(f.substr(17, 2)));
-    if (!wrong.empty()) {
-        return wrong;
-    }
-    out = atTime(date, h, m);
-    return {};
+    return wrong;
 }
 
 // 1510 and 595: "ddmmaaaa".
 std::string readDdmmyyyy(std::string_view f, Date& out) {
-    if (f.size() != 8 || !allDigits(f)) {
+    const int d = f.size() == 8 ? digitsAt(f, 0, 2) : -1;
+    const int m = f.size() == 8 ? digitsAt(f, 2, 2) : -1;
+    const int y = f.size() == 8 ? digitsAt(f, 4, 4) : -1;
+    if (y < 0 || m < 0 || d < 0) {
         return "data ilegível: " + inQuotes(f);
     }
-    return checkDate(number(f.substr(4, 4)), number(f.substr(2, 2)), number(f.substr(0, 2)), out);
+    return checkDate(y, m, d, out);
 }
 
 // 1510 and 595: "ddmmaaaa" and "hhmm".
-std::string readDateAndTime(std::string_view date, std::string_view time, LocalMinutes& out) {
-    if (time.size() != 4 || !allDigits(time) || date.size() != 8 || !allDigits(date)) {
+std::string readDateAndTime(std::string_view date, std::string_view time, LocalMinutes& out,
+                            DateMemo& memo) {
+    const int h = time.size() == 4 ? digitsAt(time, 0, 2) : -1;
+    const int m = time.size() == 4 ? digitsAt(time, 2, 2) : -1;
+    if (h < 0 || m < 0 || date.size() != 8 || digitsAt(date, 0, 8) < 0) {
         return "data e hora ilegíveis: " + inQuotes(std::string(date) + std::string(time));
     }
-    Date d;
-    std::string wrong = readDdmmyyyy(date, d);
-    if (!wrong.empty()) {
-        return wrong;
+    if (!memo.holds(date)) {
+        Date d;
+        std::string wrong = readDdmmyyyy(date, d);
+        if (!wrong.empty()) {
+            return wrong;
+        }
+        memo.keep(date, std::chrono::local_days{d});
     }
-    const int h = number(time.substr(0, 2));
-    const int m = number(time.substr(2, 2));
-    wrong = checkTime(h, m, 0);
-    if (!wrong.empty()) {
-        return wrong;
+    std::string wrong = checkTime(h, m, 0);
+    if (wrong.empty()) {
+        out = atTime(memo.date, h, m);
     }
-    out = atTime(d, h, m);
-    return {};
+    return wrong;
 }
 
 std::string capitalized(std::string phrase) {
@@ -355,7 +407,9 @@ std::string leftOut(char type) {
 
 class Parser {
   public:
-    explicit Parser(const ReadOptions& options) : options_(options) {}
+    // `sizeHint`: the file's size, to make room for its punches at once.
+    Parser(const ReadOptions& options, std::uint64_t sizeHint)
+        : options_(options), sizeHint_(sizeHint) {}
 
     // The next piece of the file, cut anywhere.
     void feed(std::string_view piece) {
@@ -449,7 +503,8 @@ class Parser {
             header(text);
             return;
         }
-        if (text.raw(1, kSignature.size()) == kSignature && text.blankFrom(kSignature.size() + 1)) {
+        if (bytes[0] == kSignature[0] && text.raw(1, kSignature.size()) == kSignature &&
+            text.blankFrom(kSignature.size() + 1)) {
             return;
         }
         if (trailerLine_) {
@@ -482,6 +537,10 @@ class Parser {
                    "(Portaria 595).");
         }
         haveHeader_ = true;
+        // Most of a clock's file is punches; a million of them at most, the rest as they come.
+        const std::uint64_t punchLine = specOf(file_.layout, '3')->length + 1;
+        file_.punches.reserve(
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint_ / punchLine, 1 << 20)));
         Header& h = file_.header;
         h.employerIdKind = l.at(11);
         h.employerId = l.text(12, 25);
@@ -501,7 +560,7 @@ class Parser {
             date(readIsoDate(l.raw(207, 216), first), h.firstDate, first);
             date(readIsoDate(l.raw(217, 226), last), h.lastDate, last);
             LocalMinutes at;
-            std::string phrase = readIsoDateTime(l.raw(227, 250), at);
+            std::string phrase = readIsoDateTime(l.raw(227, 250), at, dates_);
             if (phrase.empty()) {
                 h.generatedAt = at;
             } else {
@@ -518,7 +577,7 @@ class Parser {
             date(readDdmmyyyy(l.raw(205, 212), first), h.firstDate, first);
             date(readDdmmyyyy(l.raw(213, 220), last), h.lastDate, last);
             LocalMinutes at;
-            std::string phrase = readDateAndTime(l.raw(221, 228), l.raw(229, 232), at);
+            std::string phrase = readDateAndTime(l.raw(221, 228), l.raw(229, 232), at, dates_);
             if (phrase.empty()) {
                 h.generatedAt = at;
             } else {
@@ -731,8 +790,17 @@ class Parser {
     }
 
     // The employee of a record, from its CPF (671) or PIS (1510, 595) field.
-    bool key(std::string_view field, char type, std::string& out) {
+    // `out` is left on the field's digits or on a copy kept until the next call.
+    bool key(std::string_view field, char type, std::string_view& out) {
         const bool p671 = file_.layout == Layout::Portaria671;
+        std::string_view digits;
+        const std::uint64_t known = commonForm(field, p671, digits);
+        std::uint64_t* slot =
+            known == 0 ? nullptr : &goodKeys_[(known * 0x9E3779B97F4A7C15ULL) >> 54];
+        if (slot != nullptr && *slot == known) {
+            out = digits;
+            return true;
+        }
         const std::optional<FieldKey> k = p671 ? keyFrom671Field(field) : keyFrom1510Field(field);
         const char* label = p671 || (k && field[0] != '0') ? "CPF" : "PIS";
         if (!k) {
@@ -750,8 +818,39 @@ class Parser {
             bad.punches += type == '3' || type == '7';
             return false;
         }
-        out = k->digits;
+        keyCopy_ = k->digits;
+        out = keyCopy_;
+        if (slot != nullptr) {
+            *slot = known;
+        }
         return true;
+    }
+
+    // The fields that carry 11 digits as they are ("ddddddddddd " and "0ddddddddddd" in 671,
+    // "0" or "9" and 11 digits in 1510): a number for the field's digits and form, 0 for any
+    // other field. A number whose check digits were found good is not worked out again.
+    static std::uint64_t commonForm(std::string_view field, bool p671, std::string_view& digits) {
+        if (field.size() != 12) {
+            return 0;
+        }
+        std::uint64_t form = 1;
+        if (p671 && field[11] == ' ') {
+            digits = field.substr(0, 11);
+        } else if (field[0] == '0' || (!p671 && field[0] == '9')) {
+            digits = field.substr(1);
+            form = field[0] == '9' ? 2 : 1;
+        } else {
+            return 0;
+        }
+        std::uint64_t number = 0;
+        for (char c : digits) {
+            const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+            if (d > 9) {
+                return 0;
+            }
+            number = number * 10 + d;
+        }
+        return number * 4 + form;
     }
 
     void reportBadKeys() {
@@ -778,18 +877,20 @@ class Parser {
     }
 
     void punch671(const LineText& l, std::int64_t nsr, char type) {
-        Punch p{nsr, lines_, {}, {}, type};
-        if (stamp(readIsoDateTime(l.raw(11, 34), p.when), type) &&
-            key(l.raw(35, 46), type, p.key)) {
-            file_.punches.push_back(std::move(p));
+        LocalMinutes when;
+        std::string_view k;
+        if (stamp(readIsoDateTime(l.raw(11, 34), when, dates_), type) &&
+            key(l.raw(35, 46), type, k)) {
+            file_.punches.push_back(Punch{nsr, lines_, std::string(k), when, type});
         }
     }
 
     void punch1510(const LineText& l, std::int64_t nsr) {
-        Punch p{nsr, lines_, {}, {}, '3'};
-        if (stamp(readDateAndTime(l.raw(11, 18), l.raw(19, 22), p.when), '3') &&
-            key(l.raw(23, 34), '3', p.key)) {
-            file_.punches.push_back(std::move(p));
+        LocalMinutes when;
+        std::string_view k;
+        if (stamp(readDateAndTime(l.raw(11, 18), l.raw(19, 22), when, dates_), '3') &&
+            key(l.raw(23, 34), '3', k)) {
+            file_.punches.push_back(Punch{nsr, lines_, std::string(k), when, '3'});
         }
     }
 
@@ -802,7 +903,7 @@ class Parser {
                          l.text(64, 77),
                          l.text(78, 227),
                          l.text(228, 327)};
-        if (stamp(readIsoDateTime(l.raw(11, 34), e.when), '2')) {
+        if (stamp(readIsoDateTime(l.raw(11, 34), e.when, dates_), '2')) {
             file_.employers.push_back(std::move(e));
         }
     }
@@ -816,23 +917,23 @@ class Parser {
                          l.text(38, 49),
                          l.text(50, 199),
                          l.text(200, 299)};
-        if (stamp(readDateAndTime(l.raw(11, 18), l.raw(19, 22), e.when), '2')) {
+        if (stamp(readDateAndTime(l.raw(11, 18), l.raw(19, 22), e.when, dates_), '2')) {
             file_.employers.push_back(std::move(e));
         }
     }
 
     void clockSet671(const LineText& l, std::int64_t nsr) {
         ClockSet c{nsr, lines_, {}, {}};
-        if (stamp(readIsoDateTime(l.raw(11, 34), c.before), '4') &&
-            stamp(readIsoDateTime(l.raw(35, 58), c.after), '4')) {
+        if (stamp(readIsoDateTime(l.raw(11, 34), c.before, dates_), '4') &&
+            stamp(readIsoDateTime(l.raw(35, 58), c.after, dates_), '4')) {
             file_.clockSets.push_back(c);
         }
     }
 
     void clockSet1510(const LineText& l, std::int64_t nsr) {
         ClockSet c{nsr, lines_, {}, {}};
-        if (stamp(readDateAndTime(l.raw(11, 18), l.raw(19, 22), c.before), '4') &&
-            stamp(readDateAndTime(l.raw(23, 30), l.raw(31, 34), c.after), '4')) {
+        if (stamp(readDateAndTime(l.raw(11, 18), l.raw(19, 22), c.before, dates_), '4') &&
+            stamp(readDateAndTime(l.raw(23, 30), l.raw(31, 34), c.after, dates_), '4')) {
             file_.clockSets.push_back(c);
         }
     }
@@ -848,16 +949,20 @@ class Parser {
 
     void employee671(const LineText& l, std::int64_t nsr) {
         EmployeeRecord e{nsr, lines_, {}, l.at(35), {}, l.text(48, 99)};
-        if (stamp(readIsoDateTime(l.raw(11, 34), e.when), '5') && operation(e.operation) &&
-            key(l.raw(36, 47), '5', e.key)) {
+        std::string_view k;
+        if (stamp(readIsoDateTime(l.raw(11, 34), e.when, dates_), '5') && operation(e.operation) &&
+            key(l.raw(36, 47), '5', k)) {
+            e.key = std::string(k);
             file_.employees.push_back(std::move(e));
         }
     }
 
     void employee1510(const LineText& l, std::int64_t nsr) {
         EmployeeRecord e{nsr, lines_, {}, l.at(23), {}, l.text(36, 87)};
-        if (stamp(readDateAndTime(l.raw(11, 18), l.raw(19, 22), e.when), '5') &&
-            operation(e.operation) && key(l.raw(24, 35), '5', e.key)) {
+        std::string_view k;
+        if (stamp(readDateAndTime(l.raw(11, 18), l.raw(19, 22), e.when, dates_), '5') &&
+            operation(e.operation) && key(l.raw(24, 35), '5', k)) {
+            e.key = std::string(k);
             file_.employees.push_back(std::move(e));
         }
     }
@@ -885,6 +990,7 @@ class Parser {
     };
 
     const ReadOptions& options_;
+    std::uint64_t sizeHint_;
     AfdFile file_;
     std::string pending_;
     std::vector<std::uint32_t> offsets_;
@@ -900,6 +1006,9 @@ class Parser {
     std::int64_t recordsFitting_ = 0;
     std::array<std::int64_t, 3> otherLayout_{};
     std::map<std::string, BadKey> badKeys_;
+    std::array<std::uint64_t, 1024> goodKeys_{};
+    DateMemo dates_;
+    std::string keyCopy_;
     CrcVariant crcFirst_ = CrcVariant::Modbus;
 };
 
@@ -936,7 +1045,7 @@ AfdFile readAfd(std::string_view bytes, const ReadOptions& options) {
     if (bytes.size() > options.maxFileBytes) {
         refuseTooLarge(bytes.size(), options.maxFileBytes);
     }
-    Parser parser(options);
+    Parser parser(options, bytes.size());
     std::uint64_t done = 0;
     while (done < bytes.size()) {
         const std::string_view piece = bytes.substr(done, kPiece);
@@ -967,7 +1076,7 @@ AfdFile readAfdFile(const std::filesystem::path& path, const ReadOptions& option
     if (total > options.maxFileBytes) {
         refuseTooLarge(total, options.maxFileBytes);
     }
-    Parser parser(options);
+    Parser parser(options, total);
     std::vector<char> buffer(kPiece);
     std::uint64_t done = 0;
     for (;;) {

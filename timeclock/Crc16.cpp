@@ -8,8 +8,11 @@ namespace timeclock {
 namespace {
 
 // Both variants are reflected, so one byte at a time is crc = (crc >> 8) ^ table[(crc ^ b) &
-// 0xFF]; four tables take four bytes a step (slicing by four).
-using Tables = std::array<std::array<std::uint16_t, 256>, 4>;
+// 0xFF]; sixteen tables take sixteen bytes a step (slicing by sixteen), table k being a byte
+// followed by k zero bytes, and the last few go two at a time. A record's check code covers
+// 34 to 327 bytes, so the short steps at its end count.
+constexpr std::size_t kSlices = 16;
+using Tables = std::array<std::array<std::uint16_t, 256>, kSlices>;
 
 constexpr Tables makeTables(std::uint16_t reflectedPolynomial) {
     Tables t{};
@@ -22,7 +25,7 @@ constexpr Tables makeTables(std::uint16_t reflectedPolynomial) {
         t[0][i] = crc;
     }
     for (unsigned i = 0; i < 256; ++i) {
-        for (std::size_t k = 1; k < 4; ++k) {
+        for (std::size_t k = 1; k < kSlices; ++k) {
             const std::uint16_t prev = t[k - 1][i];
             t[k][i] = static_cast<std::uint16_t>((prev >> 8) ^ t[0][prev & 0xFF]);
         }
@@ -36,36 +39,63 @@ constexpr Tables kModbus = makeTables(0xA001);
 std::uint16_t crc16(const Tables& t, std::uint16_t crc, std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t n = bytes.size();
-    while (n >= 4) {
+    while (n >= 16) {
         const unsigned lo = (crc ^ p[0]) & 0xFF;
         const unsigned hi = ((crc >> 8) ^ p[1]) & 0xFF;
-        crc = static_cast<std::uint16_t>(t[3][lo] ^ t[2][hi] ^ t[1][p[2]] ^ t[0][p[3]]);
-        p += 4;
-        n -= 4;
+        crc = static_cast<std::uint16_t>(t[15][lo] ^ t[14][hi] ^ t[13][p[2]] ^ t[12][p[3]] ^
+                                         t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^
+                                         t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]] ^
+                                         t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]]);
+        p += 16;
+        n -= 16;
     }
-    while (n-- > 0) {
-        crc = static_cast<std::uint16_t>((crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF]);
+    if (n >= 8) {
+        const unsigned lo = (crc ^ p[0]) & 0xFF;
+        const unsigned hi = ((crc >> 8) ^ p[1]) & 0xFF;
+        crc = static_cast<std::uint16_t>(t[7][lo] ^ t[6][hi] ^ t[5][p[2]] ^ t[4][p[3]] ^
+                                         t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+        p += 8;
+        n -= 8;
+    }
+    while (n >= 2) {
+        crc = static_cast<std::uint16_t>(t[1][(crc ^ p[0]) & 0xFF] ^
+                                         t[0][((crc >> 8) ^ p[1]) & 0xFF]);
+        p += 2;
+        n -= 2;
+    }
+    if (n == 1) {
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ t[0][(crc ^ *p) & 0xFF]);
     }
     return crc;
 }
+
+// Each character's value as a hexadecimal digit, 0xFF for any other.
+constexpr std::array<std::uint8_t, 256> kHexValue = [] {
+    std::array<std::uint8_t, 256> v{};
+    v.fill(0xFF);
+    for (int c = 0; c < 10; ++c) {
+        v[static_cast<std::size_t>('0' + c)] = static_cast<std::uint8_t>(c);
+    }
+    for (int c = 0; c < 6; ++c) {
+        v[static_cast<std::size_t>('a' + c)] = static_cast<std::uint8_t>(10 + c);
+        v[static_cast<std::size_t>('A' + c)] = static_cast<std::uint8_t>(10 + c);
+    }
+    return v;
+}();
 
 std::optional<std::uint16_t> parseHex4(std::string_view hex) {
     if (hex.size() != 4) {
         return std::nullopt;
     }
     unsigned value = 0;
+    unsigned wrong = 0;
     for (char c : hex) {
-        unsigned d = 0;
-        if (c >= '0' && c <= '9') {
-            d = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            d = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            d = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        value = value * 16 + d;
+        const unsigned d = kHexValue[static_cast<unsigned char>(c)];
+        wrong |= d & 0xF0;
+        value = value * 16 + (d & 0x0F);
+    }
+    if (wrong != 0) {
+        return std::nullopt;
     }
     return static_cast<std::uint16_t>(value);
 }

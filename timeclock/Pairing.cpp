@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -44,23 +45,73 @@ std::string shownTime(LocalMinutes t, const Date& day) {
     return text;
 }
 
-// 11 digits as a number, so that sorting compares integers; any other key sorts after them.
+// 11 digits as a number, so that employees are told apart and ordered by integers; any other key
+// has none.
+constexpr std::uint64_t kNoNumber = std::numeric_limits<std::uint64_t>::max();
+
 std::uint64_t keyNumber(const std::string& key) {
     if (key.size() != 11) {
-        return std::numeric_limits<std::uint64_t>::max();
+        return kNoNumber;
     }
     std::uint64_t v = 0;
     for (char c : key) {
         if (c < '0' || c > '9') {
-            return std::numeric_limits<std::uint64_t>::max();
+            return kNoNumber;
         }
         v = v * 10 + static_cast<std::uint64_t>(c - '0');
     }
     return v;
 }
 
+// Each employee's number to its place in a list: open addressing, for the few dozen employees
+// of a file looked up once for each of their punches.
+class EmployeeIndex {
+  public:
+    std::uint32_t find(std::uint64_t number, bool& added) {
+        if ((count_ + 1) * 2 > slots_.size()) {
+            grow();
+        }
+        std::size_t at = slot(number);
+        while (slots_[at].used) {
+            if (slots_[at].number == number) {
+                added = false;
+                return slots_[at].index;
+            }
+            at = (at + 1) & (slots_.size() - 1);
+        }
+        slots_[at] = {number, static_cast<std::uint32_t>(count_), true};
+        added = true;
+        return static_cast<std::uint32_t>(count_++);
+    }
+
+  private:
+    struct Slot {
+        std::uint64_t number = 0;
+        std::uint32_t index = 0;
+        bool used = false;
+    };
+    std::size_t slot(std::uint64_t number) const {
+        return static_cast<std::size_t>((number * 0x9E3779B97F4A7C15ULL) >> 32) &
+               (slots_.size() - 1);
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+        for (const Slot& s : old) {
+            if (s.used) {
+                std::size_t at = slot(s.number);
+                while (slots_[at].used) {
+                    at = (at + 1) & (slots_.size() - 1);
+                }
+                slots_[at] = s;
+            }
+        }
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 struct Item {
-    std::uint64_t key;
     std::int64_t minute;
     std::int64_t nsr;
     std::uint32_t index;
@@ -72,52 +123,80 @@ class Pairer {
         : punches_(punches), gapMinutes_(gapHours * 60) {}
 
     Pairing run() {
-        std::vector<Item> items;
-        items.reserve(punches_.size());
+        // The employees, each punch's among them, and how many punches each has.
+        struct Employee {
+            std::uint64_t number;
+            std::string_view key;
+            std::size_t count = 0;
+            std::size_t begin = 0;
+        };
+        std::vector<Employee> employees;
+        result_.days.reserve(punches_.size() / 4 + 1);  // four punches a day, as most days have
+        // One pass over the punches: each one's employee, time and NSR.
+        std::vector<Item> flat(punches_.size());
+        std::vector<std::uint32_t> employeeOf(punches_.size());
+        EmployeeIndex byNumber;
+        std::map<std::string_view, std::uint32_t> byKey;  // keys that are not 11 digits
         for (std::size_t i = 0; i < punches_.size(); ++i) {
             const Punch& p = punches_[i];
-            items.push_back({keyNumber(p.key), p.when.time_since_epoch().count(), p.nsr,
-                             static_cast<std::uint32_t>(i)});
+            const std::uint64_t number = keyNumber(p.key);
+            bool added = false;
+            std::uint32_t e = 0;
+            if (number != kNoNumber) {
+                e = byNumber.find(number, added);
+            } else {
+                const auto [it, inserted] =
+                    byKey.try_emplace(p.key, static_cast<std::uint32_t>(employees.size()));
+                e = it->second;
+                added = inserted;
+            }
+            if (added) {
+                employees.push_back({number, p.key});
+            }
+            employeeOf[i] = e;
+            ++employees[e].count;
+            flat[i] = {p.when.time_since_epoch().count(), p.nsr, static_cast<std::uint32_t>(i)};
         }
-        // Clocks write in time order, so the sort mostly has only employees to take apart.
-        std::sort(items.begin(), items.end(), [this](const Item& a, const Item& b) {
-            if (a.key != b.key) {
-                return a.key < b.key;
-            }
-            if (a.key == std::numeric_limits<std::uint64_t>::max()) {
-                const int c = punches_[a.index].key.compare(punches_[b.index].key);
-                if (c != 0) {
-                    return c < 0;
-                }
-            }
-            return a.minute != b.minute ? a.minute < b.minute : a.nsr < b.nsr;
+        // Each employee's punches side by side, in the file's order: clocks write in time order,
+        // so most employees need no sort.
+        std::size_t next = 0;
+        for (Employee& e : employees) {
+            e.begin = next;
+            next += e.count;
+            e.count = 0;
+        }
+        std::vector<Item> items(punches_.size());
+        for (std::size_t i = 0; i < flat.size(); ++i) {
+            Employee& e = employees[employeeOf[i]];
+            items[e.begin + e.count++] = flat[i];
+        }
+        std::sort(employees.begin(), employees.end(), [](const Employee& a, const Employee& b) {
+            return a.number != b.number ? a.number < b.number : a.key < b.key;
         });
-        for (std::size_t begin = 0; begin < items.size();) {
-            std::size_t end = begin + 1;
-            while (end < items.size() && sameEmployee(items[begin], items[end])) {
-                ++end;
+        auto byTime = [](const Item& a, const Item& b) {
+            return a.minute != b.minute ? a.minute < b.minute : a.nsr < b.nsr;
+        };
+        for (const Employee& e : employees) {
+            const auto first = items.begin() + static_cast<std::ptrdiff_t>(e.begin);
+            const auto last = first + static_cast<std::ptrdiff_t>(e.count);
+            if (!std::is_sorted(first, last, byTime)) {
+                std::sort(first, last, byTime);
             }
-            employee(std::span<const Item>(items).subspan(begin, end - begin));
-            begin = end;
+            employee(std::span<const Item>(&*first, e.count));
         }
         return std::move(result_);
     }
 
   private:
-    bool sameEmployee(const Item& a, const Item& b) const {
-        return a.key == b.key && (a.key != std::numeric_limits<std::uint64_t>::max() ||
-                                  punches_[a.index].key == punches_[b.index].key);
-    }
-
     void employee(std::span<const Item> items) {
         std::optional<std::int64_t> previous;  // the punch before, kept or not
         std::optional<std::int64_t> lastKept;
         PunchedDay* day = nullptr;
-        for (const Item& item : items) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
             const Punch& p = punches_[item.index];
             if (previous && item.minute - *previous <= 1) {
-                const Punch& before = punches_[(&item - 1)->index];
-                duplicate(p, before, day->date);
+                duplicate(p, punches_[items[i - 1].index], day->date);
                 previous = item.minute;
                 continue;
             }
@@ -128,9 +207,10 @@ class Pairer {
                     if (day != nullptr) {
                         close(*day);
                     }
-                    result_.days.push_back(
-                        PunchedDay{p.key, date, {}, DayStatus::Paired, {}, {}, {}, {}});
-                    day = &result_.days.back();
+                    day = &result_.days.emplace_back();
+                    day->key = p.key;
+                    day->date = date;
+                    day->punches.reserve(4);
                 }
             }
             day->punches.push_back(p);

@@ -18,11 +18,11 @@ TEST(Crc16, CheckValuesOfBothVariants) {
     EXPECT_EQ(timeclock::crc16Modbus(""), 0xFFFF);
 }
 
-// The table-driven code against the bit-by-bit definition, over every length up to a few
-// steps of four bytes and every byte value.
+// The table-driven code against the bit-by-bit definition, over every length up to a few of
+// its longest steps, and every byte value.
 TEST(Crc16, TablesAgreeWithTheBitwiseDefinition) {
     std::mt19937 random(25);
-    for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t length = 0; length <= 70; ++length) {
         for (int round = 0; round < 20; ++round) {
             std::string bytes(length, '\0');
             for (char& c : bytes) {
