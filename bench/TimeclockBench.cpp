@@ -3,9 +3,11 @@
 // same file's lines with std::getline, in the same iterations. Aim: at most three times the
 // plain read.
 //
-// Run: build/bench/bench_timeclock --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// Run: build/bench/bench_timeclock --benchmark_repetitions=5
+// --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,16 +72,30 @@ std::string yearOfPunches(timeclock::Layout layout) {
     std::string out;
     auto line = [&](const std::string& record) { out += record + "\r\n"; };
     if (p671) {
-        line(withCrc(padded("00000000011" "12345678000195" + std::string(14, ' ') +
-                                padded("Padaria Pao de Acucar Ltda", 150) + "00004000070001234" +
-                                "2021-01-01" "2021-12-31" "2022-01-01T08:00:00-0300" "003" "1" +
-                                "11222333000181" + padded("Modelo", 30),
-                            298)));
+        line(
+            withCrc(padded("00000000011"
+                           "12345678000195" +
+                               std::string(14, ' ') + padded("Padaria Pao de Acucar Ltda", 150) +
+                               "00004000070001234" +
+                               "2021-01-01"
+                               "2021-12-31"
+                               "2022-01-01T08:00:00-0300"
+                               "003"
+                               "1" +
+                               "11222333000181" + padded("Modelo", 30),
+                           298)));
     } else {
-        const std::string h = padded("00000000011" "12345678000195" "123456789012" +
-                                         padded("Padaria Pao de Acucar Ltda", 150) +
-                                         "00004000070001234" "01012021" "31122021" "01012022" "0800",
-                                     232);
+        const std::string h = padded(
+            "00000000011"
+            "12345678000195"
+            "123456789012" +
+                padded("Padaria Pao de Acucar Ltda", 150) +
+                "00004000070001234"
+                "01012021"
+                "31122021"
+                "01012022"
+                "0800",
+            232);
         line(p595 ? withCrc(h) : h);
     }
     long nsr = 1;
@@ -94,7 +110,8 @@ std::string yearOfPunches(timeclock::Layout layout) {
         const year_month_day ymd{d};
         for (int minuteOfDay : {8 * 60, 12 * 60, 13 * 60, 17 * 60}) {
             for (int e = 0; e < kEmployees; ++e) {
-                const int m = minuteOfDay - 10 + (e * 7 + static_cast<int>(unsigned(ymd.day()))) % 20;
+                const int m =
+                    minuteOfDay - 10 + (e * 7 + static_cast<int>(unsigned(ymd.day()))) % 20;
                 std::string record;
                 if (p671) {
                     std::snprintf(text, sizeof text, "%09ld3%04d-%02u-%02uT%02d:%02d:00-0300", nsr,
@@ -150,6 +167,25 @@ std::size_t plainReadLines(const std::string& path) {
     return bytes;
 }
 
+// A second reference: the same read, and each line's check code worked out (one variant, no
+// comparison): what checking the file costs before anything is read from it.
+std::size_t plainReadLinesWithCheckCodes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    std::size_t sum = 0;
+    while (std::getline(in, text)) {
+        sum += timeclock::crc16Modbus(
+            std::string_view(text).substr(0, text.size() > 6 ? text.size() - 5 : 0));
+    }
+    return sum;
+}
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 std::size_t readAndPair(const std::string& path) {
     const timeclock::AfdFile file = timeclock::readAfdFile(path);
     const timeclock::Pairing pairing = timeclock::pairPunches(file.punches);
@@ -159,14 +195,15 @@ std::size_t readAndPair(const std::string& path) {
     return pairing.days.size();
 }
 
-// Each iteration reads the file both ways, in turn first; the ratio is the median of the
-// iterations' own ratios.
+// Each iteration reads the file both ways, in turn first, then once more with only the check
+// codes worked out; the ratio is the median of the iterations' own ratios.
 void BM_ReadAndPairAfd(benchmark::State& state) {
     const auto layout = static_cast<timeclock::Layout>(state.range(0));
     const TempFile file(yearOfPunches(layout));
-    benchsupport::Samples afd, floor;
+    benchsupport::Samples afd, floor, checked;
     std::vector<double> ratios;
     std::size_t days = 0;
+    long faults = 0;
     bool floorFirst = false;
     for (auto _ : state) {
         long long plain = 0;
@@ -177,12 +214,17 @@ void BM_ReadAndPairAfd(benchmark::State& state) {
                 benchmark::DoNotOptimize(plainReadLines(file.Path()));
                 plain = benchsupport::monotonicNs() - start;
             } else {
+                const long faultsBefore = minorFaults();
                 days = readAndPair(file.Path());
                 benchmark::DoNotOptimize(days);
                 read = benchsupport::monotonicNs() - start;
+                faults += minorFaults() - faultsBefore;
             }
         }
         floorFirst = !floorFirst;
+        const long long start = benchsupport::monotonicNs();
+        benchmark::DoNotOptimize(plainReadLinesWithCheckCodes(file.Path()));
+        checked.Add(benchsupport::monotonicNs() - start);
         afd.Add(read);
         floor.Add(plain);
         ratios.push_back(static_cast<double>(read) / static_cast<double>(plain));
@@ -190,8 +232,10 @@ void BM_ReadAndPairAfd(benchmark::State& state) {
     std::sort(ratios.begin(), ratios.end());
     state.counters["afd_us"] = afd.MedianUs();
     state.counters["floor_us"] = floor.MedianUs();
+    state.counters["with_crc_us"] = checked.MedianUs();
     state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     state.counters["days"] = static_cast<double>(days);
+    state.counters["faults"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file.Path()));
     state.SetLabel(timeclock::layoutName(layout));
 }

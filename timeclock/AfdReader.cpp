@@ -20,7 +20,7 @@ namespace timeclock {
 
 namespace {
 
-constexpr std::size_t kPiece = 1024 * 1024;  // read and reported a megabyte at a time
+constexpr std::size_t kPiece = 256 * 1024;  // read and reported a quarter megabyte at a time
 constexpr std::string_view kSignature = "ASSINATURA_DIGITAL_EM_ARQUIVO_P7S";
 constexpr std::string_view kNotAfd = "O arquivo não é um AFD: ";
 

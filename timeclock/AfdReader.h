@@ -133,8 +133,8 @@ constexpr std::uint64_t kDefaultMaxFileBytes = 256ULL * 1024 * 1024;  // a large
 struct ReadOptions {
     std::uint64_t maxFileBytes = kDefaultMaxFileBytes;
     std::size_t maxProblems = 1000;
-    // Called with the bytes read so far and the whole size after each piece of about a
-    // megabyte, and once at the end, on the reading thread; false stops the reading.
+    // Called with the bytes read so far and the whole size after each quarter of a megabyte,
+    // and once at the end, on the reading thread; false stops the reading.
     std::function<bool(std::uint64_t done, std::uint64_t total)> progress;
 };
 

@@ -8,9 +8,8 @@ namespace timeclock {
 namespace {
 
 // Both variants are reflected, so one byte at a time is crc = (crc >> 8) ^ table[(crc ^ b) &
-// 0xFF]; sixteen tables take sixteen bytes a step (slicing by sixteen), table k being a byte
-// followed by k zero bytes, and the last few go two at a time. A record's check code covers
-// 34 to 327 bytes, so the short steps at its end count.
+// 0xFF]; sixteen tables take up to sixteen bytes a step (slicing by sixteen), table k being a
+// byte followed by k zero bytes. A record's check code covers 34 to 327 bytes.
 constexpr std::size_t kSlices = 16;
 using Tables = std::array<std::array<std::uint16_t, 256>, kSlices>;
 
@@ -39,32 +38,31 @@ constexpr Tables kModbus = makeTables(0xA001);
 std::uint16_t crc16(const Tables& t, std::uint16_t crc, std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t n = bytes.size();
-    while (n >= 16) {
+    if (n % 2 == 1) {
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ t[0][(crc ^ *p) & 0xFF]);
+        ++p;
+        --n;
+    }
+    // What is left beyond whole sixteens (2 to 14 bytes) in one step of its own, so a record
+    // takes as few steps as its length allows: each step waits for the one before.
+    if (const std::size_t k = n % kSlices; k >= 2) {
+        unsigned v = t[k - 1][(crc ^ p[0]) & 0xFF] ^ t[k - 2][((crc >> 8) ^ p[1]) & 0xFF];
+        for (std::size_t i = 2; i < k; ++i) {
+            v ^= t[k - 1 - i][p[i]];
+        }
+        crc = static_cast<std::uint16_t>(v);
+        p += k;
+        n -= k;
+    }
+    while (n >= kSlices) {
         const unsigned lo = (crc ^ p[0]) & 0xFF;
         const unsigned hi = ((crc >> 8) ^ p[1]) & 0xFF;
         crc = static_cast<std::uint16_t>(t[15][lo] ^ t[14][hi] ^ t[13][p[2]] ^ t[12][p[3]] ^
                                          t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^
                                          t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]] ^
                                          t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]]);
-        p += 16;
-        n -= 16;
-    }
-    if (n >= 8) {
-        const unsigned lo = (crc ^ p[0]) & 0xFF;
-        const unsigned hi = ((crc >> 8) ^ p[1]) & 0xFF;
-        crc = static_cast<std::uint16_t>(t[7][lo] ^ t[6][hi] ^ t[5][p[2]] ^ t[4][p[3]] ^
-                                         t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
-        p += 8;
-        n -= 8;
-    }
-    while (n >= 2) {
-        crc = static_cast<std::uint16_t>(t[1][(crc ^ p[0]) & 0xFF] ^
-                                         t[0][((crc >> 8) ^ p[1]) & 0xFF]);
-        p += 2;
-        n -= 2;
-    }
-    if (n == 1) {
-        crc = static_cast<std::uint16_t>((crc >> 8) ^ t[0][(crc ^ *p) & 0xFF]);
+        p += kSlices;
+        n -= kSlices;
     }
     return crc;
 }

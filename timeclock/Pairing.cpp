@@ -111,9 +111,9 @@ class EmployeeIndex {
     std::size_t count_ = 0;
 };
 
+// A punch's minute and, in the file's list, its place or (before they are grouped) its employee.
 struct Item {
     std::int64_t minute;
-    std::int64_t nsr;
     std::uint32_t index;
 };
 
@@ -132,9 +132,8 @@ class Pairer {
         };
         std::vector<Employee> employees;
         result_.days.reserve(punches_.size() / 4 + 1);  // four punches a day, as most days have
-        // One pass over the punches: each one's employee, time and NSR.
+        // One pass over the punches: each one's minute and employee.
         std::vector<Item> flat(punches_.size());
-        std::vector<std::uint32_t> employeeOf(punches_.size());
         EmployeeIndex byNumber;
         std::map<std::string_view, std::uint32_t> byKey;  // keys that are not 11 digits
         for (std::size_t i = 0; i < punches_.size(); ++i) {
@@ -153,9 +152,8 @@ class Pairer {
             if (added) {
                 employees.push_back({number, p.key});
             }
-            employeeOf[i] = e;
             ++employees[e].count;
-            flat[i] = {p.when.time_since_epoch().count(), p.nsr, static_cast<std::uint32_t>(i)};
+            flat[i] = {p.when.time_since_epoch().count(), e};
         }
         // Each employee's punches side by side, in the file's order: clocks write in time order,
         // so most employees need no sort.
@@ -167,14 +165,14 @@ class Pairer {
         }
         std::vector<Item> items(punches_.size());
         for (std::size_t i = 0; i < flat.size(); ++i) {
-            Employee& e = employees[employeeOf[i]];
-            items[e.begin + e.count++] = flat[i];
+            Employee& e = employees[flat[i].index];
+            items[e.begin + e.count++] = {flat[i].minute, static_cast<std::uint32_t>(i)};
         }
         std::sort(employees.begin(), employees.end(), [](const Employee& a, const Employee& b) {
             return a.number != b.number ? a.number < b.number : a.key < b.key;
         });
         auto byTime = [](const Item& a, const Item& b) {
-            return a.minute != b.minute ? a.minute < b.minute : a.nsr < b.nsr;
+            return a.minute != b.minute ? a.minute < b.minute : a.index < b.index;
         };
         for (const Employee& e : employees) {
             const auto first = items.begin() + static_cast<std::ptrdiff_t>(e.begin);
@@ -213,7 +211,7 @@ class Pairer {
                     day->punches.reserve(4);
                 }
             }
-            day->punches.push_back(p);
+            day->punches.push_back({p.nsr, p.line, p.when});
             lastKept = item.minute;
         }
         if (day != nullptr) {
@@ -235,7 +233,7 @@ class Pairer {
         if (n % 2 == 1 || n > 4) {
             day.status = n % 2 == 1 ? DayStatus::OddPunches : DayStatus::MoreThanTwoPeriods;
             std::string times;
-            for (const Punch& p : day.punches) {
+            for (const DayPunch& p : day.punches) {
                 times += (times.empty() ? "" : ", ") + shownTime(p.when, day.date);
             }
             result_.notes.push_back({day.key, day.date, day.punches.front().line,
@@ -301,7 +299,7 @@ calc::StoredDay storedDay(const PunchedDay& day, calc::TimeValue diaria) {
     stored.extra = calc::TimeValue::FromHMS(s.diasExtraH[d], s.diasExtraM[d]);
     stored.menor = calc::TimeValue::FromHMS(s.diasMenorH[d], s.diasMenorM[d]);
     stored.origin = calc::DayOrigin::Clock;
-    for (const Punch& p : day.punches) {
+    for (const DayPunch& p : day.punches) {
         stored.nsrs.push_back(p.nsr);
     }
     return stored;

@@ -30,10 +30,19 @@ enum class DayStatus {
     MoreThanTwoPeriods,  // "mais de dois períodos"
 };
 
+// What a day keeps of each of its punches.
+struct DayPunch {
+    std::int64_t nsr = 0;
+    std::int64_t line = 0;  // the file's line
+    LocalMinutes when;
+    bool operator==(const DayPunch&) const = default;
+};
+
 struct PunchedDay {
-    std::string key;             // the employee's CPF or PIS, 11 digits
-    Date date;                   // the date its first journey began
-    std::vector<Punch> punches;  // in time order, duplicates left out
+    std::string key;  // the employee's CPF or PIS, 11 digits
+    Date date;        // the date its first journey began
+    // In time order (punches of the same minute in the order of the list), duplicates left out.
+    std::vector<DayPunch> punches;
     DayStatus status = DayStatus::Paired;
     // Paired days: the times of day of punches 1 to 4; a day of one period has 00:00 as its
     // second period's entry and exit, which the day calculation reads as an empty period.
