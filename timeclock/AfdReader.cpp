@@ -864,8 +864,7 @@ class Parser {
                                       : std::to_string(bad.count) +
                                             " marcações ficam de fora, a primeira nesta linha.";
             }
-            const bool oneDigit =
-                std::all_of(digits.begin(), digits.end(), [&](char c) { return c == digits[0]; });
+            const bool oneDigit = digits.find_first_not_of(digits[0]) == std::string::npos;
             const std::string why = oneDigit ? " inválido, com todos os dígitos iguais: "
                                              : " com dígitos verificadores errados: ";
             if (file_.problems.size() < listedLimit()) {
