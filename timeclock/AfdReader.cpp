@@ -481,6 +481,7 @@ class Parser {
     // Problems of the whole file are listed past the limit: there are only a few of them.
     void fileProblem(std::int64_t lineNo, std::string text) {
         file_.problems.push_back({lineNo, std::move(text)});
+        ++fileProblems_;
     }
     std::size_t listedLimit() const { return options_.maxProblems + fileProblems_; }
 
@@ -591,7 +592,6 @@ class Parser {
         }
         for (const std::string& phrase : wrong) {
             fileProblem(lines_, "No cabeçalho, " + phrase + ".");
-            ++fileProblems_;
         }
     }
 
@@ -601,7 +601,7 @@ class Parser {
         if (l.size() < 10) {
             sequence(std::nullopt);
             problem("Linha cortada: tem só " + std::to_string(l.size()) +
-                    " caracteres; fica de fora.");
+                    (l.size() == 1 ? " caractere" : " caracteres") + "; fica de fora.");
             return;
         }
         const std::string_view nsrField = l.raw(1, 9);
@@ -995,7 +995,7 @@ class Parser {
     std::vector<std::uint32_t> offsets_;
     std::int64_t lines_ = 0;
     bool haveHeader_ = false;
-    std::size_t fileProblems_ = 0;  // the header's, listed before the limit applies
+    std::size_t fileProblems_ = 0;  // listed whatever the limit
     std::optional<std::int64_t> lastNsr_;
     std::optional<std::int64_t> trailerLine_;
     std::int64_t afterTrailerFirst_ = 0;
