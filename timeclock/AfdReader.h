@@ -25,7 +25,8 @@ namespace timeclock {
 // length, a field that cannot be read, a date that does not exist, a CPF or PIS whose check
 // digits fail, an unknown record type) is left out and reported with its line, and so are gaps
 // and disorder in the NSR sequence, trailer counts that do not match, a missing trailer and
-// lines after it. The signature line of REP-A and REP-P clocks is passed over.
+// lines after it. A CPF or PIS whose check digits fail is reported once, at its first line, with
+// the number of records left out. The signature line of REP-A and REP-P clocks is passed over.
 
 using LocalMinutes = std::chrono::local_time<std::chrono::minutes>;  // as written, zone ignored
 using Date = std::chrono::year_month_day;

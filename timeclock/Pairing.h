@@ -18,7 +18,9 @@ namespace timeclock {
 // midnight stays on the day it began; the journeys that begin on the same date are that date's
 // day, and its punches 1 to 4 are the entry and exit of its two periods. A day of an odd number
 // of punches ("marcação ímpar"), or of more than four ("mais de dois períodos"), is kept aside
-// for the operator to correct, and noted.
+// for the operator to correct, and noted. A period worked without a punched break for as long
+// as the gap ends its journey too (22:00 to 05:00 under six hours is two odd days): an office
+// with such periods sets a longer gap.
 
 struct PairingOptions {
     int journeyGapHours = 6;  // 1 to 24
