@@ -30,7 +30,7 @@ if ! $table_only; then
             -DDALVEK_BUILD_TESTS=OFF -DDALVEK_BUILD_BENCH=ON >/dev/null
     fi
     cmake --build "$build" --target bench_window bench_process dalvek_data_bench bench_print \
-        bench_backup bench_server >&2
+        bench_backup bench_server bench_timeclock >&2
     mkdir -p "$results"
     export DALVEK_BENCH_CARDS_FOLDER="$build/cards"
 
@@ -62,6 +62,8 @@ if ! $table_only; then
         'BM_TakeBackup|BM_PlainBackupLoop|BM_QuickCheck|BM_StartUpChecks' 3
     # The engine over a PostgreSQL server the benchmark starts itself (10,000 cards).
     run server "$build/bench/bench_server"
+    # Importing a clock's file: a year of 50 employees' punches.
+    run timeclock "$build/bench/bench_timeclock"
     load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 else
     load_before="-" load_after="-"
@@ -286,6 +288,19 @@ row "Server: the same after another connection wrote" ms \
 row "Server: the engine's part of a start" ms "$(value server BM_StartOnServer median)" \
     "the same on the SQLite file" "$(value server BM_StartOnFile median)" "< 100 ms" \
     "$(value server BM_StartOnServer cv)"
+for layout in 0 1; do
+    name="BM_ReadAndPairAfd/$layout/iterations:30"
+    label="671, 3.3 MB"
+    [ "$layout" = 1 ] && label="1510, 2.3 MB"
+    row "Import a clock's file: a year of 50 employees ($label)" ms \
+        "$(us_to_ms "$(value timeclock "$name" median afd_us)")" "std::getline of its lines, paired" \
+        "$(us_to_ms "$(value timeclock "$name" median floor_us)")" "<= 3x" \
+        "$(value timeclock "$name" cv afd_us)" "$(value timeclock "$name" median ratio)"
+    [ "$layout" = 0 ] && row "  the same read, each line's check code worked out" ms \
+        "$(us_to_ms "$(value timeclock "$name" median with_crc_us)")" "std::getline of its lines" \
+        "$(us_to_ms "$(value timeclock "$name" median floor_us)")" "-" \
+        "$(value timeclock "$name" cv with_crc_us)"
+done
 echo
 echo "Build: RelWithDebInfo; Qt platform: offscreen; $(nproc) cores; repetitions: $repetitions."
 echo "Load average before: $load_before; after: $load_after. CV: the coefficient of variation"

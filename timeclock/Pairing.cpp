@@ -1,0 +1,308 @@
+#include "timeclock/Pairing.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+#include "calc/CalcState.h"
+#include "calc/CardSums.h"
+#include "calc/DayCalculation.h"
+
+namespace timeclock {
+
+namespace {
+
+std::string twoDigits(unsigned v) {
+    return (v < 10 ? "0" : "") + std::to_string(v);
+}
+
+Date dateOf(LocalMinutes t) {
+    return Date{std::chrono::floor<std::chrono::days>(t)};
+}
+
+std::string shownDate(const Date& d) {
+    return twoDigits(static_cast<unsigned>(d.day())) + "/" +
+           twoDigits(static_cast<unsigned>(d.month())) + "/" + std::to_string(int(d.year()));
+}
+
+calc::TimeValue timeOfDay(LocalMinutes t) {
+    const auto minutes = (t - std::chrono::floor<std::chrono::days>(t)).count();
+    return calc::TimeValue::FromHMS(minutes / 60, minutes % 60);
+}
+
+// "08:00", or "04/06 02:00" for a punch on a later date than its day's.
+std::string shownTime(LocalMinutes t, const Date& day) {
+    const auto minutes = (t - std::chrono::floor<std::chrono::days>(t)).count();
+    std::string text = twoDigits(static_cast<unsigned>(minutes / 60)) + ":" +
+                       twoDigits(static_cast<unsigned>(minutes % 60));
+    const Date d = dateOf(t);
+    if (d != day) {
+        text = twoDigits(static_cast<unsigned>(d.day())) + "/" +
+               twoDigits(static_cast<unsigned>(d.month())) + " " + text;
+    }
+    return text;
+}
+
+// 11 digits as a number, so that employees are told apart and ordered by integers; any other key
+// has none.
+constexpr std::uint64_t kNoNumber = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t keyNumber(const std::string& key) {
+    if (key.size() != 11) {
+        return kNoNumber;
+    }
+    std::uint64_t v = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9') {
+            return kNoNumber;
+        }
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return v;
+}
+
+// Each employee's number to its place in a list: open addressing, for the few dozen employees
+// of a file looked up once for each of their punches.
+class EmployeeIndex {
+  public:
+    std::uint32_t find(std::uint64_t number, bool& added) {
+        if ((count_ + 1) * 2 > slots_.size()) {
+            grow();
+        }
+        std::size_t at = slot(number);
+        while (slots_[at].used) {
+            if (slots_[at].number == number) {
+                added = false;
+                return slots_[at].index;
+            }
+            at = (at + 1) & (slots_.size() - 1);
+        }
+        slots_[at] = {number, static_cast<std::uint32_t>(count_), true};
+        added = true;
+        return static_cast<std::uint32_t>(count_++);
+    }
+
+  private:
+    struct Slot {
+        std::uint64_t number = 0;
+        std::uint32_t index = 0;
+        bool used = false;
+    };
+    std::size_t slot(std::uint64_t number) const {
+        return static_cast<std::size_t>((number * 0x9E3779B97F4A7C15ULL) >> 32) &
+               (slots_.size() - 1);
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+        for (const Slot& s : old) {
+            if (s.used) {
+                std::size_t at = slot(s.number);
+                while (slots_[at].used) {
+                    at = (at + 1) & (slots_.size() - 1);
+                }
+                slots_[at] = s;
+            }
+        }
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+// A punch's minute and, in the file's list, its place or (before they are grouped) its employee.
+struct Item {
+    std::int64_t minute;
+    std::uint32_t index;
+};
+
+class Pairer {
+  public:
+    Pairer(std::span<const Punch> punches, int gapHours)
+        : punches_(punches), gapMinutes_(gapHours * 60) {}
+
+    Pairing run() {
+        // The employees, each punch's among them, and how many punches each has.
+        struct Employee {
+            std::uint64_t number;
+            std::string_view key;
+            std::size_t count = 0;
+            std::size_t begin = 0;
+        };
+        std::vector<Employee> employees;
+        result_.days.reserve(punches_.size() / 4 + 1);  // four punches a day, as most days have
+        // One pass over the punches: each one's minute and employee.
+        std::vector<Item> flat(punches_.size());
+        EmployeeIndex byNumber;
+        std::map<std::string_view, std::uint32_t> byKey;  // keys that are not 11 digits
+        for (std::size_t i = 0; i < punches_.size(); ++i) {
+            const Punch& p = punches_[i];
+            const std::uint64_t number = keyNumber(p.key);
+            bool added = false;
+            std::uint32_t e = 0;
+            if (number != kNoNumber) {
+                e = byNumber.find(number, added);
+            } else {
+                const auto [it, inserted] =
+                    byKey.try_emplace(p.key, static_cast<std::uint32_t>(employees.size()));
+                e = it->second;
+                added = inserted;
+            }
+            if (added) {
+                employees.push_back({number, p.key});
+            }
+            ++employees[e].count;
+            flat[i] = {p.when.time_since_epoch().count(), e};
+        }
+        // Each employee's punches side by side, in the file's order: clocks write in time order,
+        // so most employees need no sort.
+        std::size_t next = 0;
+        for (Employee& e : employees) {
+            e.begin = next;
+            next += e.count;
+            e.count = 0;
+        }
+        std::vector<Item> items(punches_.size());
+        for (std::size_t i = 0; i < flat.size(); ++i) {
+            Employee& e = employees[flat[i].index];
+            items[e.begin + e.count++] = {flat[i].minute, static_cast<std::uint32_t>(i)};
+        }
+        std::sort(employees.begin(), employees.end(), [](const Employee& a, const Employee& b) {
+            return a.number != b.number ? a.number < b.number : a.key < b.key;
+        });
+        auto byTime = [](const Item& a, const Item& b) {
+            return a.minute != b.minute ? a.minute < b.minute : a.index < b.index;
+        };
+        for (const Employee& e : employees) {
+            const auto first = items.begin() + static_cast<std::ptrdiff_t>(e.begin);
+            const auto last = first + static_cast<std::ptrdiff_t>(e.count);
+            if (!std::is_sorted(first, last, byTime)) {
+                std::sort(first, last, byTime);
+            }
+            employee(std::span<const Item>(&*first, e.count));
+        }
+        return std::move(result_);
+    }
+
+  private:
+    void employee(std::span<const Item> items) {
+        std::optional<std::int64_t> previous;  // the punch before, kept or not
+        std::optional<std::int64_t> lastKept;
+        PunchedDay* day = nullptr;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
+            const Punch& p = punches_[item.index];
+            if (previous && item.minute - *previous <= 1) {
+                duplicate(p, punches_[items[i - 1].index], day->date);
+                previous = item.minute;
+                continue;
+            }
+            previous = item.minute;
+            if (!lastKept || item.minute - *lastKept >= gapMinutes_) {
+                const Date date = dateOf(p.when);
+                if (day == nullptr || day->date != date) {
+                    if (day != nullptr) {
+                        close(*day);
+                    }
+                    day = &result_.days.emplace_back();
+                    day->key = p.key;
+                    day->date = date;
+                    day->punches.reserve(4);
+                }
+            }
+            day->punches.push_back({p.nsr, p.line, p.when});
+            lastKept = item.minute;
+        }
+        if (day != nullptr) {
+            close(*day);
+        }
+    }
+
+    void duplicate(const Punch& p, const Punch& before, const Date& day) {
+        const std::string at = shownTime(p.when, day);
+        const std::string text = p.when == before.when
+                                     ? "marcação das " + at + " repetida; fica de fora."
+                                     : "marcação das " + at + " repete a das " +
+                                           shownTime(before.when, day) + "; fica de fora.";
+        result_.notes.push_back({p.key, day, p.line, shownDate(day) + ": " + text});
+    }
+
+    void close(PunchedDay& day) {
+        const std::size_t n = day.punches.size();
+        if (n % 2 == 1 || n > 4) {
+            day.status = n % 2 == 1 ? DayStatus::OddPunches : DayStatus::MoreThanTwoPeriods;
+            std::string times;
+            for (const DayPunch& p : day.punches) {
+                times += (times.empty() ? "" : ", ") + shownTime(p.when, day.date);
+            }
+            result_.notes.push_back({day.key, day.date, day.punches.front().line,
+                                     shownDate(day.date) + ": " +
+                                         (n % 2 == 1 ? "marcação ímpar" : "mais de dois períodos") +
+                                         " (" + times + "); o dia fica fora do cartão."});
+            return;
+        }
+        day.status = DayStatus::Paired;
+        day.e1p = timeOfDay(day.punches[0].when);
+        day.s1p = timeOfDay(day.punches[1].when);
+        if (n == 4) {
+            day.e2p = timeOfDay(day.punches[2].when);
+            day.s2p = timeOfDay(day.punches[3].when);
+        }
+    }
+
+    std::span<const Punch> punches_;
+    std::int64_t gapMinutes_;
+    Pairing result_;
+};
+
+}  // namespace
+
+Pairing pairPunches(std::span<const Punch> punches, const PairingOptions& options) {
+    if (options.journeyGapHours < 1 || options.journeyGapHours > 24) {
+        throw std::invalid_argument("journeyGapHours must be 1 to 24");
+    }
+    return Pairer(punches, options.journeyGapHours).run();
+}
+
+std::vector<EmployeeMonth> monthsWithPunches(const Pairing& pairing) {
+    std::vector<EmployeeMonth> months;
+    for (const PunchedDay& day : pairing.days) {
+        EmployeeMonth m{day.key, int(day.date.year()),
+                        static_cast<int>(unsigned(day.date.month()))};
+        if (months.empty() || months.back() != m) {
+            months.push_back(std::move(m));
+        }
+    }
+    return months;
+}
+
+calc::StoredDay storedDay(const PunchedDay& day, calc::TimeValue diaria) {
+    if (day.status != DayStatus::Paired) {
+        throw std::invalid_argument("only a paired day is filed");
+    }
+    const int d = static_cast<int>(unsigned(day.date.day()));
+    calc::CalcState s;
+    s.dia = static_cast<std::uint8_t>(d);
+    calc::CalculateDay(s, diaria, day.e1p, day.s1p, day.e2p, day.s2p, [] { return true; });
+    calc::saveDayIntoArrays(s);
+
+    calc::StoredDay stored;
+    stored.day = d;
+    stored.diaria = diaria;
+    stored.e1p = day.e1p;
+    stored.s1p = day.s1p;
+    stored.e2p = day.e2p;
+    stored.s2p = day.s2p;
+    stored.trab = calc::TimeValue::FromHMS(s.diasTrabH[d], s.diasTrabM[d]);
+    stored.noturna = calc::TimeValue::FromHMS(s.diasNoturnaH[d], s.diasNoturnaM[d]);
+    stored.extra = calc::TimeValue::FromHMS(s.diasExtraH[d], s.diasExtraM[d]);
+    stored.menor = calc::TimeValue::FromHMS(s.diasMenorH[d], s.diasMenorM[d]);
+    stored.origin = calc::DayOrigin::Clock;
+    for (const DayPunch& p : day.punches) {
+        stored.nsrs.push_back(p.nsr);
+    }
+    return stored;
+}
+
+}  // namespace timeclock
