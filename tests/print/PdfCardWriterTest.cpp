@@ -15,6 +15,7 @@
 #include "TestCards.h"
 #include "export/AtomicFile.h"
 #include "print/CardLayout.h"
+#include "tests/support/Files.h"
 #include "tests/support/PdfTools.h"
 
 namespace {

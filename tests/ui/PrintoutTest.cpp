@@ -17,6 +17,7 @@
 #include "cupsd/GenericPpd.h"
 #include "tests/ui/CupsWindow.h"
 #include "tests/ui/StoredCards.h"
+#include "tests/support/Files.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/RawDatabase.h"
 
