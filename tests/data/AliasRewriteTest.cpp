@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
+#include "base/AtomicFile.h"
 #include "data/Alias.h"
-#include "data/AtomicFile.h"
 #include "tests/data/SafetyFixtures.h"
 
 namespace fs = std::filesystem;
@@ -131,7 +131,7 @@ TEST_F(AliasRewrite, RemovesATemporaryFileOfAKilledSaveButNotOneBeingWritten) {
     EXPECT_TRUE(fs::exists(busy));
     EXPECT_TRUE(fs::exists(notOurs));
     ::close(writer);
-    EXPECT_EQ(data::removeStaleTemporaries(file), 1);
+    EXPECT_EQ(base::removeStaleTemporaries(file), 1);
     EXPECT_FALSE(fs::exists(busy));
 }
 
