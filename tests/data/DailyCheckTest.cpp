@@ -12,6 +12,7 @@
 #include "data/sqlite/Integrity.h"
 #include "tests/data/SafetyFixtures.h"
 #include "tests/support/DamagedFile.h"
+#include "tests/support/Files.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -42,12 +43,7 @@ class DailyCheckTest : public ::testing::Test {
     }
 
     std::vector<std::string> Copias() const {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(folder.DataFolder() / "Copias", ec)) {
-            names.push_back(e.path().filename().string());
-        }
-        return names;
+        return testsupport::namesIn(folder.DataFolder() / "Copias");
     }
 
     testsupport::TempDataFolder folder;

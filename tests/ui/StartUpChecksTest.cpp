@@ -12,6 +12,7 @@
 #include "data/cards/Backups.h"
 #include "tests/data/SafetyFixtures.h"
 #include "tests/support/DamagedFile.h"
+#include "tests/support/Files.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/RawDatabase.h"
 
@@ -32,13 +33,7 @@ class StartUpChecks : public testsupport::MainWindowTest {
     }
 
     std::vector<std::string> Copias() const {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(folder->DataFolder() / "Copias", ec)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
+        return testsupport::namesIn(folder->DataFolder() / "Copias");
     }
 
     fs::path database = folder->DatabaseFile();
