@@ -98,8 +98,8 @@ int createLockedTemporary(const std::filesystem::path& file, std::string& name, 
         const int lockError = errno;
         struct stat mine {};
         struct stat named {};
-        const bool ours = ::fstat(fd, &mine) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-                          sameFile(mine, named);
+        const bool ours =
+            ::fstat(fd, &mine) == 0 && ::lstat(name.c_str(), &named) == 0 && sameFile(mine, named);
         if (locked == 0 && ours) {
             return fd;
         }

@@ -89,8 +89,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, std:
 // created with `mode` (less the umask) and locked by this process until the returned
 // descriptor is closed; `name` receives its path. Returns -1 with errno set when it cannot be
 // made. For a file that something else (SQLite) writes by its name.
-int createLockedTemporary(const std::filesystem::path& file, std::string& name,
-                          mode_t mode = 0600);
+int createLockedTemporary(const std::filesystem::path& file, std::string& name, mode_t mode = 0600);
 
 // Removes the temporary files of `file` (see createLockedTemporary) that a killed process left:
 // those whose lock no process holds, with a journal SQLite may have left beside one. One being

@@ -266,8 +266,8 @@ void AliasConfig::Save() const {
     try {
         base::replaceFile(target, text, mode);
     } catch (const base::FileError& e) {
-        throw EngineError(base::systemError("cannot write the alias file", e.Path(), e.Error()),
-                          0, EngineError::Cause::AliasUnwritable);
+        throw EngineError(base::systemError("cannot write the alias file", e.Path(), e.Error()), 0,
+                          EngineError::Cause::AliasUnwritable);
     }
 }
 

@@ -55,8 +55,8 @@ bool lockedBySomeone(const char* file) {
 
 extern "C" int __wrap_fsync(int fd) {
     struct stat st {};
-    const int error = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? seam.folderSyncError
-                                                                    : seam.fileSyncError;
+    const int error =
+        ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? seam.folderSyncError : seam.fileSyncError;
     if (error != 0) {
         errno = error;
         return -1;
@@ -247,9 +247,8 @@ TEST_F(AtomicFileTest, EverySyncIsCheckedAndAFolderWithoutSyncCountsAsDone) {
 // A failure names the file and errno, and leaves nothing behind: a folder that is missing, a
 // file in place of the folder, a disk that takes only part of the bytes.
 TEST_F(AtomicFileTest, AFailureTellsErrnoAndTheFileAndLeavesNoTemporaryFile) {
-    for (const auto& [target, error] :
-         {std::pair{folder / "falta" / "fichas.csv", ENOENT},
-          std::pair{file / "fichas.csv", ENOTDIR}}) {
+    for (const auto& [target, error] : {std::pair{folder / "falta" / "fichas.csv", ENOENT},
+                                        std::pair{file / "fichas.csv", ENOTDIR}}) {
         SCOPED_TRACE(target);
         testsupport::writeBytes(file, "um arquivo");
         try {

@@ -85,13 +85,13 @@ TEST_F(AliasConfigTest, NamesAreMatchedWithoutRegardToCase) {
 
 TEST_F(AliasConfigTest, ReadsWhatItWroteAndWhatAPersonMightWrite) {
     writeBytes(file,
-          "; aliases of the engine\r\n"
-          "  [ Horas ]  \r\n"
-          "type = STANDARD\r\n"
-          "Path=/opt/sistema dalvek/Dados/\r\n"
-          "DEFAULT DRIVER=PARADOX\r\n"
-          "ENABLE BCD=FALSE\r\n"
-          "# end\n");
+               "; aliases of the engine\r\n"
+               "  [ Horas ]  \r\n"
+               "type = STANDARD\r\n"
+               "Path=/opt/sistema dalvek/Dados/\r\n"
+               "DEFAULT DRIVER=PARADOX\r\n"
+               "ENABLE BCD=FALSE\r\n"
+               "# end\n");
     AliasConfig config(file);
     config.Load();
     const auto horas = config.Find("Horas");

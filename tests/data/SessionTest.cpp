@@ -105,8 +105,9 @@ TEST(Session, MissingFolderFileOrTableFailsWithTheEnginesTextAndCreatesNothing) 
             RawDatabase db(folder.DatabaseFile());
             db.Exec("DROP TABLE FICHA; DROP TABLE Info; CREATE TABLE Outra (x INTEGER)");
         }
-        const auto before = fs::exists(folder.DataFolder()) ? testsupport::namesIn(folder.DataFolder())
-                                                            : std::vector<std::string>{};
+        const auto before = fs::exists(folder.DataFolder())
+                                ? testsupport::namesIn(folder.DataFolder())
+                                : std::vector<std::string>{};
         data::StandardQueries q{folder.Session()};
         for (Query* query : {&q.qryFicha, &q.qryFicha2, &q.qryInfo, &q.qryControle}) {
             SCOPED_TRACE(query->Name());
