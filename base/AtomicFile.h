@@ -51,7 +51,7 @@ class AtomicFile {
     // Puts the file in place under its name, replacing any file of that name. Throws FileError.
     // Nothing happens when nothing was written, or when it was put in place already.
     void Commit();
-    // Puts the file in place under `name` instead (a path in the same file system), only if no
+    // Puts the file in place under `name` instead, a name in the target's folder, only if no
     // file has that name: false, with nothing changed and the file still to be put in place,
     // when one has. Throws FileError (naming the target) as Commit does; logic_error when
     // nothing was written.
