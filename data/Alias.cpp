@@ -6,9 +6,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/AtomicFile.h"
 #include "base/SystemError.h"
 #include "base/Utf8.h"
-#include "data/AtomicFile.h"
 #include "data/EngineError.h"
 #include "data/sqlite/SqlText.h"
 #include "data/UserFolders.h"
@@ -52,8 +52,13 @@ std::filesystem::path AliasConfig::DefaultFile() {
 AliasConfig::AliasConfig(std::filesystem::path file) : file_(std::move(file)) {}
 
 void AliasConfig::Load() {
-    const std::optional<std::string> file = readWholeFile(
-        file_, kMaxFileSize, "cannot read the alias file", EngineError::Cause::AliasUnreadable);
+    std::optional<std::string> file;
+    try {
+        file = base::readWholeFile(file_, kMaxFileSize);
+    } catch (const base::FileError& e) {
+        throw EngineError(base::systemError("cannot read the alias file", e.Path(), e.Error()), 0,
+                          EngineError::Cause::AliasUnreadable);
+    }
     if (!file) {
         aliases_.clear();
         lines_.clear();
@@ -239,7 +244,7 @@ std::string AliasConfig::Compose() const {
 void AliasConfig::Save() const {
     const std::string text = Compose();
     // A link is kept a link: the file it names is the one replaced.
-    const std::filesystem::path target = followSymlinks(file_);
+    const std::filesystem::path target = base::followSymlinks(file_);
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::error_code ec;
@@ -248,18 +253,22 @@ void AliasConfig::Save() const {
         throw EngineError(base::systemError("cannot create the folder", folder, ec.value()), 0,
                           EngineError::Cause::AliasUnwritable);
     }
-    removeStaleTemporaries(target);
+    base::removeStaleTemporaries(target);
     try {
-        if (readWholeFile(target, text.size(), "") == text) {
+        if (base::readWholeFile(target, text.size()) == text) {
             return;  // nothing to write: the file stays as it is, and so does its disk
         }
-    } catch (const EngineError&) {
+    } catch (const base::FileError&) {
         // A file that cannot be read now is written over all the same.
     }
     struct stat old {};
     const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    replaceFileDurably(target, text, mode, "cannot write the alias file",
-                       EngineError::Cause::AliasUnwritable);
+    try {
+        base::replaceFile(target, text, mode);
+    } catch (const base::FileError& e) {
+        throw EngineError(base::systemError("cannot write the alias file", e.Path(), e.Error()), 0,
+                          EngineError::Cause::AliasUnwritable);
+    }
 }
 
 }  // namespace data

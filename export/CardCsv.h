@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "export/AtomicFile.h"
 #include "calc/CardRow.h"
+#include "export/ExportFile.h"
 
 namespace exporting {
 
@@ -51,7 +51,7 @@ std::string csvRows(const ExportCard& card, CsvLayout layout);
 
 // A spreadsheet of cards written to one file: UTF-8 with a byte-order mark, ";" between fields,
 // CR LF line ends, the header row then the cards' rows in the order added. The file appears
-// only whole, at Commit (see AtomicFile).
+// only whole, at Commit (see ExportFile).
 class CardCsvExport {
 public:
     CardCsvExport(std::filesystem::path target, CsvLayout layout);
@@ -65,7 +65,7 @@ public:
     std::uint64_t Cards() const { return cards_; }
 
 private:
-    AtomicFile file_;
+    ExportFile file_;
     CsvLayout layout_;
     std::uint64_t cards_ = 0;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 
 namespace exporting {
 
@@ -10,5 +12,9 @@ class ExportError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The operator's text for a file that could not be written because of error (an errno value):
+// "Não foi possível gravar o arquivo \"<file>\".\r" and the reason in Portuguese.
+std::string writeFailure(const std::filesystem::path& file, int error);
 
 }  // namespace exporting

@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "ui/Uprincipal.h"
-#include "export/AtomicFile.h"
 #include "export/CardCsv.h"
 #include "export/ExportError.h"
+#include "export/ExportFile.h"
 #include "print/pdf/PdfCardWriter.h"
 #include "ui/QueryCards.h"
 #include "ui_Uprincipal.h"
@@ -164,7 +164,7 @@ std::uint64_t Tfrmprincipal::writeCardFile(CardFile file, const QString& path) {
         return 0;
     }
     if (file == CardFile::Pdf) {
-        exporting::AtomicFile pdf(localPath(path));
+        exporting::ExportFile pdf(localPath(path));
         print::PdfCardWriter writer([&pdf](std::string_view bytes) { pdf.Write(bytes); }, company);
         for (; !cards.AtEnd(); cards.Next()) {
             writer.AddCard(cards.Current());

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <memory>
 
-#include "data/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "data/sqlite/CompanionFiles.h"
 #include "data/sqlite/Connection.h"
 #include "data/EngineError.h"
@@ -23,6 +23,9 @@ namespace data {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
+using base::createLockedTemporary;
+using base::removeStaleTemporaries;
+using base::syncFolder;
 
 namespace {
 
@@ -63,15 +66,21 @@ int digits(std::string_view text) {
     return text.empty() ? -1 : value;
 }
 
+// The name of the `sequence`-th backup taken at `taken`, with `mark` before its suffix.
+fs::path numberedName(const fs::path& folder, local_seconds taken, std::string_view mark,
+                      int sequence) {
+    std::string name = backupFileName(taken, sequence);
+    name.insert(name.size() - kSuffix.size(), mark);
+    return folder / name;
+}
+
 // `name` under the first free sequence number in `folder`: the file is linked there, never
 // replacing one. Returns the path and sets `sequence`; nothing, with errno set, on failure.
 std::optional<fs::path> linkUnderFreeName(const std::string& from, const fs::path& folder,
                                           local_seconds taken, std::string_view mark,
                                           int& sequence) {
     for (sequence = 1; sequence <= kMaxSequence; ++sequence) {
-        std::string name = backupFileName(taken, sequence);
-        name.insert(name.size() - kSuffix.size(), mark);
-        const fs::path to = folder / name;
+        const fs::path to = numberedName(folder, taken, mark, sequence);
         if (::link(from.c_str(), to.c_str()) == 0) {
             return to;
         }
@@ -83,35 +92,31 @@ std::optional<fs::path> linkUnderFreeName(const std::string& from, const fs::pat
     return std::nullopt;
 }
 
-bool copyBytes(const fs::path& from, int to) {
+// Streams the bytes of `from` into `to`. Throws base::FileError.
+void copyBytes(const fs::path& from, base::AtomicFile& to) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        return false;
+        throw base::FileError("cannot read", from, errno);
     }
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{in};
     char buffer[65536];
-    bool ok = true;
     for (;;) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            ok = n == 0;
-            break;
+        if (n < 0) {
+            throw base::FileError("cannot read", from, errno);
         }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
-            ok = w > 0 || (w < 0 && errno == EINTR);
-            done += w > 0 ? w : 0;
-        }
-        if (!ok) {
-            break;
+        // The last, of no bytes, also makes the copy of an empty file.
+        to.Write(std::string_view(buffer, static_cast<std::size_t>(n)));
+        if (n == 0) {
+            return;
         }
     }
-    const int err = errno;
-    ::close(in);
-    errno = err;
-    return ok;
 }
 
 // The folder, made when missing with the mode of `like` (its permission bits and setgid), and
@@ -149,6 +154,20 @@ bool shareLikeTheFolder(int fd, const fs::path& dataFolder, mode_t mode) {
         mode |= S_IRGRP | S_IWGRP;
     }
     return ::fchmod(fd, mode) == 0;
+}
+
+// The mode and the group a new file of the data folder's takes: in a folder the group may
+// write, the folder's group and the group's read and write; else `mode` alone.
+struct Sharing {
+    mode_t mode;
+    std::optional<gid_t> group;
+};
+Sharing sharingOfTheFolder(const fs::path& dataFolder, mode_t mode) {
+    struct stat folder {};
+    if (::stat(dataFolder.c_str(), &folder) == 0 && (folder.st_mode & S_IWGRP) != 0) {
+        return {static_cast<mode_t>(mode | S_IRGRP | S_IWGRP), folder.st_gid};
+    }
+    return {mode, std::nullopt};
 }
 
 // Pages copied per step of the backup: large, as nothing else waits for this connection, and
@@ -405,37 +424,40 @@ fs::path Backups::CopyDamaged(local_seconds now) const {
     const fs::path folder = Folder();
     const fs::path wal = database_.string() + "-wal";
     const bool withWal = fs::exists(fs::symlink_status(wal));
-    const auto fail = [&] {
+    const auto fail = [&](int error) {
         return EngineError("Não foi possível copiar o banco de dados " + database_.string() +
-                               " para " + folder.string() + ": " + std::strerror(errno),
+                               " para " + folder.string() + ": " + std::strerror(error),
                            0, EngineError::Cause::Worded);
     };
-    // The copies get the database's permission bits, as a backup does.
+    // The copies get the database's permission bits, as a backup does, and the group's in a
+    // folder the group shares.
     struct stat db {};
     if (::stat(database_.c_str(), &db) != 0 || !makeFolderLike(folder, database_.parent_path())) {
-        throw fail();
+        throw fail(errno);
     }
-    const fs::path dataFolder = database_.parent_path();
-    const mode_t mode = db.st_mode & 0666;
-    Temporary main(folder / "dalvek-copia");
-    Temporary log(folder / "dalvek-copia");
-    if (!main.Made() || !log.Made() || !copyBytes(database_, main.Fd()) ||
-        !shareLikeTheFolder(main.Fd(), dataFolder, mode) || ::fsync(main.Fd()) != 0 ||
-        (withWal && (!copyBytes(wal, log.Fd()) || !shareLikeTheFolder(log.Fd(), dataFolder, mode) ||
-                     ::fsync(log.Fd()) != 0))) {
-        throw fail();
+    const Sharing sharing = sharingOfTheFolder(database_.parent_path(), db.st_mode & 0666);
+    base::AtomicFile main(folder / "dalvek-copia", sharing.mode, sharing.group);
+    base::AtomicFile log(folder / "dalvek-copia", sharing.mode, sharing.group);
+    try {
+        copyBytes(database_, main);
+        if (withWal) {
+            copyBytes(wal, log);
+        }
+        for (int sequence = 1; sequence <= kMaxSequence; ++sequence) {
+            const fs::path name = numberedName(folder, now, kDamaged, sequence);
+            if (!main.CommitAsNew(name)) {
+                continue;
+            }
+            // Beside it under the name SQLite looks for, so the copy opens as the file was.
+            if (withWal && !log.CommitAsNew(name.string() + "-wal")) {
+                throw fail(EEXIST);
+            }
+            return name;
+        }
+    } catch (const base::FileError& e) {
+        throw fail(e.Error());
     }
-    int sequence = 1;
-    const auto name = linkUnderFreeName(main.Path(), folder, now, kDamaged, sequence);
-    if (!name) {
-        throw fail();
-    }
-    // Beside it under the name SQLite looks for, so the copy opens as the file was.
-    if (withWal && ::link(log.Path().c_str(), (name->string() + "-wal").c_str()) != 0) {
-        throw fail();
-    }
-    syncFolder(folder);
-    return *name;
+    throw fail(EEXIST);
 }
 
 void Backups::CreateFrom(Connection& source, bool replacing) const {

@@ -8,12 +8,34 @@
 
 namespace data {
 
+namespace {
+
+std::mutex momentsSet;
+
+DailyCheck::Moments& setMoments() {
+    static DailyCheck::Moments moments;
+    return moments;
+}
+
+DailyCheck::Moments currentMoments() {
+    const std::lock_guard<std::mutex> lock(momentsSet);
+    return setMoments();
+}
+
+}  // namespace
+
+void DailyCheck::SetMoments(Moments moments) {
+    const std::lock_guard<std::mutex> lock(momentsSet);
+    setMoments() = std::move(moments);
+}
+
 DailyCheck::DailyCheck(std::filesystem::path database, int keep, std::chrono::local_seconds now,
                        std::function<void(const Outcome&)> done)
     : database_(std::move(database)),
       keep_(keep),
       now_(now),
       done_(std::move(done)),
+      moments_(currentMoments()),
       thread_([this] { Run(); }) {}
 
 DailyCheck::~DailyCheck() {
@@ -61,6 +83,9 @@ DailyCheck::Outcome DailyCheck::Check() {
             const std::lock_guard<std::mutex> lock(running_);
             handle_ = connection->Handle();
         }
+        if (moments_.checking) {
+            moments_.checking(stop_);
+        }
         if (!stop_) {
             outcome.damage = quickCheck(*connection);
         }
@@ -77,7 +102,11 @@ DailyCheck::Outcome DailyCheck::Check() {
         return outcome;
     }
     try {
-        outcome.backup = Backups(database_, keep_).Take(now_, TakeControl{&stop_, {}});
+        TakeControl control{&stop_, {}};
+        if (moments_.copying) {
+            control.snapshotTaken = [this] { moments_.copying(stop_); };
+        }
+        outcome.backup = Backups(database_, keep_).Take(now_, control);
     } catch (const EngineError& e) {
         outcome.stopped = stop_;
         outcome.backupFailure = stop_ ? "" : e.what();

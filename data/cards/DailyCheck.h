@@ -28,6 +28,17 @@ class DailyCheck {
         bool stopped = false;               // Stop() cut the check or the backup short
     };
 
+    // Two moments of a check, at which a test may stop it: each is called on the check's
+    // thread with the flag that Stop() sets, `checking` as the look at the pages begins and
+    // `copying` once the backup's read of the database has begun. The program sets none.
+    struct Moments {
+        std::function<void(const std::atomic<bool>& stop)> checking;
+        std::function<void(const std::atomic<bool>& stop)> copying;
+    };
+    // The moments of every check made from now on, until set again, also of those a test cannot
+    // reach (the window's). Never throws but for std::bad_alloc.
+    static void SetMoments(Moments moments);
+
     // Starts the check on a thread of its own, with the backup named after `now` and the
     // newest `keep` backups kept; `done` runs on that thread with the outcome at the end, also
     // when stopped. A database that cannot be opened at all is left alone (nothing found, no
@@ -54,6 +65,7 @@ class DailyCheck {
     int keep_;
     std::chrono::local_seconds now_;
     std::function<void(const Outcome&)> done_;
+    Moments moments_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> ended_{false};
     std::mutex running_;         // guards handle_

@@ -13,9 +13,9 @@
 #include <map>
 #include <set>
 
-#include "calc/Checksum.h"
+#include "base/AtomicFile.h"
 #include "base/SystemError.h"
-#include "data/AtomicFile.h"
+#include "calc/Checksum.h"
 #include "data/EngineError.h"
 #include "data/UserFolders.h"
 
@@ -116,14 +116,13 @@ std::vector<DraftStore::Found> DraftStore::Orphans() const {
         if (slot == slot_ || heldByACopy(lock)) {
             continue;
         }
-        removeStaleTemporaries(draft);
+        base::removeStaleTemporaries(draft);
         std::optional<std::string> text;
         std::string problem;
         try {
-            text = readWholeFile(draft, kMaxDraftSize, "Não foi possível ler o rascunho",
-                                 EngineError::Cause::Worded);
-        } catch (const EngineError& e) {
-            problem = e.what();
+            text = base::readWholeFile(draft, kMaxDraftSize);
+        } catch (const base::FileError& e) {
+            problem = base::systemError("Não foi possível ler o rascunho", e.Path(), e.Error());
         }
         if (!text && problem.empty()) {
             // A lock without a draft: its copy was killed before its first save ended.
@@ -203,10 +202,12 @@ void DraftStore::Save(const calc::CardDraft& draft) {
                               EngineError::Cause::Worded);
         }
     }
-    const fs::path file = SlotFile(slot_, kDraft);
-    removeStaleTemporaries(file);
-    replaceFileDurably(file, calc::formatCardDraft(draft), 0600, kWriteFailure,
-                       EngineError::Cause::Worded);
+    try {
+        base::replaceFile(SlotFile(slot_, kDraft), calc::formatCardDraft(draft), 0600);
+    } catch (const base::FileError& e) {
+        throw EngineError(base::systemError(kWriteFailure, e.Path(), e.Error()), 0,
+                          EngineError::Cause::Worded);
+    }
 }
 
 void DraftStore::Discard() {
@@ -214,7 +215,7 @@ void DraftStore::Discard() {
         return;
     }
     ::unlink(SlotFile(slot_, kDraft).c_str());
-    syncFolder(folder_);
+    base::syncFolder(folder_);
     ::unlink(SlotFile(slot_, kLock).c_str());
     ::close(lock_);
     lock_ = -1;
@@ -235,7 +236,7 @@ void DraftStore::WithSlotLocked(const std::string& slot, void (*action)(const fs
         return;  // a copy holds it
     }
     action(SlotFile(slot, kDraft));
-    syncFolder(folder_);
+    base::syncFolder(folder_);
     ::unlink(SlotFile(slot, kLock).c_str());
     ::close(fd);
 }

@@ -7,7 +7,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <utility>
@@ -25,15 +27,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A program folder holding a copy of the executable with its devices module, and Dados/ with
-// the empty tables.
+// A program folder holding a copy of the executable with its devices module and the chimes
+// of the first showing, and Dados/ with the empty tables.
 fs::path makeProgramFolder(const fs::path& at) {
     fs::create_directories(at);
     fs::copy_file(DALVEK_EXECUTABLE, at / "SistemaDalvek");
     fs::copy_file(DALVEK_DEVICES_MODULE, at / fs::path(DALVEK_DEVICES_MODULE).filename());
+    fs::copy_file(DALVEK_CHIMES, at / "Sinos.wav");
     data::createDatabase(at / "Dados");
     return at;
 }
+
+// Tells whether any process has opened a file since the watch began (inotify).
+class OpenWatch {
+  public:
+    explicit OpenWatch(const fs::path& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        watching_ = fd_ >= 0 && ::inotify_add_watch(fd_, file.c_str(), IN_OPEN) >= 0;
+    }
+    ~OpenWatch() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool Watching() const { return watching_; }
+    bool Opened() {
+        alignas(inotify_event) char events[4096];
+        while (!opened_ && ::read(fd_, events, sizeof events) > 0) {
+            opened_ = true;  // the only event watched for
+        }
+        return opened_;
+    }
+
+  private:
+    int fd_;
+    bool watching_ = false;
+    bool opened_ = false;
+};
 
 QString aliasFileText(const fs::path& configHome) {
     QFile f(QString::fromStdString((configHome / "dalvek" / "aliases.conf").string()));
@@ -51,21 +83,25 @@ void start(QProcess& program, const fs::path& folder, const fs::path& configHome
 }
 
 // Starts the program in its folder and waits until its window has opened the tables (the
-// database's shared-memory file appears), then ends it.
+// database's shared-memory file appears) and the module of the sounds and printers beside it,
+// loaded once the window is on the screen, has played the chimes of the first showing (the
+// sound file is opened: without the module the program only beeps), then ends it.
 void startAndStop(const fs::path& folder, const fs::path& configHome) {
+    OpenWatch chimes(folder / "Sinos.wav");
+    ASSERT_TRUE(chimes.Watching());
     QProcess program;
     start(program, folder, configHome);
     ASSERT_TRUE(program.waitForStarted(10000));
     const fs::path shm = folder / "Dados" / "dalvek.db-shm";
     const bool opened = QTest::qWaitFor([&] { return fs::exists(shm); }, 20000);
-    // Time for the module of the sounds and printers, loaded once the window is on the screen.
-    QTest::qWait(300);
+    const bool played = opened && QTest::qWaitFor([&] { return chimes.Opened(); }, 20000);
     EXPECT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
     program.kill();
     program.waitForFinished(10000);
     ASSERT_TRUE(opened) << "the window never opened the tables in " << folder;
     // The module of the sounds and printers beside it was loaded and used.
     const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(played) << errors.toStdString();
     EXPECT_FALSE(errors.contains("sem sons e sem impressoras")) << errors.toStdString();
 }
 

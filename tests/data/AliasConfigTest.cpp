@@ -5,33 +5,22 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "data/Alias.h"
 #include "data/EngineError.h"
 #include "data/Session.h"
 #include "data/StandardQueries.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDataFolder.h"
 
 namespace fs = std::filesystem;
 using data::AliasConfig;
 using data::EngineError;
+using testsupport::fileContents;
 using testsupport::TempDataFolder;
+using testsupport::writeBytes;
 
 namespace {
-
-std::string contentsOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 class AliasConfigTest : public ::testing::Test {
 protected:
@@ -60,7 +49,7 @@ TEST_F(AliasConfigTest, FirstStartWithoutAFileRegistersHoras) {
 
     data::registerHoras(folder.Session(), folder.ProgramFolder());
 
-    EXPECT_EQ(contentsOf(folder.AliasFile()),
+    EXPECT_EQ(fileContents(folder.AliasFile()),
               "[Horas]\nTYPE=STANDARD\nPATH=" + folder.ProgramFolder().string() +
                   "/Dados/\nDEFAULT DRIVER=PARADOX\n\n");
     EXPECT_EQ(folder.Session().DatabaseFile("Horas"), folder.DatabaseFile());
@@ -95,14 +84,14 @@ TEST_F(AliasConfigTest, NamesAreMatchedWithoutRegardToCase) {
 }
 
 TEST_F(AliasConfigTest, ReadsWhatItWroteAndWhatAPersonMightWrite) {
-    write(file,
-          "; aliases of the engine\r\n"
-          "  [ Horas ]  \r\n"
-          "type = STANDARD\r\n"
-          "Path=/opt/sistema dalvek/Dados/\r\n"
-          "DEFAULT DRIVER=PARADOX\r\n"
-          "ENABLE BCD=FALSE\r\n"
-          "# end\n");
+    writeBytes(file,
+               "; aliases of the engine\r\n"
+               "  [ Horas ]  \r\n"
+               "type = STANDARD\r\n"
+               "Path=/opt/sistema dalvek/Dados/\r\n"
+               "DEFAULT DRIVER=PARADOX\r\n"
+               "ENABLE BCD=FALSE\r\n"
+               "# end\n");
     AliasConfig config(file);
     config.Load();
     const auto horas = config.Find("Horas");
@@ -131,12 +120,12 @@ TEST_F(AliasConfigTest, ADamagedFileThrowsAndStaysAsItIs) {
     };
     for (const std::string& text : damaged) {
         SCOPED_TRACE(text);
-        write(file, text);
+        writeBytes(file, text);
         AliasConfig config(file);
         config.AddStandardAlias("Antes", "/antes/", "PARADOX");
         EXPECT_THROW(config.Load(), EngineError);
         EXPECT_TRUE(config.HasAlias("Antes"));  // what was read before stays
-        EXPECT_EQ(contentsOf(file), text);
+        EXPECT_EQ(fileContents(file), text);
     }
 }
 
@@ -190,26 +179,24 @@ TEST_F(AliasConfigTest, AnInterruptedSaveLeavesTheOldFileWhole) {
     AliasConfig config(file);
     config.AddStandardAlias("Horas", "/antigo/Dados/", "PARADOX");
     config.Save();
-    const std::string before = contentsOf(file);
+    const std::string before = fileContents(file);
 
     // Killed in the middle of writing.
     const int killed = saveInChildLimitedTo(file, 4096, true);
     ASSERT_TRUE(WIFSIGNALED(killed));
     EXPECT_EQ(WTERMSIG(killed), SIGXFSZ);
-    EXPECT_EQ(contentsOf(file), before);
+    EXPECT_EQ(fileContents(file), before);
 
-    const auto filesInFolder = [&] {
-        return std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator());
-    };
-    EXPECT_EQ(filesInFolder(), 2);  // beside the file, the killed save's temporary one
+    const auto filesInFolder = [&] { return testsupport::namesIn(file.parent_path()).size(); };
+    EXPECT_EQ(filesInFolder(), 2u);  // beside the file, the killed save's temporary one
 
     // A write that fails: the error is reported and its temporary file removed, and so is the
     // one the killed save left.
     const int failed = saveInChildLimitedTo(file, 4096, false);
     ASSERT_TRUE(WIFEXITED(failed));
     EXPECT_EQ(WEXITSTATUS(failed), 3);
-    EXPECT_EQ(contentsOf(file), before);
-    EXPECT_EQ(filesInFolder(), 1);
+    EXPECT_EQ(fileContents(file), before);
+    EXPECT_EQ(filesInFolder(), 1u);
 
     AliasConfig reread(file);
     reread.Load();
@@ -226,7 +213,7 @@ TEST_F(AliasConfigTest, AnInterruptedSaveLeavesTheOldFileWhole) {
 }
 
 TEST_F(AliasConfigTest, SaveFailsWhenItsFolderCannotBeMade) {
-    write(folder.Root() / "arquivo", "not a folder");
+    writeBytes(folder.Root() / "arquivo", "not a folder");
     AliasConfig config(folder.Root() / "arquivo" / "aliases.conf");
     config.AddStandardAlias("Horas", "/x/", "PARADOX");
     EXPECT_THROW(config.Save(), EngineError);

@@ -8,9 +8,10 @@
 
 #include <filesystem>
 
+#include "base/AtomicFile.h"
 #include "data/Alias.h"
-#include "data/AtomicFile.h"
 #include "tests/data/SafetyFixtures.h"
+#include "tests/support/Files.h"
 
 namespace fs = std::filesystem;
 using data::AliasConfig;
@@ -92,8 +93,7 @@ TEST_F(AliasRewrite, WritesThroughASymbolicLinkToTheFileItNames) {
     EXPECT_EQ(safety::bytesOf(target),
               "# meu arquivo\n[Horas]\nTYPE=STANDARD\nDEFAULT DRIVER=PARADOX\nPATH=/novo/Dados/\n");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
-              1);  // nothing left beside the link
+    EXPECT_EQ(testsupport::namesIn(file.parent_path()).size(), 1u);  // nothing beside the link
 }
 
 TEST_F(AliasRewrite, AnUnchangedFileIsNotWrittenAgain) {
@@ -131,7 +131,7 @@ TEST_F(AliasRewrite, RemovesATemporaryFileOfAKilledSaveButNotOneBeingWritten) {
     EXPECT_TRUE(fs::exists(busy));
     EXPECT_TRUE(fs::exists(notOurs));
     ::close(writer);
-    EXPECT_EQ(data::removeStaleTemporaries(file), 1);
+    EXPECT_EQ(base::removeStaleTemporaries(file), 1);
     EXPECT_FALSE(fs::exists(busy));
 }
 

@@ -18,6 +18,8 @@
 #include "data/Schema.h"
 #include "tests/data/SafetyFixtures.h"
 #include "tests/support/DamagedFile.h"
+#include "tests/support/FailureText.h"
+#include "tests/support/Files.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -26,6 +28,7 @@ using namespace std::chrono;
 using data::BackupFile;
 using data::Backups;
 using data::EngineError;
+using testsupport::namesIn;
 using testsupport::RawDatabase;
 
 namespace data {
@@ -38,26 +41,11 @@ namespace {
 
 const local_seconds kMorning = local_days{2026y / December / 22} + 8h + 30min + 15s;
 
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const EngineError& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+// The text of the engine's failure, "" for none.
+constexpr auto errorOf = &testsupport::failureText<EngineError>;
 
 std::vector<std::int64_t> cardsIn(const fs::path& file) {
     return RawDatabase(file).Ints("SELECT CONTROLE FROM FICHA ORDER BY 1");
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class BackupsTest : public ::testing::Test {

@@ -5,13 +5,18 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "data/cards/Backups.h"
 #include "data/cards/DailyCheck.h"
 #include "data/sqlite/Integrity.h"
 #include "tests/data/SafetyFixtures.h"
 #include "tests/support/DamagedFile.h"
+#include "tests/support/Files.h"
+#include "tests/support/HeldDailyCheck.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -42,12 +47,7 @@ class DailyCheckTest : public ::testing::Test {
     }
 
     std::vector<std::string> Copias() const {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(folder.DataFolder() / "Copias", ec)) {
-            names.push_back(e.path().filename().string());
-        }
-        return names;
+        return testsupport::namesIn(folder.DataFolder() / "Copias");
     }
 
     testsupport::TempDataFolder folder;
@@ -86,21 +86,37 @@ TEST_F(DailyCheckTest, AMissingDatabaseIsLeftAlone) {
     EXPECT_TRUE(Copias().empty());
 }
 
-// Stopped while it checks, while it copies or after it ended, whichever the moment finds: the
-// backup folder then holds a whole backup or none, and never a temporary file.
+// Stopped while it checks, while it copies or after it ended: the backup folder then holds a
+// whole backup or none, and never a temporary file.
 TEST_F(DailyCheckTest, AStopAtAnyMomentLeavesNoHalfMadeBackup) {
+    using At = testsupport::HeldDailyCheck::At;
     testsupport::RawDatabase(database).InsertCards(20000);
-    int stopped = 0;
-    for (const int delayUs : {0, 1000, 4000, 16000, 64000, 256000}) {
-        SCOPED_TRACE(delayUs);
+    const struct {
+        const char* moment;
+        std::optional<At> held;  // where it is stopped; nothing: after it ended
+    } moments[] = {
+        {"while it checks", At::Checking},
+        {"while it copies", At::Copying},
+        {"after it ended", std::nullopt},
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.moment);
         fs::remove_all(folder.DataFolder() / "Copias");
+        std::optional<testsupport::HeldDailyCheck> hold;
+        if (m.held) {
+            hold.emplace(*m.held);
+        }
         DailyCheck::Outcome outcome;
         {
             DailyCheck check(database, 30, kMorning,
                              [&](const DailyCheck::Outcome& o) { outcome = o; });
-            std::this_thread::sleep_for(microseconds(delayUs));
+            if (hold) {
+                ASSERT_TRUE(hold->WaitUntilReached());
+            } else {
+                check.Wait();
+            }
         }  // stopped and waited for
-        stopped += outcome.stopped;
+        EXPECT_EQ(outcome.stopped, m.held.has_value());
         const auto names = Copias();
         if (outcome.stopped) {
             EXPECT_TRUE(names.empty()) << names.front();
@@ -109,8 +125,6 @@ TEST_F(DailyCheckTest, AStopAtAnyMomentLeavesNoHalfMadeBackup) {
             EXPECT_EQ(data::quickCheck(outcome.backup->path), std::nullopt);
         }
     }
-    RecordProperty("stopped", stopped);
-    std::cout << "[ stopped  ] " << stopped << " of 6 checks\n";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "data/EngineError.h"
 #include "tests/data/OrdinaryUser.h"
 #include "tests/data/SafetyFixtures.h"
+#include "tests/support/Files.h"
 
 namespace fs = std::filesystem;
 using calc::CardDraft;
@@ -49,13 +50,7 @@ class DraftStoreTest : public ::testing::Test {
         return d;
     }
 
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder)) {
-            names.push_back(e.path().filename().string());
-        }
-        return names;
-    }
+    std::vector<std::string> Files() const { return testsupport::namesIn(folder); }
 
     safety::TempFolder temp;
     fs::path root = temp.Path();

@@ -3,13 +3,13 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/EngineError.h"
 #include "data/Schema.h"
 #include "data/Session.h"
+#include "tests/support/Files.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -50,13 +50,6 @@ std::vector<Column> columnsOf(RawDatabase& db, const std::string& table) {
         out.push_back({*db.Text("SELECT name" + at), *db.Text("SELECT type" + at)});
     }
     return out;
-}
-
-std::string contentsOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 struct ToolRun {
@@ -122,11 +115,7 @@ TEST_F(SchemaTest, CreatesBothTablesColumnByColumnInWalMode) {
 TEST_F(SchemaTest, CreatesAMissingDataFolderAndLeavesNoTemporaryFile) {
     const fs::path dados = folder.Root() / "novo" / "Dados";
     data::createDatabase(dados);
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dados)) {
-        names.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::vector<std::string>{"dalvek.db"});
+    EXPECT_EQ(testsupport::namesIn(dados), std::vector<std::string>{"dalvek.db"});
 }
 
 TEST_F(SchemaTest, NeverTouchesAnExistingDatabaseOrJournal) {
@@ -136,7 +125,7 @@ TEST_F(SchemaTest, NeverTouchesAnExistingDatabaseOrJournal) {
         fs::create_directories(dados);
         std::ofstream(dados / existing) << "a card the operator cares about";
         EXPECT_THROW(data::createDatabase(dados), data::EngineError);
-        EXPECT_EQ(contentsOf(dados / existing), "a card the operator cares about");
+        EXPECT_EQ(testsupport::fileContents(dados / existing), "a card the operator cares about");
         if (std::string(existing) != "dalvek.db") {
             EXPECT_FALSE(fs::exists(dados / "dalvek.db"));
         }
@@ -150,7 +139,7 @@ TEST_F(SchemaTest, ToolCreatesTheTablesThenRefusesToTouchThem) {
         RawDatabase db(folder.DatabaseFile());
         db.InsertCard(1, "Maria");
     }
-    const std::string before = contentsOf(folder.DatabaseFile());
+    const std::string before = testsupport::fileContents(folder.DatabaseFile());
     struct stat st {};
     ::stat(folder.DatabaseFile().c_str(), &st);
 
@@ -161,7 +150,7 @@ TEST_F(SchemaTest, ToolCreatesTheTablesThenRefusesToTouchThem) {
 
     struct stat after {};
     ::stat(folder.DatabaseFile().c_str(), &after);
-    EXPECT_EQ(contentsOf(folder.DatabaseFile()), before);
+    EXPECT_EQ(testsupport::fileContents(folder.DatabaseFile()), before);
     EXPECT_EQ(after.st_ino, st.st_ino);
     EXPECT_EQ(after.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
     RawDatabase db(folder.DatabaseFile());
@@ -191,11 +180,11 @@ TEST_F(SchemaTest, ToolBringsAnOlderFileUpToDateChangingNoCard) {
                   (std::vector<std::int64_t>{1, 7}));
         EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
     }
-    const std::string before = contentsOf(folder.DatabaseFile());
+    const std::string before = testsupport::fileContents(folder.DatabaseFile());
     const ToolRun second = runTool("--atualizar " + folder.DataFolder().string());
     EXPECT_EQ(second.status, 0) << second.output;
     EXPECT_NE(second.output.find("já está atualizado"), std::string::npos) << second.output;
-    EXPECT_EQ(contentsOf(folder.DatabaseFile()), before);
+    EXPECT_EQ(testsupport::fileContents(folder.DatabaseFile()), before);
 
     const fs::path empty = folder.Root() / "vazia";
     fs::create_directories(empty);

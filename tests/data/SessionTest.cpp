@@ -11,6 +11,8 @@
 #include "data/Schema.h"
 #include "data/Session.h"
 #include "data/StandardQueries.h"
+#include "tests/support/FailureText.h"
+#include "tests/support/Files.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -22,23 +24,8 @@ using testsupport::TempDataFolder;
 
 namespace {
 
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const EngineError& e) {
-        return e.what();
-    }
-    return "";
-}
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+// The text of the engine's failure, "" for none.
+constexpr auto errorOf = &testsupport::failureText<EngineError>;
 
 TEST(Session, ResolvesTheAliasToTheDatabaseOfItsFolder) {
     TempDataFolder folder;
@@ -118,8 +105,9 @@ TEST(Session, MissingFolderFileOrTableFailsWithTheEnginesTextAndCreatesNothing) 
             RawDatabase db(folder.DatabaseFile());
             db.Exec("DROP TABLE FICHA; DROP TABLE Info; CREATE TABLE Outra (x INTEGER)");
         }
-        const auto before = fs::exists(folder.DataFolder()) ? filesIn(folder.DataFolder())
-                                                            : std::vector<std::string>{};
+        const auto before = fs::exists(folder.DataFolder())
+                                ? testsupport::namesIn(folder.DataFolder())
+                                : std::vector<std::string>{};
         data::StandardQueries q{folder.Session()};
         for (Query* query : {&q.qryFicha, &q.qryFicha2, &q.qryInfo, &q.qryControle}) {
             SCOPED_TRACE(query->Name());
@@ -138,7 +126,7 @@ TEST(Session, MissingFolderFileOrTableFailsWithTheEnginesTextAndCreatesNothing) 
         } else {
             // SQLite may leave its shared-memory index beside an existing database; no
             // database file and no table is ever made.
-            auto after = filesIn(folder.DataFolder());
+            auto after = testsupport::namesIn(folder.DataFolder());
             std::erase_if(after, [](const std::string& n) {
                 return n.ends_with("-shm") || n.ends_with("-wal");
             });

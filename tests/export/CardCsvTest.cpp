@@ -3,53 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 #include "TestCards.h"
-#include "tests/support/PdfTools.h"
+#include "tests/support/CsvCells.h"
+#include "tests/support/Files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using exporting::CsvLayout;
 using Table = std::vector<std::vector<std::string>>;
-
-// The cells of a CSV file as Python's csv module reads them.
-Table readWithPython(const fs::path& file) {
-    std::istringstream lines(testsupport::programOutput({"python3", DALVEK_READ_CSV, file}));
-    Table table;
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> row;
-        std::istringstream cells(line);
-        for (std::string hex; cells >> hex;) {
-            std::string cell;
-            for (std::size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2) {
-                cell += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-            }
-            row.push_back(cell);
-        }
-        table.push_back(row);
-    }
-    return table;
-}
-
-std::string contentsOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
+using testsupport::csvCells;
+using testsupport::fileContents;
+using testsupport::namesIn;
 
 exporting::ExportCard card(int controle, std::string nome, std::string mes) {
     exporting::ExportCard c{controle, testcards::finalizada()};
@@ -131,7 +100,7 @@ TEST_F(CardCsvTest, ASpreadsheetReadsEveryCardCellByCell) {
     }
     ASSERT_TRUE(csv.Commit());
 
-    const std::string bytes = contentsOf(file);
+    const std::string bytes = fileContents(file);
     ASSERT_TRUE(
         bytes.starts_with("\xEF\xBB\xBF"
                           "Ficha;Nome;Mês;"))
@@ -153,8 +122,8 @@ TEST_F(CardCsvTest, ASpreadsheetReadsEveryCardCellByCell) {
         {"", "", "", "", "", "", "", ""},
         {"9", "'=1+1", "Julho", "152:40:00", "08:05:00", "19:50:00", "00:00:00", "22:40"},
     };
-    EXPECT_EQ(readWithPython(file), expected);
-    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"fichas.csv"});
+    EXPECT_EQ(csvCells(file), expected);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"fichas.csv"});
 }
 
 // One row per card and saved day, in day order; days never saved have none.
@@ -181,7 +150,7 @@ TEST_F(CardCsvTest, DaysGiveOneRowPerSavedDay) {
         {"4", "Ana; Souza", "Março", "15", "", "07:00:00"},
         {"4", "Ana; Souza", "Março", "31", "00:00:00", "00:00:00"},
     };
-    EXPECT_EQ(readWithPython(file), expected);
+    EXPECT_EQ(csvCells(file), expected);
 }
 
 // With no card there is nothing to write, and no file is made.

@@ -18,6 +18,7 @@
 #include "print/JobPrintout.h"
 #include "print/RawCardWriter.h"
 #include "print/pdf/PdfCardWriter.h"
+#include "tests/support/Files.h"
 #include "tests/support/PdfTools.h"
 
 namespace {

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "TestCards.h"
-#include "export/AtomicFile.h"
+#include "export/ExportFile.h"
 #include "print/CardLayout.h"
+#include "tests/support/Files.h"
 #include "tests/support/PdfTools.h"
 
 namespace {
@@ -278,7 +279,7 @@ TEST_F(PdfCardWriterTest, SavesTheSamePagesAsAFile) {
     const fs::path file = fs::path(folder_.path().toStdString()) / "Fichas de março.pdf";
     const auto cards = testcards::quatroFichas();
     {
-        exporting::AtomicFile pdf(file);
+        exporting::ExportFile pdf(file);
         print::PdfCardWriter writer([&](std::string_view b) { pdf.Write(b); }, testcards::kEmpresa);
         for (const auto& card : cards) {
             writer.AddCard(card);

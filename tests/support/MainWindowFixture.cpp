@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QTabBar>
+#include <QTimer>
+#include <memory>
 
 #include "app/StartUp.h"
 
@@ -93,6 +95,14 @@ void MainWindowTest::TypeText(QWidget* widget, const QString& text) {
 void MainWindowTest::PressEnter() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QApplication::processEvents();
+}
+
+void MainWindowTest::RunQueuedCalls() {
+    for (int round = 0; round < 2; ++round) {
+        const auto ran = std::make_shared<bool>(false);
+        QTimer::singleShot(0, qApp, [ran] { *ran = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *ran; }, 10000));
+    }
 }
 
 QWidget* MainWindowTest::Focus() const { return QApplication::focusWidget(); }

@@ -47,6 +47,9 @@ protected:
     void PressEnter();
     // Types text into a widget key by key, accented characters included.
     static void TypeText(QWidget* widget, const QString& text);
+    // Returns once every call queued for the event loop so far has run (the check of an edit
+    // just left, say), and the calls those queued in turn: a call queued after them runs last.
+    static void RunQueuedCalls();
     QWidget* Focus() const;
 
     std::unique_ptr<TempDataFolder> folder = std::make_unique<TempDataFolder>();

@@ -27,7 +27,4 @@ std::string pdfFonts(const std::filesystem::path& pdf);
 // PostScript-to-text converter can read them. The pages' pictures go beside the file.
 std::string postScriptText(const std::filesystem::path& ps);
 
-// Writes bytes to a file. Throws std::runtime_error when it cannot.
-void writeBytes(const std::filesystem::path& file, std::string_view bytes);
-
 }  // namespace testsupport

@@ -6,5 +6,5 @@ add_library(dalvek_testsupport_data STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ReadOnlyFile.h ${CMAKE_CURRENT_LIST_DIR}/ReadOnlyFile.cpp
 )
 target_include_directories(dalvek_testsupport_data PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(dalvek_testsupport_data PUBLIC dalvek_data SQLite::SQLite3)
+target_link_libraries(dalvek_testsupport_data PUBLIC dalvek_data dalvek_testsupport_files SQLite::SQLite3)
 set_target_properties(dalvek_testsupport_data PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,8 @@
 #include "platform/QtFileDialogs.h"
 #include "tests/ui/StoredCards.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/CsvCells.h"
+#include "tests/support/Files.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/ReadOnlyFile.h"
@@ -28,6 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::Box;
 using Table = std::vector<std::vector<std::string>>;
+using testsupport::csvCells;
+using testsupport::namesIn;
 
 const QString kNoStoredCards = QStringLiteral("Não há cartões gravados para salvar no arquivo.");
 
@@ -35,33 +38,6 @@ const QString kNoStoredCards = QStringLiteral("Não há cartões gravados para s
 enum Entry { SaveAsPdf, ExportCards, ExportDays };
 const char* const kCaptions[] = {"Salvar em PDF...", "Exportar para planilha (CSV)...",
                                  "Exportar dias para planilha (CSV)..."};
-
-// The cells of a CSV file as Python's csv module reads them (see tests/export/read_csv.py).
-Table readWithPython(const fs::path& file) {
-    std::istringstream lines(testsupport::programOutput({"python3", DALVEK_READ_CSV, file}));
-    Table table;
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> row;
-        std::istringstream cells(line);
-        for (std::string hex; cells >> hex;) {
-            std::string cell;
-            for (std::size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2) {
-                cell += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-            }
-            row.push_back(cell);
-        }
-        table.push_back(row);
-    }
-    return table;
-}
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
 
 // Blanks run together, as the words of a line are compared.
 std::string squeezed(const std::string& text) {
@@ -167,7 +143,7 @@ protected:
     // meets buttons with hints on its way back from the menu: the confirmation stays.
     void ExpectWritten(const fs::path& file, int cards) {
         EXPECT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.shown[0].text.toStdString();
-        EXPECT_EQ(filesIn(chosen), std::vector<std::string>{file.filename().string()});
+        EXPECT_EQ(namesIn(chosen), std::vector<std::string>{file.filename().string()});
         const QString written = QStringLiteral("Arquivo gravado: %1 (%2 cartões)")
                                     .arg(QString::fromStdString(file.string()))
                                     .arg(cards);
@@ -219,7 +195,7 @@ TEST_F(CardFiles, ARightClickExportsTheStoredCardsToASpreadsheet) {
          "00:00:00", "08:00"},
         {"7", "Souza; Filho", "Maio", "", "", "52:30:00", "", "60:00"},
     };
-    EXPECT_EQ(readWithPython(file), expected);
+    EXPECT_EQ(csvCells(file), expected);
     ExpectWritten(file, 3);
     EXPECT_TRUE(window->qryFicha.Pending()) << "the card being calculated was dropped";
     EXPECT_EQ(ui().edtnomefunc->text(), "PENDENTE DA SILVA");
@@ -255,7 +231,7 @@ TEST_F(CardFiles, TheMenuKeyExportsTheDaysToASpreadsheet) {
         {"1", jose, "Março", "31", "01:00:00", "03:20:00"},
         {"2", "Maria \"Mariazinha\" D'Ávila", "Abril", "2", "01:30:00", "07:00:00"},
     };
-    EXPECT_EQ(readWithPython(file), expected);
+    EXPECT_EQ(csvCells(file), expected);
     ExpectWritten(file, 3);
 }
 
@@ -294,8 +270,8 @@ TEST_F(CardFiles, CancellingTheDialogWritesNothing) {
     Choose(RightClickTheList(), ExportCards, std::nullopt);
     EXPECT_EQ(fakes.files.asked.size(), 1u);
     EXPECT_TRUE(fakes.dialogs.shown.empty());
-    EXPECT_TRUE(filesIn(chosen).empty());
-    EXPECT_TRUE(filesIn(documents).empty());
+    EXPECT_TRUE(namesIn(chosen).empty());
+    EXPECT_TRUE(namesIn(documents).empty());
 }
 
 // A folder that takes no file: the operator's message, and no file, whole or half-written.
@@ -317,7 +293,7 @@ TEST_F(CardFiles, AnUnwritableFolderGivesTheMessageAndNoFile) {
                                 .arg(QString::fromStdString(file.string())));
         EXPECT_FALSE(box.busyCursor);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        EXPECT_TRUE(filesIn(chosen).empty());
+        EXPECT_TRUE(namesIn(chosen).empty());
     }
 }
 
@@ -339,8 +315,8 @@ TEST_F(CardFilesWithoutCards, SayThereIsNothingToSave) {
         EXPECT_EQ(fakes.dialogs.shown[0].text, kNoStoredCards);
     }
     EXPECT_TRUE(fakes.files.asked.empty());
-    EXPECT_TRUE(filesIn(chosen).empty());
-    EXPECT_TRUE(filesIn(documents).empty());
+    EXPECT_TRUE(namesIn(chosen).empty());
+    EXPECT_TRUE(namesIn(documents).empty());
 }
 
 // Pictures of the menu and of the save dialog as the operator meets them, for a person to

@@ -406,7 +406,7 @@ TEST_F(Frame, AnInvalidTimeLeftByAClickOnATopButtonShowsTheConversionError) {
         SCOPED_TRACE(c.column);
         TypeInto(c.edit, "2500");
         Click(c.top);
-        QTest::qWait(50);  // the check of the left edit, had it not run yet
+        RunQueuedCalls();  // the check of the left edit, and anything it queued
         ASSERT_EQ(fakes.dialogs.shown.size(), 1u)
             << fakes.dialogs.TakeTexts().join("|").toStdString();
         EXPECT_EQ(fakes.dialogs.shown[0].kind, Box::Failure);

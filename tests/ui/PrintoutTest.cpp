@@ -15,6 +15,7 @@
 
 #include "TestCards.h"
 #include "cupsd/GenericPpd.h"
+#include "tests/support/Files.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/StandardError.h"

@@ -7,11 +7,14 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/StartUp.h"
 #include "data/cards/Backups.h"
 #include "tests/data/SafetyFixtures.h"
 #include "tests/support/DamagedFile.h"
+#include "tests/support/Files.h"
+#include "tests/support/HeldDailyCheck.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/RawDatabase.h"
 
@@ -32,13 +35,7 @@ class StartUpChecks : public testsupport::MainWindowTest {
     }
 
     std::vector<std::string> Copias() const {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(folder->DataFolder() / "Copias", ec)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
+        return testsupport::namesIn(folder->DataFolder() / "Copias");
     }
 
     fs::path database = folder->DatabaseFile();
@@ -167,23 +164,36 @@ TEST_F(StartUpChecks, DamageTheDailyCheckFindsIsToldWithTheNewestBackupAndGetsNo
     EXPECT_EQ(Copias(), std::vector<std::string>{"dalvek-2026-12-21_17-05-00.db"});
 }
 
+// Closed while the daily check copies the tables, the window stops it and no backup is left,
+// not even half of one; closed after the check ended, the day's whole backup stays.
 TEST_F(StartUpChecks, ClosingTheWindowStopsTheDailyCheckAndLeavesNothingHalfMade) {
     testsupport::RawDatabase(database).InsertCards(20000);
-    ASSERT_NE(Start(), nullptr);
-    const bool running = window->DailyCheckRunning();
-    CloseWindow();
-    const auto names = Copias();
-    // A whole backup, when the check was quicker than the close, or nothing at all.
-    EXPECT_TRUE(names.empty() || names == std::vector<std::string>{"dalvek-2026-12-22_08-30-00.db"})
-        << names.front();
-    if (!names.empty()) {
-        EXPECT_EQ(testsupport::RawDatabase(folder->DataFolder() / "Copias" / names[0])
-                      .Int("SELECT count(*) FROM FICHA"),
-                  20000);
+    for (const bool whileCopying : {true, false}) {
+        SCOPED_TRACE(whileCopying ? "closed while it copies" : "closed after it ended");
+        std::optional<testsupport::HeldDailyCheck> held;
+        if (whileCopying) {
+            held.emplace(testsupport::HeldDailyCheck::At::Copying);
+        }
+        ASSERT_NE(Start(), nullptr);
+        const bool running = window->DailyCheckRunning();
+        if (held) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return held->Reached(); }, 30000));
+        } else {
+            WaitForTheDailyCheck();
+        }
+        CloseWindow();
+        const auto names = Copias();
+        if (whileCopying) {
+            EXPECT_TRUE(names.empty()) << names.front();
+        } else {
+            ASSERT_EQ(names, std::vector<std::string>{"dalvek-2026-12-22_08-30-00.db"});
+            EXPECT_EQ(testsupport::RawDatabase(folder->DataFolder() / "Copias" / names[0])
+                          .Int("SELECT count(*) FROM FICHA"),
+                      20000);
+        }
+        EXPECT_TRUE(running);
+        EXPECT_TRUE(fakes.dialogs.shown.empty());
     }
-    RecordProperty("outcome", names.empty() ? "stopped" : "ended first");
-    EXPECT_TRUE(running);
-    EXPECT_TRUE(fakes.dialogs.shown.empty());
 }
 
 }  // namespace

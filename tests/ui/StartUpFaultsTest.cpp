@@ -14,6 +14,7 @@
 #include "app/StartUp.h"
 #include "data/Alias.h"
 #include "data/EngineError.h"
+#include "tests/support/Files.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ReadOnlyFile.h"
 
@@ -110,12 +111,7 @@ TEST_P(DamagedAliasFile, EndsTheStartWithItsTextAndIsLeftAsItWas) {
     EXPECT_EQ(bytesOf(folder->AliasFile()), GetParam().bytes);
     EXPECT_EQ(bytesOf(folder->DatabaseFile()), database);
     // Nothing was written beside it either: no temporary file is left in its folder.
-    int files = 0;
-    for ([[maybe_unused]] const auto& entry :
-         fs::directory_iterator(folder->AliasFile().parent_path())) {
-        ++files;
-    }
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(testsupport::namesIn(folder->AliasFile().parent_path()).size(), 1u);
 
     // The operator (or support) removes the damaged file: the next start registers the alias
     // afresh and opens the window.

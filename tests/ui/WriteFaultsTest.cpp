@@ -2,17 +2,17 @@
 // database locked, the database file, its data folder, or the whole disk turned read-only. A
 // refused write shows its messages and keeps the pending card or company edit (or the cards it
 // would have removed), and the same action succeeds once the cause is gone. A deletion whose
-// backup cannot be written into the data folder is refused before it deletes anything. Where a
-// cause may not stop the write at all (a read-only folder does not stop writing files that exist),
-// the write must then have succeeded whole; which of the two happened is reported as the test's
-// "outcome" property. Each coded box also leaves one line on standard error with its code and
-// the failure's own text, where the cause can be read.
+// backup cannot be written into the data folder is refused before it deletes anything. A
+// read-only data folder does not stop a write that needs no new file there: the database's
+// write-ahead log and its index exist already, so the write goes through whole; a database kept
+// with a rollback journal, which a write has to make beside it, is refused. Each coded box also
+// leaves one line on standard error with its code and the failure's own text, where the cause
+// can be read.
 #include <QApplication>
 #include <QTableView>
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <tuple>
 
@@ -40,10 +40,11 @@ class WriteFaults;
 
 struct Cause {
     const char* name;
-    bool alwaysRefused;  // false: the write may go through while the cause lasts
+    bool refusesWrites;  // every write of the database is refused while it lasts
     bool stopsBackups;   // no backup can be made in the data folder
     const char* reason;  // what the engine says of it; nullptr: it depends on the write
     std::function<std::shared_ptr<void>(TempDataFolder&, RawDatabase& other)> make;
+    std::function<void(RawDatabase& other)> before = {};  // before the window starts
 };
 
 struct Write {
@@ -71,6 +72,9 @@ class WriteFaults : public testsupport::MainWindowTest,
     bool StartsWindow() const override { return false; }
 
     void SetUp() override {
+        if (const Cause& cause = std::get<0>(GetParam()); cause.before) {
+            cause.before(other);
+        }
         std::get<1>(GetParam()).storeBefore(other);
         StartWindow();
     }
@@ -107,6 +111,9 @@ const Cause kCauses[] = {
      [](TempDataFolder& f, RawDatabase&) { return readOnly({f.DatabaseFile()}); }},
     {"ReadOnlyDataFolder", false, true, nullptr,
      [](TempDataFolder& f, RawDatabase&) { return readOnly({f.DataFolder()}); }},
+    {"ReadOnlyDataFolderOfARollbackJournal", true, true, "attempt to write a readonly database",
+     [](TempDataFolder& f, RawDatabase&) { return readOnly({f.DataFolder()}); },
+     [](RawDatabase& other) { other.Exec("PRAGMA journal_mode = DELETE"); }},
     // Every folder and file of the data, as on a disk remounted read-only.
     {"ReadOnlyDisk", true, true, "attempt to write a readonly database",
      [](TempDataFolder& f, RawDatabase&) {
@@ -286,7 +293,8 @@ TEST_P(WriteFaults, AreRefusedWithTheirMessagesKeepThePendingWorkAndSucceedOnceT
                                  QString::fromStdString(copias.string()),
                                  QString::fromUtf8(std::strerror(EACCES)));
     }
-    bool refused = false;
+    const bool refused =
+        cause.refusesWrites || (cause.stopsBackups && !write.beforeBackup.isEmpty());
     {
         auto lasting = cause.make(*folder, other);
         std::vector<std::string> logged;
@@ -296,8 +304,7 @@ TEST_P(WriteFaults, AreRefusedWithTheirMessagesKeepThePendingWorkAndSucceedOnceT
             logged = standardError.Lines("Sistema Dalvek: ");
         }
         const QStringList texts = fakes.dialogs.TakeTexts();
-        refused = texts == refusedTexts;
-        if (cause.alwaysRefused || refused) {
+        if (refused) {
             ASSERT_EQ(texts, refusedTexts);
             write.expectKept(*this);
         } else {
@@ -305,11 +312,6 @@ TEST_P(WriteFaults, AreRefusedWithTheirMessagesKeepThePendingWorkAndSucceedOnceT
             write.expectDone(*this);
         }
         expectLogged(texts, logged, cause.reason);
-    }
-    RecordProperty("outcome", refused ? "refused, then done on the retry" : "done at once");
-    if (!cause.alwaysRefused) {
-        std::cout << "[ outcome  ] " << cause.name << " / " << write.name << ": "
-                  << (refused ? "refused, then done on the retry" : "done at once") << "\n";
     }
     if (refused) {
         write.act(*this);

@@ -16,6 +16,7 @@
 #include "data/pg/ServerSettings.h"
 #include "pg/PgServer.h"
 #include "pg/RawServer.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -51,14 +52,8 @@ Rows fileRows(RawDatabase& db, const std::string& sql) {
     return rows;
 }
 
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const EngineError& e) {
-        return e.what();
-    }
-    return "";
-}
+// The text of the engine's failure, "" for none.
+constexpr auto errorOf = &testsupport::failureText<EngineError>;
 
 // An office's file: a full card, a card with only a name, a card whose accented name fills the
 // column, and the company row.

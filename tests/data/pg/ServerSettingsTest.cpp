@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/EngineError.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/TempDataFolder.h"
 
 using data::EngineError;
@@ -35,12 +36,7 @@ std::map<std::string, std::string> libpqReads(const std::string& conninfo) {
 }
 
 std::string errorOf(std::string_view text) {
-    try {
-        conninfoFromSettings(text);
-    } catch (const EngineError& e) {
-        return e.what();
-    }
-    return "";
+    return testsupport::failureText<EngineError>([&] { conninfoFromSettings(text); });
 }
 
 TEST(ServerSettings, ReadsOneSettingALineAroundCommentsAndBlanks) {

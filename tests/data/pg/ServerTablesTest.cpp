@@ -20,6 +20,7 @@
 #include "pg/PgPassFile.h"
 #include "pg/PgServer.h"
 #include "pg/RawServer.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -80,14 +81,8 @@ std::vector<Column> serverColumns(RawServer& server, const std::string& table) {
     return columns;
 }
 
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const EngineError& e) {
-        return e.what();
-    }
-    return "";
-}
+// The text of the engine's failure, "" for none.
+constexpr auto errorOf = &testsupport::failureText<EngineError>;
 
 class ServerTablesTest : public ::testing::Test {
   protected:

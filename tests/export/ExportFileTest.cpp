@@ -1,4 +1,5 @@
-#include "export/AtomicFile.h"
+// The files of the export, written through the one writer: its failures in the operator's words.
+#include "export/ExportFile.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,30 +8,22 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "TestCards.h"
 #include "export/CardCsv.h"
 #include "export/ExportError.h"
+#include "tests/support/Files.h"
 #include "tests/support/ReadOnlyFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string contentsOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::fileContents;
+using testsupport::namesIn;
 
-std::size_t filesIn(const fs::path& folder) {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
-
-class AtomicFileTest : public testing::Test {
+class ExportFileTest : public testing::Test {
 protected:
     fs::path folder = fs::temp_directory_path() / ("dalvek-atomic-" + std::to_string(::getpid()));
     fs::path file = folder / "fichas.csv";
@@ -38,33 +31,8 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 };
 
-// The file appears whole at the commit, in place of an older one, with the user's usual mode;
-// until then the older one is what stands there.
-TEST_F(AtomicFileTest, ReplacesTheFileWholeAtTheCommit) {
-    std::ofstream(file) << "antigo";
-    {
-        exporting::AtomicFile atomic(file);
-        atomic.Write("novo ");
-        atomic.Write(std::string(200000, 'x'));
-        EXPECT_EQ(contentsOf(file), "antigo");
-        atomic.Commit();
-    }
-    EXPECT_EQ(contentsOf(file), "novo " + std::string(200000, 'x'));
-    EXPECT_EQ(filesIn(folder), 1u);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    EXPECT_EQ(static_cast<mode_t>(fs::status(file).permissions()), 0666 & ~mask);
-
-    {
-        exporting::AtomicFile abandoned(file);
-        abandoned.Write("perdido");
-    }
-    EXPECT_EQ(contentsOf(file), "novo " + std::string(200000, 'x'));
-    EXPECT_EQ(filesIn(folder), 1u);
-}
-
 // A folder that takes no file gives the operator's message and leaves nothing behind.
-TEST_F(AtomicFileTest, AReadOnlyFolderLeavesNoFile) {
+TEST_F(ExportFileTest, AReadOnlyFolderLeavesNoFile) {
     testsupport::ReadOnlyFile readOnly(folder);
     exporting::CardCsvExport csv(file, exporting::CsvLayout::Cards);
     try {
@@ -75,13 +43,13 @@ TEST_F(AtomicFileTest, AReadOnlyFolderLeavesNoFile) {
         EXPECT_EQ(std::string(e.what()), "Não foi possível gravar o arquivo \"" + file.string() +
                                              "\".\rSem permissão para gravar nesta pasta.");
     }
-    EXPECT_EQ(filesIn(folder), 0u);
+    EXPECT_TRUE(namesIn(folder).empty());
 }
 
 // A disk that fills up part-way (the process may write only 64 KiB to any file): the export
 // fails with the operator's message, no half-written file is left and an older file stays.
-TEST_F(AtomicFileTest, AFullDiskLeavesTheOlderFileAlone) {
-    std::ofstream(file) << "antigo";
+TEST_F(ExportFileTest, AFullDiskLeavesTheOlderFileAlone) {
+    testsupport::writeBytes(file, "antigo");
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -104,8 +72,8 @@ TEST_F(AtomicFileTest, AFullDiskLeavesTheOlderFileAlone) {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3) << "0: no failure; 4: another message";
-    EXPECT_EQ(contentsOf(file), "antigo");
-    EXPECT_EQ(filesIn(folder), 1u);
+    EXPECT_EQ(fileContents(file), "antigo");
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"fichas.csv"});
 }
 
 }  // namespace
