@@ -168,13 +168,31 @@ TEST_F(ServerCardRoad, ALoginRefusedOrAHostThatNeverAnswersEndsTheStartWithinSec
 }
 
 TEST_F(ServerCardRoad, TablesOnTheServerThatCannotStoreTheCardsEndTheStart) {
-    raw->Exec("ALTER TABLE ficha DROP COLUMN mes");
-    EXPECT_EQ(StartAsTheProgram(), nullptr);
-    const QString told = fakes.dialogs.TakeTexts().join("|");
-    EXPECT_TRUE(told.contains("O banco de dados \"dalvek")) << told.toStdString();
-    EXPECT_TRUE(told.contains("não tem as tabelas de que o programa precisa"))
-        << told.toStdString();
-    EXPECT_TRUE(told.contains("- falta na tabela FICHA a coluna MES.")) << told.toStdString();
+    const struct {
+        const char* change;
+        const char* undo;
+        const char* told;
+    } cases[] = {
+        {"ALTER TABLE ficha DROP COLUMN mes", "ALTER TABLE ficha ADD COLUMN mes VARCHAR(15)",
+         "- falta na tabela FICHA a coluna MES."},
+        // Without the key two PCs could store two cards under one number, neither deletable.
+        {"ALTER TABLE ficha DROP CONSTRAINT ficha_pkey",
+         "ALTER TABLE ficha ADD PRIMARY KEY (controle)",
+         "- a coluna CONTROLE da tabela FICHA não é a chave primária (PRIMARY KEY) da tabela: "
+         "sem ela, dois registros podem ficar com o mesmo número."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        raw->Exec(c.change);
+        EXPECT_EQ(StartAsTheProgram(), nullptr);
+        const QString told = fakes.dialogs.TakeTexts().join("|");
+        EXPECT_TRUE(told.contains("O banco de dados \"dalvek")) << told.toStdString();
+        EXPECT_TRUE(told.contains("não tem as tabelas de que o programa precisa"))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
+        EXPECT_EQ(told.count("\r- "), 1) << told.toStdString();
+        raw->Exec(c.undo);
+    }
 }
 
 }  // namespace

@@ -127,6 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"WrongKind",
                   "ALTER TABLE ficha ALTER COLUMN mes TYPE integer USING NULL",
                   {Kind::WrongKind, "FICHA", "mes", "INTEGER", "VARCHAR(15)"}},
+        ShapeCase{"MissingKey",
+                  "ALTER TABLE ficha DROP CONSTRAINT ficha_pkey",
+                  {Kind::MissingKey, "FICHA", "CONTROLE", "", ""}},
+        ShapeCase{"KeyOfTwoColumns",
+                  "ALTER TABLE ficha DROP CONSTRAINT ficha_pkey, "
+                  "ADD COLUMN setor INTEGER DEFAULT 0, ADD PRIMARY KEY (controle, setor)",
+                  {Kind::MissingKey, "FICHA", "CONTROLE", "", ""}},
         ShapeCase{"RequiredColumn",
                   "ALTER TABLE info ADD COLUMN cnpj text NOT NULL",
                   {Kind::RequiredColumn, "Info", "cnpj", "", ""}}),
