@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "tests/ui/CardSteps.h"
@@ -52,10 +53,11 @@ class ServerCardRoad : public testsupport::MainWindowTest {
     }
 
     std::string Stored(int controle) {
+        // One row whether or not the card is there: "-" without it.
         return raw
             ->Text(
-                "SELECT NOME || '|' || MES || '|' || H_EXTRA4 || '|' || DIA31 FROM FICHA "
-                "WHERE CONTROLE = " +
+                "SELECT string_agg(NOME || '|' || MES || '|' || H_EXTRA4 || '|' || DIA31, ',') "
+                "FROM FICHA WHERE CONTROLE = " +
                 std::to_string(controle))
             .value_or("-");
     }
@@ -128,6 +130,87 @@ TEST_F(ServerCardRoad, ACardPendingWhileTheServerRestartsIsFinalizedOnceItIsBack
     EXPECT_EQ(fakes.sound.played.last(), "Palmas.wav");
     EXPECT_EQ(Stored(2), "Pendente d'Ávila|Março|01:30:00|31");
     EXPECT_EQ(Numbers(), "1,2");
+}
+
+// The server restarted while the window stood idle, as an office's server does overnight: the
+// first action of every kind finds the connection broken before it sends anything, connects
+// again and works at once, with no coded error to tell.
+TEST_F(ServerCardRoad, EachActionWorksAtTheFirstTryAfterTheServerRestarted) {
+    const struct {
+        const char* name;
+        std::function<void()> before;  // in the window, before the server restarts
+        std::function<void()> action;  // the operator's click once it is back
+        QStringList told;              // every box of the action, in order
+        std::function<void()> did;
+    } cases[] = {
+        {"Incluir Funcionário",
+         [] {},
+         [&] { Click(ui().btnCalcF); },
+         {},
+         [&] {
+             EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Insert);
+             EXPECT_EQ(window->qryFicha.FieldByName("CONTROLE").AsInteger(), 2);
+         }},
+        {"Finalizar Calculos",
+         [&] { PendingCard(); },
+         [&] { Click(ui().btnFinalC); },
+         {},
+         [&] {
+             EXPECT_EQ(fakes.sound.played.last(), "Palmas.wav");
+             EXPECT_EQ(Stored(2), "Pendente d'Ávila|Março|01:30:00|31");
+         }},
+        {"Salvar",
+         [&] {
+             Click(ui().btnminfo);
+             Click(ui().btnAlterar);
+             TypeInto(ui().edtnomeemp, QStringLiteral("Padaria Nova"));
+         },
+         [&] { Click(ui().btnSalvar); },
+         {QStringLiteral("Informações alteradas com sucesso.")},
+         [&] {
+             EXPECT_EQ(raw->Text("SELECT string_agg(Nome_Empresa, ',') FROM Info"), "Padaria Nova");
+         }},
+        {"Excluir Funcionário",
+         [&] { SelectRow(0); },
+         [&] {
+             fakes.dialogs.AnswerNext(true);
+             Click(ui().btnexcluir);
+         },
+         {QStringLiteral("Você está prestes a excluir o funcionário(a):\rPrimeira"),
+          QStringLiteral("Confirma Exclusão")},
+         [&] {
+             EXPECT_EQ(fakes.sound.played.last(), "Tiro.wav");
+             EXPECT_EQ(Numbers(), "");
+         }},
+        {"Zerar Funcionários",
+         [] {},
+         [&] {
+             fakes.dialogs.AnswerNext(true);
+             Click(ui().btnzerar);
+         },
+         {QStringLiteral("Deseja realmente zerar os arquivos de funcionários")},
+         [&] {
+             EXPECT_EQ(fakes.sound.played.last(), "Explosao.wav");
+             EXPECT_EQ(Numbers(), "");
+         }},
+    };
+    raw->Exec("INSERT INTO Info (Nome_Empresa) VALUES ('Padaria')");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseWindow();
+        raw->Exec("DELETE FROM FICHA");
+        raw->Exec("INSERT INTO FICHA (CONTROLE, NOME, MES) VALUES (1, 'Primeira', 'Maio')");
+        Start();
+        c.before();
+        fakes.dialogs.Clear();
+        raw.reset();
+        server.Stop();
+        server.Start();
+        raw = std::make_unique<testsupport::RawServer>(conninfo);
+        c.action();
+        EXPECT_EQ(fakes.dialogs.TakeTexts(), c.told);
+        c.did();
+    }
 }
 
 TEST_F(ServerCardRoad, AServerDownAtStartEndsTheStartWithItsText) {
