@@ -19,6 +19,8 @@ class EngineError : public std::runtime_error {
         AliasUnwritable,  // the alias file (or its folder) could not be written
         AliasMissing,     // the alias a query names is not registered
         Worded,           // the message is already the operator's, in Portuguese
+        ChangedMeanwhile,  // a write refused: another computer changed the rows since they were
+                           // read (the company table's record, which has no key but its place)
     };
 
     explicit EngineError(const std::string& message, int code = 0, Cause cause = Cause::Engine)
