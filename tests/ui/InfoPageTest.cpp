@@ -665,6 +665,71 @@ TEST_P(CompanyRowOnTwoPcs, OnAnEmptyTableOnlyTheFirstSaveStoresTheRecord) {
     EXPECT_EQ(other->ui().edtnomeemp->text(), "Padaria do B");
 }
 
+// B's save is refused because A stored the record meanwhile (A changed it, or both found Info
+// empty): B stays editing with what it typed, and the refusal is not for good. "Cancelar" and
+// the page shown again give the record as stored now, and the next save is checked against it,
+// so B's next "Salvar" is stored, over A's, in the one row.
+TEST_P(CompanyRowOnTwoPcs, ARefusedSaveIsCheckedAgainstTheRecordAsStoredNow) {
+    const struct {
+        const char* what;
+        bool stored;          // whether the record was there when both read it
+        bool refusedOnAFile;  // the file keeps a changed row where it was: it refuses no change
+    } cases[] = {
+        {"both found Info empty", false, true},
+        {"A changed the record", true, false},
+    };
+    enum class Then { Cancel, SaveAgain };
+    for (const auto& c : cases) {
+        if (GetParam() == testsupport::Engine::Sqlite && !c.refusedOnAFile) {
+            continue;
+        }
+        for (const Then then : {Then::Cancel, Then::SaveAgain}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (then == Then::Cancel ? ", then Cancelar" : ", then Salvar again"));
+            other.reset();
+            CloseWindow();
+            tables->Exec("DELETE FROM Info");
+            if (c.stored) {
+                tables->Exec("INSERT INTO Info (Nome_Empresa) VALUES ('ACME')");
+            }
+            StartBoth();
+            On(other->window);
+            Click(other->ui().btnAlterar);
+            Retype(other->ui().edtnomeemp, "Padaria do B");
+            On(window);
+            Click(ui().btnAlterar);
+            Retype(ui().edtnomeemp, "Padaria do A");
+            Click(ui().btnSalvar);
+            EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{kSaved});
+
+            On(other->window);
+            Click(other->ui().btnSalvar);
+            EXPECT_EQ(other->fakes.dialogs.TakeTexts(), QStringList{kSaveFailed});
+            EXPECT_EQ(CompanyRows(), "1 Padaria do A");
+            EXPECT_TRUE(other->window->qryInfo.Pending());
+            EXPECT_TRUE(other->ui().btnSalvar->isEnabled());
+            EXPECT_EQ(other->ui().edtnomeemp->text(), "Padaria do B");
+
+            if (then == Then::Cancel) {
+                Click(other->ui().btnCancelar);
+                EXPECT_TRUE(other->fakes.dialogs.shown.empty());
+                EXPECT_FALSE(other->window->qryInfo.Pending());
+                EXPECT_EQ(other->ui().edtnomeemp->text(), "Padaria do A");
+                Click(other->ui().btnec);
+                Click(other->ui().btnminfo);
+                EXPECT_EQ(other->ui().edtnomeemp->text(), "Padaria do A");
+                Click(other->ui().btnAlterar);
+                EXPECT_EQ(other->ui().edtnomeemp->text(), "Padaria do A");
+                Retype(other->ui().edtnomeemp, "Padaria do B");
+            }
+            Click(other->ui().btnSalvar);
+            EXPECT_EQ(other->fakes.dialogs.TakeTexts(), QStringList{kSaved});
+            EXPECT_FALSE(other->window->qryInfo.Pending());
+            EXPECT_EQ(CompanyRows(), "1 Padaria do B");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CompanyRowOnTwoPcs,
                          ::testing::Values(testsupport::Engine::Sqlite,
                                            testsupport::Engine::Server),

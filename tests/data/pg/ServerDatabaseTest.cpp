@@ -97,6 +97,48 @@ TEST_F(ServerDatabase, TheCompanyRowIsChangedInPlaceAndAChangeMadeMeanwhileIsNev
     EXPECT_EQ(q.qryInfo.FieldByName("P_Noturno1").AsString(), "22:00:00");
 }
 
+// After a refusal the query reads the company table again: the next post is checked against the
+// row as stored now, with the values set before over it, and the one record stays one row.
+TEST_F(ServerDatabase, ARefusedChangeOfTheCompanyRowIsTakenOverToTheRowAsStoredNow) {
+    const struct {
+        const char* what;
+        bool stored;            // a row was there when the query read the table
+        const char* meanwhile;  // another computer's change
+        DataSetState pending;   // the pending row afterwards
+        const char* after;      // the table after the next post
+    } cases[] = {
+        {"changed", true, "UPDATE Info SET P_Noturno1 = '22:00:00'", DataSetState::Edit,
+         "Daqui 22:00:00"},
+        {"deleted", true, "DELETE FROM Info", DataSetState::Insert, "Daqui -"},
+        {"stored on an empty table", false,
+         "INSERT INTO Info (Nome_Empresa, P_Noturno1) VALUES ('Outra', '22:00:00')",
+         DataSetState::Edit, "Daqui 22:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        other.Exec("DELETE FROM Info");
+        if (c.stored) {
+            other.Exec("INSERT INTO Info (Nome_Empresa) VALUES ('Padaria')");
+        }
+        q.qryInfo.Close();
+        q.qryInfo.Open();
+        q.qryInfo.Edit();
+        q.qryInfo.FieldByName("Nome_Empresa").SetAsString("Daqui");
+        other.Exec(c.meanwhile);
+        const EngineError refused = postFailure(q.qryInfo);
+        EXPECT_EQ(refused.GetCause(), EngineError::Cause::ChangedMeanwhile);
+        EXPECT_EQ(data::operatorMessage(refused).rfind("Outro computador alterou estes dados", 0),
+                  0u)
+            << data::operatorMessage(refused);
+        EXPECT_EQ(q.qryInfo.State(), c.pending);
+        EXPECT_EQ(q.qryInfo.FieldByName("Nome_Empresa").AsString(), "Daqui");
+        q.qryInfo.Post();
+        EXPECT_EQ(other.Text("SELECT string_agg(Nome_Empresa || ' ' || COALESCE(P_Noturno1::text, "
+                             "'-'), ',') FROM Info"),
+                  c.after);
+    }
+}
+
 }  // namespace
 
 namespace {
