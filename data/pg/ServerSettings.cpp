@@ -175,7 +175,15 @@ std::optional<std::string> readServerSettings(const std::filesystem::path& dataF
         }
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    return conninfoFromSettings(text, file.string());
+    std::string conninfo = conninfoFromSettings(text, file.string());
+    // No setting at all would leave libpq its defaults: on the server's own PC, another local
+    // database could answer.
+    if (conninfo.empty()) {
+        settingsFault(file.string() +
+                      " não tem nenhuma configuração: escreva nele ao menos o banco de dados do "
+                      "servidor (por exemplo: dbname = dalvek).");
+    }
+    return conninfo;
 }
 
 }  // namespace data::pg

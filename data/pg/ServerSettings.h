@@ -31,7 +31,8 @@ std::string conninfoFromSettings(std::string_view text,
 
 // The connection string of <dataFolder>/servidor.conf, or nothing when nothing has that name.
 // Anything else there that cannot be read as the settings file (a folder, a pipe, a link that
-// leads nowhere, a file the user may not read, an invalid one: see conninfoFromSettings) throws
+// leads nowhere, a file the user may not read, an invalid one, see conninfoFromSettings, or one
+// with no setting at all, which would leave libpq to its defaults) throws
 // EngineError, worded for the operator, whose first line names the file and its problem: the
 // program must then reach neither a server nor the folder's own database file.
 std::optional<std::string> readServerSettings(const std::filesystem::path& dataFolder);

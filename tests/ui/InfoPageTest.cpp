@@ -598,7 +598,8 @@ class OtherPc {
 
 // Two PCs at the company page, on the SQLite file or on a server: this test's window (A) and
 // another PC's (B).
-class CompanyRowOnTwoPcs : public InfoPage, public ::testing::WithParamInterface<testsupport::Engine> {
+class CompanyRowOnTwoPcs : public InfoPage,
+                           public ::testing::WithParamInterface<testsupport::Engine> {
   protected:
     bool StartsWindow() const override { return false; }
 
@@ -631,8 +632,7 @@ class CompanyRowOnTwoPcs : public InfoPage, public ::testing::WithParamInterface
     std::string CompanyRows() const {
         const auto rows = tables->Int("SELECT COUNT(*) FROM Info");
         return std::to_string(rows.value_or(-1)) +
-               (rows == 1 ? " " + tables->Text("SELECT Nome_Empresa FROM Info").value_or("-")
-                          : "");
+               (rows == 1 ? " " + tables->Text("SELECT Nome_Empresa FROM Info").value_or("-") : "");
     }
 
     std::unique_ptr<testsupport::PgServer> server;

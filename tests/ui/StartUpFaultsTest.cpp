@@ -284,9 +284,9 @@ TEST_P(ServerSettingsAtStart, EndsTheStartNamingTheFileAndItsProblem) {
     EXPECT_EQ(box.kind, Box::Failure);
     const std::string text = box.text.toStdString();
     const std::string firstLine = text.substr(0, text.find_first_of("\r\n"));
-    const std::string expected =
-        GetParam().pathFirst ? settings.string() + GetParam().problem
-                             : std::string(GetParam().problem) + settings.string();
+    const std::string expected = GetParam().pathFirst
+                                     ? settings.string() + GetParam().problem
+                                     : std::string(GetParam().problem) + settings.string();
     EXPECT_EQ(firstLine.substr(0, expected.size()), expected) << text;
     EXPECT_TRUE(fakes.sound.played.isEmpty());
     EXPECT_EQ(bytesOf(folder->DatabaseFile()), database);
@@ -316,6 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
                       true, ", linha 1: a linha não é uma configuração no formato nome = valor."},
         SettingsFault{"AnUnknownKeyword", settingsFile("# o servidor\nhots = servidor\n"), true,
                       ", linha 2: \"hots\" não é uma configuração de conexão do PostgreSQL."},
+        // Settings of none would leave libpq its defaults, a database of the PC itself.
+        SettingsFault{"NoSettingAtAll", settingsFile("# o servidor do escritório\n\n"), true,
+                      " não tem nenhuma configuração: escreva nele ao menos o banco de dados do "
+                      "servidor (por exemplo: dbname = dalvek)."},
         SettingsFault{"AnUnreadableFile",
                       [](const fs::path& settings) {
                           write(settings, "host = servidor\n");
