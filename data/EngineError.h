@@ -13,12 +13,14 @@ class EngineError : public std::runtime_error {
   public:
     // What failed, where SQLite's code cannot tell it.
     enum class Cause {
-        Engine,           // the database or the engine: the sentence follows SQLite's code
-        AliasUnreadable,  // the alias file could not be read
-        AliasDamaged,     // the alias file is not one this engine wrote
-        AliasUnwritable,  // the alias file (or its folder) could not be written
-        AliasMissing,     // the alias a query names is not registered
-        Worded,           // the message is already the operator's, in Portuguese
+        Engine,            // the database or the engine: the sentence follows SQLite's code
+        AliasUnreadable,   // the alias file could not be read
+        AliasDamaged,      // the alias file is not one this engine wrote
+        AliasUnwritable,   // the alias file (or its folder) could not be written
+        AliasMissing,      // the alias a query names is not registered
+        Worded,            // the message is already the operator's, in Portuguese
+        ChangedMeanwhile,  // a write refused: another computer changed the rows since they were
+                           // read (the company table's record, which has no key but its place)
     };
 
     explicit EngineError(const std::string& message, int code = 0, Cause cause = Cause::Engine)

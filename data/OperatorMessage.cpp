@@ -73,6 +73,9 @@ std::string failureSentence(const EngineError& error) {
             return "Não foi possível gravar a configuração do banco de dados.";
         case EngineError::Cause::AliasMissing:
             return "O banco de dados não está configurado neste computador.";
+        case EngineError::Cause::ChangedMeanwhile:
+            return "Outro computador alterou estes dados depois que eles foram lidos; nada foi "
+                   "gravado por cima do que ele gravou.";
         case EngineError::Cause::Engine:
             break;
     }

@@ -13,6 +13,15 @@ namespace {
 
 const Value kNull{};
 
+// Whether two readings of a table have the same columns, so that a pending row fits both.
+bool sameFields(const FieldSet& a, const FieldSet& b) {
+    return a.defs.size() == b.defs.size() &&
+           std::equal(a.defs.begin(), a.defs.end(), b.defs.begin(),
+                      [](const FieldDef& x, const FieldDef& y) {
+                          return x.name == y.name && x.kind == y.kind && x.size == y.size;
+                      });
+}
+
 }  // namespace
 
 struct Query::Impl {
@@ -141,6 +150,47 @@ struct Query::Impl {
             return kNull;
         }
         return CurrentValues()[static_cast<std::size_t>(field)];
+    }
+
+    // After a post refused because the rows changed meanwhile (Query::Post): the rows as stored
+    // now, and the pending row, with the values set in it, over the row at its place.
+    void ReadAgainKeepingThePendingRow(bool inserting) {
+        std::unique_ptr<Rows> fresh;
+        try {
+            fresh = session->Connect(alias)->Open(Text(), live, nullptr);
+        } catch (const EngineError&) {
+            return;  // the next post is refused again, and reads them again
+        }
+        if (!sameFields(*fresh->Fields(), *fieldSet)) {
+            fresh->Release();
+            return;
+        }
+        RowsChanging();
+        rows->Release();
+        rows = std::move(fresh);
+        fieldSet = rows->Fields();
+        Row typed = std::move(pending);
+        std::vector<bool> marks = std::move(modified);
+        if (Count() > 0) {
+            SetCurrent(std::clamp(inserting ? insertAt : current, 0, Count() - 1));
+            pending = CurrentValues();
+            for (std::size_t i = 0; i < pending.size(); ++i) {
+                if (marks[i]) {
+                    pending[i] = std::move(typed[i]);
+                }
+            }
+            state = DataSetState::Edit;
+        } else {
+            SetCurrent(-1);
+            insertAt = 0;
+            pending = std::move(typed);
+            state = DataSetState::Insert;
+        }
+        modified = std::move(marks);
+        bof = true;
+        eof = Count() == 0;
+        Notify(&QueryListener::StateChanged);
+        Notify(&QueryListener::DataSetChanged);
     }
 
     void SetValue(int field, Value value) {
@@ -380,6 +430,9 @@ void Query::Post(const AlongsideWrites& alongside) {
         }
     } catch (const EngineError& error) {
         // The row stays pending with its values: the caller may post it again or cancel it.
+        if (error.GetCause() == EngineError::Cause::ChangedMeanwhile) {
+            impl.ReadAgainKeepingThePendingRow(inserting);
+        }
         if (OnPostError) {
             OnPostError(error);
         }

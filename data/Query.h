@@ -128,6 +128,15 @@ class Query {
     // succeed. A database locked by another program fails after a short, bounded wait. On
     // success the after-post hook runs and the query browses the written row, which (for an
     // insert) has become one of the query's rows; the row is read again from the table.
+    //
+    // A post refused because another computer changed the rows since the query read them
+    // (EngineError::Cause::ChangedMeanwhile, which only a table without a key gives: the
+    // company table, whose one record is known by its place) reads the rows again, as stored
+    // now, before the failure goes on, keeping the values set in the pending row: the next Post
+    // is checked against the rows as stored now, and Cancel shows them. The pending row then
+    // edits the row at its place (a new row, whose place a record stored meanwhile has taken,
+    // becomes an edit of that record), or becomes a new row when the table is empty now. When
+    // the rows cannot be read again, they stay as they were.
     void Post();
     // The same for a pending new row, with the writes that belong with it (Rows.h) in the same
     // transaction: both are stored, or neither, and the row stays pending. Throws EngineError

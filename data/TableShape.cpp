@@ -42,13 +42,14 @@ std::optional<Table> readTable(Connection& connection, const std::string& name) 
         c.declared =
             std::holds_alternative<std::string>(declared) ? std::get<std::string>(declared) : "";
         c.required = info.ColumnInt64(2) != 0 && info.ColumnInt64(3) != 0;
-        c.rowid = info.ColumnInt64(4) != 0 && equalsIgnoreCase(c.declared, "INTEGER");
+        c.key = info.ColumnInt64(4) != 0;
+        c.rowid = c.key && equalsIgnoreCase(c.declared, "INTEGER");
         keys += info.ColumnInt64(4) != 0 ? 1 : 0;
         table.columns.push_back(std::move(c));
     }
-    if (keys != 1) {  // only a key of one INTEGER column is the rowid
+    if (keys != 1) {  // a key of several columns is no key of one; nor is it the rowid
         for (Column& c : table.columns) {
-            c.rowid = false;
+            c.rowid = c.key = false;
         }
     }
     return table;
@@ -149,6 +150,9 @@ std::vector<ShapeProblem> checkTableShape(
                 problems.push_back(
                     {ShapeProblem::Kind::WrongKind, wanted.name, f.name, f.declared, w.declared});
             }
+            if (w.key && !f.key) {
+                problems.push_back({ShapeProblem::Kind::MissingKey, wanted.name, w.name, "", ""});
+            }
         }
         for (const Column& f : found->columns) {
             if (f.required && !f.rowid && !alwaysWritten(wanted, f.name)) {
@@ -204,6 +208,11 @@ std::vector<std::string> describeShapeProblems(const std::vector<ShapeProblem>& 
                 lines.push_back("a coluna " + p.column + " da tabela " + p.table +
                                 " exige um valor (NOT NULL, sem valor padrão) que o programa não "
                                 "grava");
+                break;
+            case ShapeProblem::Kind::MissingKey:
+                lines.push_back("a coluna " + p.column + " da tabela " + p.table +
+                                " não é a chave primária (PRIMARY KEY) da tabela: sem ela, dois "
+                                "registros podem ficar com o mesmo número");
                 break;
         }
     }

@@ -18,10 +18,13 @@ struct ShapeProblem {
         MissingColumn,   // a column the program reads or writes is not there
         WrongKind,       // such a column holds another kind of value (a number for a name, ...)
         RequiredColumn,  // NOT NULL without a default: the program's rows leave it empty
+        MissingKey,      // the column is not the table's primary key, as the program's schema
+                         // makes it (FICHA's CONTROLE: no two cards with one number)
     };
     Kind kind;
     std::string table;     // as the program names it: "FICHA", "Info", "CARTAO_DIA", ...
-    std::string column;    // as the file spells it; "" for a missing table
+    std::string column;    // as the file spells it (as the program does, for a missing column or
+                           // key); "" for a missing table
     std::string declared;  // WrongKind: the column's declared type as found
     std::string expected;  // WrongKind: the type the program's own schema declares
     bool operator==(const ShapeProblem&) const = default;
@@ -33,6 +36,7 @@ struct DeclaredColumn {
     std::string declared;   // the declared type: "VARCHAR(40)", "SMALLINT", "TIME", ...
     bool required = false;  // NOT NULL without a default
     bool rowid = false;     // a key the engine fills by itself (SQLite's INTEGER PRIMARY KEY)
+    bool key = false;       // the table's primary key is this column alone
 };
 struct DeclaredTable {
     std::string name;  // as the database spells it
@@ -47,7 +51,8 @@ std::vector<ShapeProblem> checkTableShape(
 // The tables of an open database checked against the columns the program reads and writes,
 // with their kinds, as data/schema.sql and data/added-tables.sql declare them: a missing table or column, a column of
 // another kind (any text type for text, SMALLINT or INTEGER for whole numbers, TIME for times),
-// and a column that every row the program writes would leave without the value it requires.
+// a column that every row the program writes would leave without the value it requires, and a
+// primary key of the schema's (FICHA's CONTROLE) that the table lacks, or has over other columns.
 // The columns the program never uses (H_DIRUNA1 to H_DIRUNA31, H_NOTURNA) may be missing.
 // Only reads; an empty result means the shape is sound. Throws EngineError when the database
 // cannot be read at all.

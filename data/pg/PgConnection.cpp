@@ -1,6 +1,7 @@
 #include "data/pg/PgConnection.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cstdlib>
 #include <string_view>
@@ -214,6 +215,28 @@ void PgConnection::Deallocate(const std::string& name) noexcept {
 
 bool PgConnection::IsLost() const {
     return PQstatus(conn_) == CONNECTION_BAD;
+}
+
+bool PgConnection::FoundBroken() {
+    if (IsLost()) {
+        return true;
+    }
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+        return false;
+    }
+    // A server shutting down sends its reason, then closes: libpq reads the first and notices
+    // the second at the next read. A few rounds suffice; an idle session gets little else (a
+    // parameter's new value, a notice), which is left for the next statement to take.
+    for (int round = 0; round < 8; ++round) {
+        pollfd socket{PQsocket(conn_), POLLIN, 0};
+        if (socket.fd < 0 || ::poll(&socket, 1, 0) <= 0) {
+            return IsLost();
+        }
+        if (PQconsumeInput(conn_) == 0 || IsLost()) {
+            return true;
+        }
+    }
+    return IsLost();
 }
 
 bool PgConnection::InTransaction() const {

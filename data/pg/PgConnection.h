@@ -56,8 +56,14 @@ class PgConnection {
     // working connection (lost, or in a failed transaction) it does nothing.
     void Deallocate(const std::string& name) noexcept;
 
-    // Whether the connection broke (server stopped, network gone).
+    // Whether the connection broke (server stopped, network gone), as far as libpq has seen.
     bool IsLost() const;
+    // Whether an idle connection (no transaction, no statement running) has broken since it was
+    // last used: libpq sees a server that restarted meanwhile only when it reads from the socket,
+    // so what the server sent before closing (or the closing itself) is read now, without
+    // sending anything. A statement then run first on a new connection was never sent on the
+    // old one. Always false inside a transaction. Never throws.
+    bool FoundBroken();
     // Inside BEGIN ... COMMIT, also when a statement of it failed.
     bool InTransaction() const;
     // Inside a transaction that a failed statement has spoiled: only ROLLBACK is accepted.

@@ -154,7 +154,9 @@ PgDatabase::~PgDatabase() = default;
 PgConnection& PgDatabase::Server() {
     if (!connection_) {
         connection_ = std::make_unique<PgConnection>(conninfo_);
-    } else if (connection_->IsLost()) {
+    } else if (connection_->FoundBroken()) {
+        // Lost in use, or found broken before the first statement of a transaction (a server
+        // restarted meanwhile): nothing of what follows reached the old connection.
         connection_->Reconnect();
     }
     return *connection_;

@@ -173,12 +173,18 @@ void PgRows::Insert(int position, const Row& values, const AlongsideWrites& alon
         params.push_back(kVersionSetting + table_->relation);
         returning += ", pg_catalog.current_setting(" + placeholder(params.size()) + ", true)";
     }
-    // One statement: the server writes the whole row or nothing, in a transaction of its own;
-    // with writes alongside, the row and they in one transaction.
     std::string id;
     std::optional<std::int64_t> version;
     PgConnection& server = database_->Server();
     const bool alone = !server.InTransaction();  // a transaction of its own
+    if (table_->keyColumn < 0) {
+        id = InsertTheRecord(names, slots, params, alongside);
+        cache_.erase(id);
+        InsertId(position, id);
+        return;
+    }
+    // One statement: the server writes the whole row or nothing, in a transaction of its own;
+    // with writes alongside, the row and they in one transaction.
     std::optional<PgTransaction> own;
     if (alongside && alone) {
         own.emplace(server);
@@ -215,6 +221,40 @@ void PgRows::Insert(int position, const Row& values, const AlongsideWrites& alon
         const std::int64_t key = serverKey(id);
         database_->Keys().Written(*table_, version, {&key, 1}, {});
     }
+}
+
+// The company table has no key: its one record is known by its place. A new row goes in only while
+// the table holds no row but those this query read, checked under a lock that every other
+// writer of the table waits for (at most the lock wait), so that two computers that both found
+// the table empty cannot each add the record: the second is refused as a changed row is.
+std::string PgRows::InsertTheRecord(const std::string& names, const std::string& slots,
+                                    const PgParams& params, const AlongsideWrites& alongside) {
+    PgConnection& server = database_->Server();
+    std::optional<PgTransaction> own;
+    if (!server.InTransaction()) {
+        own.emplace(server);
+    }
+    server.Exec("LOCK TABLE " + table_->identifier + " IN SHARE ROW EXCLUSIVE MODE");
+    const PgResult others =
+        server.Exec("SELECT count(*) FROM " + table_->identifier + " WHERE ctid <> ALL($1::tid[])",
+                    {arrayLiteral(places_)});
+    if (others.Text(0, 0) != "0") {
+        throw EngineError("the table " + table_->name +
+                              " holds a row that was not read: another computer stored it "
+                              "meanwhile; open the table again",
+                          0, EngineError::Cause::ChangedMeanwhile);
+    }
+    const PgResult written = server.Exec("INSERT INTO " + table_->identifier + " (" + names +
+                                             ") VALUES (" + slots + ") RETURNING ctid",
+                                         params);
+    std::string id(written.Text(0, 0));
+    if (alongside) {
+        alongside();
+    }
+    if (own) {
+        own->Commit();
+    }
+    return id;
 }
 
 // A connection lost during an insert leaves unknown whether the server stored the row before it
@@ -268,8 +308,11 @@ void PgRows::Update(int position, const Row& values, const std::vector<bool>& ch
         params);
     if (written.Rows() != 1) {
         throw EngineError("the row is no longer in the table " + table_->name +
-                          " as it was read: another computer changed or deleted it; open the "
-                          "table again");
+                              " as it was read: another computer changed or deleted it; open "
+                              "the table again",
+                          0,
+                          table_->keyColumn < 0 ? EngineError::Cause::ChangedMeanwhile
+                                                : EngineError::Cause::Engine);
     }
     cache_.erase(id);
     const std::string moved(written.Text(0, 0));

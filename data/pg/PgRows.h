@@ -9,6 +9,7 @@
 #include "data/Database.h"
 #include "data/KeyList.h"
 #include "data/Rows.h"
+#include "data/pg/PgConnection.h"
 
 namespace data {
 struct SelectStar;
@@ -31,8 +32,10 @@ struct ServerTable;
 // changed meanwhile, and tells them its own inserts. The company table has no
 // key: its rows are identified by their place in the table (ctid), taken when the query opens
 // and taken again from each UPDATE ... RETURNING ctid that moves the row. Another computer's
-// change of that row moves it too: the later change of this query then finds no row and fails,
-// rather than writing over a row it never read.
+// change of that row moves it too: the later change of this query then finds no row and fails
+// (EngineError::Cause::ChangedMeanwhile), rather than writing over a row it never read. Its one
+// record is added only while the table holds no row this query did not read, so two computers
+// that both found the table empty cannot each add it: the second fails the same way.
 //
 // An insert whose connection broke may have been stored before the break: the next insert of the
 // same values that finds the key taken by a row of exactly those values takes it as its own.
@@ -64,6 +67,8 @@ class PgRows final : public Rows {
     std::string IdAt(int position) const;
     void InsertId(int position, std::string_view id);
     void Fetch(int position);
+    std::string InsertTheRecord(const std::string& names, const std::string& slots,
+                                const PgParams& params, const AlongsideWrites& alongside);
     std::string InsertedBefore(const PgError& failure, const Row& values);
     Row ValuesOf(const PgResult& result, int row) const;
 

@@ -161,7 +161,10 @@ std::vector<ShapeProblem> checkServerTableShape(PgConnection& connection) {
     return checkTableShape([&](const std::string& name) -> std::optional<DeclaredTable> {
         const PgResult columns = connection.Exec(
             "SELECT c.column_name, a.atttypid, a.atttypmod, pg_catalog.format_type(a.atttypid, "
-            "a.atttypmod), c.is_nullable = 'NO' AND c.column_default IS NULL "
+            "a.atttypmod), c.is_nullable = 'NO' AND c.column_default IS NULL, "
+            // The table's primary key, when it is this column alone.
+            "EXISTS (SELECT 1 FROM pg_catalog.pg_index i WHERE i.indrelid = a.attrelid "
+            "AND i.indisprimary AND i.indnatts = 1 AND i.indkey[0] = a.attnum) "
             "FROM information_schema.columns c "
             "JOIN pg_catalog.pg_attribute a ON a.attrelid = pg_catalog.to_regclass($1) "
             "AND a.attname = c.column_name "
@@ -194,8 +197,9 @@ std::vector<ShapeProblem> checkServerTableShape(PgConnection& connection) {
                     }
                     break;
             }
-            table.columns.push_back(
-                {std::string(columns.Text(row, 0)), declared, columns.Text(row, 4) == "t", false});
+            table.columns.push_back({std::string(columns.Text(row, 0)), declared,
+                                     columns.Text(row, 4) == "t", false,
+                                     columns.Text(row, 5) == "t"});
         }
         return table;
     });

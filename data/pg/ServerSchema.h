@@ -50,7 +50,8 @@ void createServerTablesInTransaction(PgConnection& connection);
 
 // The two tables on the server checked as checkTableShape checks a file's, from the server's
 // catalogue (information_schema): a missing table or column, a column of another kind, a
-// required column the program leaves empty. Only reads. Throws PgError.
+// required column the program leaves empty, a FICHA whose CONTROLE is not its primary key (the
+// engine then knows no key of its rows). Only reads. Throws PgError.
 std::vector<ShapeProblem> checkServerTableShape(PgConnection& connection);
 
 // How the operator's messages name the database: "dalvek" no servidor <host>. Never throws.

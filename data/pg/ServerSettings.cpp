@@ -1,14 +1,15 @@
 #include "data/pg/ServerSettings.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
+#include "base/SystemError.h"
 #include "data/EngineError.h"
 #include "data/sqlite/SqlText.h"
 
@@ -37,6 +38,29 @@ std::string_view unquoted(std::string_view value) {
     }
     return value;
 }
+
+// A fault of the settings file, worded for the operator: its own first line names the file and
+// what is wrong with it, with no sentence of a database's before it (no server was reached).
+[[noreturn]] void settingsFault(const std::string& text) {
+    throw EngineError(text, 0, EngineError::Cause::Worded);
+}
+
+// Closes the file descriptor it holds.
+class OpenFile {
+  public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int Fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -74,30 +98,34 @@ std::string conninfoFromSettings(std::string_view text, std::string_view origin)
             std::string(origin) + ", linha " + std::to_string(lineNumber) + ": ";
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
-            throw EngineError(where + "falta o sinal \"=\" entre o nome da configuração e o " +
-                              "valor (por exemplo: host = servidor).");
+            settingsFault(where + "falta o sinal \"=\" entre o nome da configuração e o " +
+                          "valor (por exemplo: host = servidor).");
         }
         const std::string key = lowerAscii(trimBlanks(line.substr(0, equals)));
         const std::string_view value = unquoted(trimBlanks(line.substr(equals + 1)));
         if (key.empty()) {
-            throw EngineError(where + "falta o nome da configuração antes do \"=\".");
+            settingsFault(where + "falta o nome da configuração antes do \"=\".");
         }
         if (key == "password") {
-            throw EngineError(where +
-                              "a senha não pode ficar neste arquivo; guarde-a no arquivo "
-                              "~/.pgpass (ou no que PGPASSFILE indica) do usuário que usa o "
-                              "programa.");
+            settingsFault(where +
+                          "a senha não pode ficar neste arquivo; guarde-a no arquivo "
+                          "~/.pgpass (ou no que PGPASSFILE indica) do usuário que usa o "
+                          "programa.");
+        }
+        if (key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+            // Not quoted: a binary file's bytes would only garble the message.
+            settingsFault(where + "a linha não é uma configuração no formato nome = valor.");
         }
         if (connectionKeywords().count(key) == 0) {
-            throw EngineError(where + "\"" + key +
-                              "\" não é uma configuração de conexão do PostgreSQL.");
+            settingsFault(where + "\"" + key +
+                          "\" não é uma configuração de conexão do PostgreSQL.");
         }
         if (const auto it = seenAt.find(key); it != seenAt.end()) {
-            throw EngineError(where + "\"" + key + "\" já foi dado na linha " +
-                              std::to_string(it->second) + ".");
+            settingsFault(where + "\"" + key + "\" já foi dado na linha " +
+                          std::to_string(it->second) + ".");
         }
         if (value.empty()) {
-            throw EngineError(where + "falta o valor de \"" + key + "\".");
+            settingsFault(where + "falta o valor de \"" + key + "\".");
         }
         seenAt.emplace(key, lineNumber);
         conninfo += (conninfo.empty() ? "" : " ") + key + "=" + conninfoQuoted(value);
@@ -107,21 +135,55 @@ std::string conninfoFromSettings(std::string_view text, std::string_view origin)
 
 std::optional<std::string> readServerSettings(const std::filesystem::path& dataFolder) {
     const std::filesystem::path file = dataFolder / kServerSettingsFileName;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // Without blocking: a pipe of that name must not hang the start.
+    const OpenFile in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (in.Fd() < 0) {
         const int err = errno;
         std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+        // Nothing of that name: the folder's own file holds the tables. A link that leads
+        // nowhere is something at that name, and stops the start as any other fault does.
+        if (err == ENOENT && !std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
             return std::nullopt;
         }
-        throw EngineError("Não foi possível ler " + file.string() + ": " + std::strerror(err));
+        settingsFault(base::systemError("Não foi possível ler o arquivo", file, err) + ".");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        throw EngineError("Não foi possível ler " + file.string() + ".");
+    struct stat st {};
+    if (::fstat(in.Fd(), &st) != 0) {
+        settingsFault(base::systemError("Não foi possível ler o arquivo", file, errno) + ".");
     }
-    return conninfoFromSettings(text.str(), file.string());
+    if (S_ISDIR(st.st_mode)) {
+        settingsFault(file.string() +
+                      " é uma pasta, e não o arquivo com as configurações do servidor de dados.");
+    }
+    if (!S_ISREG(st.st_mode)) {
+        settingsFault(file.string() +
+                      " não é um arquivo comum, e não pode ser lido como as configurações do "
+                      "servidor de dados.");
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(in.Fd(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            settingsFault(base::systemError("Não foi possível ler o arquivo", file, errno) + ".");
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::string conninfo = conninfoFromSettings(text, file.string());
+    // No setting at all would leave libpq its defaults: on the server's own PC, another local
+    // database could answer.
+    if (conninfo.empty()) {
+        settingsFault(file.string() +
+                      " não tem nenhuma configuração: escreva nele ao menos o banco de dados do "
+                      "servidor (por exemplo: dbname = dalvek).");
+    }
+    return conninfo;
 }
 
 }  // namespace data::pg

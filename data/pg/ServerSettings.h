@@ -23,13 +23,18 @@ namespace data::pg {
 // it belongs in ~/.pgpass (or the file PGPASSFILE names) of the user who runs the program.
 inline constexpr const char* kServerSettingsFileName = "servidor.conf";
 
-// The libpq connection string of a settings text. Throws EngineError, naming `origin` and the
-// line, for a line without "=", an unknown or repeated key, an empty value or a password.
+// The libpq connection string of a settings text. Throws EngineError (worded for the operator:
+// its first line begins with `origin` and the line's number, then says what is wrong) for a line
+// without "=", a key that is no libpq keyword or is repeated, an empty value or a password.
 std::string conninfoFromSettings(std::string_view text,
                                  std::string_view origin = kServerSettingsFileName);
 
-// The connection string of <dataFolder>/servidor.conf, or nothing when the folder has none.
-// Throws EngineError when the file cannot be read or is not valid (see conninfoFromSettings).
+// The connection string of <dataFolder>/servidor.conf, or nothing when nothing has that name.
+// Anything else there that cannot be read as the settings file (a folder, a pipe, a link that
+// leads nowhere, a file the user may not read, an invalid one, see conninfoFromSettings, or one
+// with no setting at all, which would leave libpq to its defaults) throws
+// EngineError, worded for the operator, whose first line names the file and its problem: the
+// program must then reach neither a server nor the folder's own database file.
 std::optional<std::string> readServerSettings(const std::filesystem::path& dataFolder);
 
 // A value as libpq reads it inside a connection string: between single quotes, with backslashes

@@ -136,6 +136,7 @@ const TableColumns& Connection::Columns(const std::string& table) {
     columns.fields = std::make_shared<const FieldSet>(std::move(fields));
     // An INTEGER PRIMARY KEY of its own is the table's rowid.
     columns.rowidColumn = primaryKeys == 1 ? integerKey : -1;
+    columns.keyed = primaryKeys > 0;
     return tables_.emplace(key, std::move(columns)).first->second;
 }
 

@@ -24,6 +24,7 @@ struct TableColumns {
     std::string name;  // as the schema spells it
     std::shared_ptr<const FieldSet> fields;
     int rowidColumn = -1;  // the INTEGER PRIMARY KEY column, -1 when there is none
+    bool keyed = false;    // the table has a primary key (of any columns)
 };
 
 // Every rowid of a table, ascending, and the state of the database when they were taken.

@@ -260,7 +260,7 @@ void RowidRows::MoveTo(std::shared_ptr<Connection> c) {
 
 void RowidRows::Insert(int position, const Row& values, const AlongsideWrites& alongside) {
     std::shared_ptr<Connection> c = database_->ForWriting();
-    const std::int64_t rowid = writer_->Insert(*c, values, alongside);
+    const std::int64_t rowid = writer_->Insert(*c, values, rowids_, alongside);
     MoveTo(std::move(c));
     rowids_ = rowids_.WithKeyAt(static_cast<std::size_t>(position), rowid);
     Forget(rowid);

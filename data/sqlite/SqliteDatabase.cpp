@@ -72,7 +72,8 @@ std::shared_ptr<Connection> SqliteDatabase::connect(bool forWriting) {
 std::shared_ptr<TableWriter> SqliteDatabase::WriterFor(const TableColumns& columns) {
     auto& writer = writers_[lowerAscii(columns.name)];
     if (!writer || writer->Fields() != columns.fields) {
-        writer = std::make_shared<TableWriter>(columns.name, columns.fields, columns.rowidColumn);
+        writer = std::make_shared<TableWriter>(columns.name, columns.fields, columns.rowidColumn,
+                                               columns.keyed);
     }
     return writer;
 }

@@ -1,15 +1,22 @@
 #include "data/sqlite/TableWriter.h"
 
+#include <unordered_set>
+
 #include "data/sqlite/Connection.h"
 #include "data/EngineError.h"
+#include "data/KeyList.h"
 #include "data/sqlite/SqlText.h"
 #include "data/sqlite/Statement.h"
 #include "data/sqlite/Transaction.h"
 
 namespace data {
 
-TableWriter::TableWriter(std::string table, std::shared_ptr<const FieldSet> fields, int rowidColumn)
-    : table_(std::move(table)), fields_(std::move(fields)), rowidColumn_(rowidColumn) {
+TableWriter::TableWriter(std::string table, std::shared_ptr<const FieldSet> fields, int rowidColumn,
+                         bool keyed)
+    : table_(std::move(table)),
+      fields_(std::move(fields)),
+      rowidColumn_(rowidColumn),
+      keyed_(keyed) {
     std::string sql = "INSERT INTO " + quoteIdentifier(table_) + " (";
     std::string values;
     for (std::size_t i = 0; i < fields_->defs.size(); ++i) {
@@ -19,10 +26,27 @@ TableWriter::TableWriter(std::string table, std::shared_ptr<const FieldSet> fiel
     insertSql_ = sql + ") VALUES (" + values + ")";
 }
 
-std::int64_t TableWriter::Insert(Connection& c, const Row& values,
+std::int64_t TableWriter::Insert(Connection& c, const Row& values, const KeyList& read,
                                 const AlongsideWrites& alongside) {
     Statement& insert = c.Cached(insertSql_);
     Transaction transaction(c);
+    if (!keyed_) {
+        // Under the write lock: no other computer adds a row between this look and the insert.
+        std::unordered_set<std::int64_t> known;
+        for (std::size_t i = 0; i < read.Size(); ++i) {
+            known.insert(read[i]);
+        }
+        Statement& stored = c.Cached("SELECT rowid FROM " + quoteIdentifier(table_));
+        StatementReset reset(stored);
+        while (stored.Step()) {
+            if (!known.contains(stored.ColumnInt64(0))) {
+                throw EngineError(c.Describe("the table " + table_ +
+                                             " holds a row that was not read: another computer "
+                                             "stored it meanwhile; open the table again"),
+                                  0, EngineError::Cause::ChangedMeanwhile);
+            }
+        }
+    }
     std::int64_t rowid = 0;
     {
         StatementReset reset(insert);
@@ -65,7 +89,9 @@ std::int64_t TableWriter::Update(Connection& c, std::int64_t rowid, const Row& v
         update.Bind(static_cast<int>(columns.size() + 1), rowid);
         update.Step();
         if (c.Changes() != 1) {
-            throw EngineError(c.Describe("the row to update is no longer in the table " + table_));
+            throw EngineError(
+                c.Describe("the row to update is no longer in the table " + table_), 0,
+                keyed_ ? EngineError::Cause::Engine : EngineError::Cause::ChangedMeanwhile);
         }
     }
     transaction.Commit();

@@ -69,7 +69,18 @@ TEST_F(TableShape, FindsWhatEveryInsertOrReadWouldTripOn) {
         {"a required company night period",
          {{"P_Noturno1 TIME", "P_Noturno1 TIME NOT NULL"}},
          {{Kind::RequiredColumn, "Info", "P_Noturno1", "", ""}}},
+        {"a card number that is no key",
+         {{"CONTROLE INTEGER PRIMARY KEY", "CONTROLE INTEGER"}},
+         {{Kind::MissingKey, "FICHA", "CONTROLE", "", ""}}},
+        {"a key of the card number and the name",
+         {{"CONTROLE INTEGER PRIMARY KEY", "CONTROLE INTEGER"},
+          {",\n    H_MENOR VARCHAR(15)",
+           ",\n    H_MENOR VARCHAR(15),\n    PRIMARY KEY (CONTROLE, NOME)"}},
+         {{Kind::MissingKey, "FICHA", "CONTROLE", "", ""}}},
         // What still works is not refused.
+        {"a key of the card number that is not the rowid",
+         {{"CONTROLE INTEGER PRIMARY KEY", "CONTROLE INT PRIMARY KEY"}},
+         {}},
         {"other spellings and kinds that work alike",
          {{"CREATE TABLE FICHA", "CREATE TABLE ficha"},
           {"NOME VARCHAR(40)", "nome TEXT"},
@@ -117,6 +128,7 @@ TEST(TableShapeMessage, NamesTheFileAndEveryColumn) {
         {Kind::MissingColumn, "FICHA", "H_MENOR", "", ""},
         {Kind::RequiredColumn, "FICHA", "SETOR", "", ""},
         {Kind::MissingTable, "Info", "", "", ""},
+        {Kind::MissingKey, "FICHA", "CONTROLE", "", ""},
     };
     EXPECT_EQ(data::tableShapeMessage("/op/Dados/dalvek.db", "/op/Dados", problems),
               "O banco de dados /op/Dados/dalvek.db não tem as tabelas de que o programa "
@@ -126,7 +138,9 @@ TEST(TableShapeMessage, NamesTheFileAndEveryColumn) {
               "inteiros;"
               "\r- a coluna SETOR da tabela FICHA exige um valor (NOT NULL, sem valor padrão) "
               "que o programa não grava;"
-              "\r- falta a tabela Info."
+              "\r- falta a tabela Info;"
+              "\r- a coluna CONTROLE da tabela FICHA não é a chave primária (PRIMARY KEY) da "
+              "tabela: sem ela, dois registros podem ficar com o mesmo número."
               "\rUse uma cópia de segurança dos dados (veja o Leia-me) ou peça ajuda ao suporte.");
     EXPECT_EQ(data::tableShapeMessage("/op/Dados/dalvek.db", "/op/Dados", {}), "");
 }

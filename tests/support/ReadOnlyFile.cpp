@@ -35,14 +35,15 @@ constexpr unsigned bit(int cap) {
 
 }  // namespace
 
-ReadOnlyFile::ReadOnlyFile(std::filesystem::path file) : file_(std::move(file)) {
+ReadOnlyFile::ReadOnlyFile(std::filesystem::path file, Access access) : file_(std::move(file)) {
     struct stat st {};
     if (::stat(file_.c_str(), &st) != 0) {
         throw std::runtime_error("cannot stat " + file_.string());
     }
     oldMode_ = st.st_mode & 07777;
     // A folder stays searchable: its files can still be read, as on a read-only disk.
-    if (::chmod(file_.c_str(), S_ISDIR(st.st_mode) ? 0555 : 0444) != 0) {
+    const mode_t mode = access == Access::None ? 0 : S_ISDIR(st.st_mode) ? 0555 : 0444;
+    if (::chmod(file_.c_str(), mode) != 0) {
         throw std::runtime_error("cannot chmod " + file_.string());
     }
     if (::geteuid() == 0) {

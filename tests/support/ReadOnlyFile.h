@@ -16,7 +16,10 @@ namespace testsupport {
 // Throws std::runtime_error when the file cannot be made read-only.
 class ReadOnlyFile {
 public:
-    explicit ReadOnlyFile(std::filesystem::path file);
+    // Unreadable: mode 0000 instead, so the file can be neither read nor written.
+    enum class Access { Read, None };
+
+    explicit ReadOnlyFile(std::filesystem::path file, Access access = Access::Read);
     ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;

@@ -1,14 +1,19 @@
 // The company information page: its layout, its two looks, starting, saving and cancelling an
 // edit of the company row, the night period times and their refusal, and the failures of its
-// buttons, on the real window over a real data folder.
+// buttons, on the real window over a real data folder; and the company row edited from two PCs
+// at once, on either engine.
 #include <QApplication>
 #include <QHelpEvent>
 #include <QToolTip>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/RawDatabase.h"
+#include "tests/support/pg/EngineFolder.h"
+#include "tests/support/pg/PgServer.h"
 
 namespace {
 
@@ -564,5 +569,170 @@ TEST_F(InfoPageWithoutTable, AlterAndCancelReportTheirCodes) {
     Click(ui().btnCancelar);
     EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{kCancelFailed});
 }
+
+// Another PC of the office: a window of its own, in a session of its own, over the same data
+// folder (its database file, or the server its servidor.conf names), on the company page.
+class OtherPc {
+  public:
+    explicit OtherPc(const testsupport::TempDataFolder& folder)
+        : session_(folder.AliasFile()), services_(fakes.Get()) {
+        window = new Tfrmprincipal(services_, session_);
+        window->show();
+        QApplication::processEvents();
+    }
+    ~OtherPc() {
+        window->qryInfo.Cancel();
+        window->close();
+        delete window.data();
+        session_.Close();
+    }
+    Ui::Tfrmprincipal& ui() const { return *window->Form(); }
+
+    testsupport::FakePlatform fakes;
+    QPointer<Tfrmprincipal> window;
+
+  private:
+    data::Session session_;
+    platform::Platform services_;
+};
+
+// Two PCs at the company page, on the SQLite file or on a server: this test's window (A) and
+// another PC's (B).
+class CompanyRowOnTwoPcs : public InfoPage,
+                           public ::testing::WithParamInterface<testsupport::Engine> {
+  protected:
+    bool StartsWindow() const override { return false; }
+
+    void SetUp() override {
+        if (GetParam() == testsupport::Engine::Server) {
+            server = std::make_unique<testsupport::PgServer>();
+            conninfo = testsupport::putTablesOnServer(*server, folder->DataFolder());
+            std::filesystem::remove(folder->DatabaseFile());
+        }
+        tables = testsupport::openStoredTables(folder->DatabaseFile(), conninfo);
+    }
+    void TearDown() override {
+        other.reset();
+        InfoPage::TearDown();
+    }
+
+    void StartBoth() {
+        StartWindow();
+        fakes.dialogs.Clear();
+        other = std::make_unique<OtherPc>(*folder);
+    }
+    // The window the operator works in next.
+    static void On(QWidget* w) {
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QApplication::processEvents();
+    }
+
+    // How many company rows are stored, and the name of the one when there is one.
+    std::string CompanyRows() const {
+        const auto rows = tables->Int("SELECT COUNT(*) FROM Info");
+        return std::to_string(rows.value_or(-1)) +
+               (rows == 1 ? " " + tables->Text("SELECT Nome_Empresa FROM Info").value_or("-") : "");
+    }
+
+    std::unique_ptr<testsupport::PgServer> server;
+    std::string conninfo;
+    std::unique_ptr<testsupport::StoredTables> tables;
+    std::unique_ptr<OtherPc> other;
+};
+
+// The office's first day: both PCs found Info empty and each starts the company row. The first
+// save stores it; the second is refused as a change made meanwhile is, and Info keeps one row.
+TEST_P(CompanyRowOnTwoPcs, OnAnEmptyTableOnlyTheFirstSaveStoresTheRecord) {
+    StartBoth();
+    On(other->window);
+    Click(other->ui().btnAlterar);
+    Retype(other->ui().edtnomeemp, "Padaria do B");
+    On(window);
+    Click(ui().btnAlterar);
+    Retype(ui().edtnomeemp, "Padaria do A");
+    Click(ui().btnSalvar);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{kSaved});
+    EXPECT_EQ(CompanyRows(), "1 Padaria do A");
+
+    On(other->window);
+    Click(other->ui().btnSalvar);
+    EXPECT_EQ(other->fakes.dialogs.TakeTexts(), QStringList{kSaveFailed});
+    EXPECT_EQ(CompanyRows(), "1 Padaria do A");
+    EXPECT_TRUE(other->window->qryInfo.Pending());
+    EXPECT_TRUE(other->ui().btnSalvar->isEnabled());
+    EXPECT_FALSE(other->ui().btnAlterar->isEnabled());
+    EXPECT_EQ(other->ui().edtnomeemp->text(), "Padaria do B");
+}
+
+// B's save is refused because A stored the record meanwhile (A changed it, or both found Info
+// empty): B stays editing with what it typed, and the refusal is not for good. "Cancelar" and
+// the page shown again give the record as stored now, and the next save is checked against it,
+// so B's next "Salvar" is stored, over A's, in the one row.
+TEST_P(CompanyRowOnTwoPcs, ARefusedSaveIsCheckedAgainstTheRecordAsStoredNow) {
+    const struct {
+        const char* what;
+        bool stored;          // whether the record was there when both read it
+        bool refusedOnAFile;  // the file keeps a changed row where it was: it refuses no change
+    } cases[] = {
+        {"both found Info empty", false, true},
+        {"A changed the record", true, false},
+    };
+    enum class Then { Cancel, SaveAgain };
+    for (const auto& c : cases) {
+        if (GetParam() == testsupport::Engine::Sqlite && !c.refusedOnAFile) {
+            continue;
+        }
+        for (const Then then : {Then::Cancel, Then::SaveAgain}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (then == Then::Cancel ? ", then Cancelar" : ", then Salvar again"));
+            other.reset();
+            CloseWindow();
+            tables->Exec("DELETE FROM Info");
+            if (c.stored) {
+                tables->Exec("INSERT INTO Info (Nome_Empresa) VALUES ('ACME')");
+            }
+            StartBoth();
+            On(other->window);
+            Click(other->ui().btnAlterar);
+            Retype(other->ui().edtnomeemp, "Padaria do B");
+            On(window);
+            Click(ui().btnAlterar);
+            Retype(ui().edtnomeemp, "Padaria do A");
+            Click(ui().btnSalvar);
+            EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{kSaved});
+
+            On(other->window);
+            Click(other->ui().btnSalvar);
+            EXPECT_EQ(other->fakes.dialogs.TakeTexts(), QStringList{kSaveFailed});
+            EXPECT_EQ(CompanyRows(), "1 Padaria do A");
+            EXPECT_TRUE(other->window->qryInfo.Pending());
+            EXPECT_TRUE(other->ui().btnSalvar->isEnabled());
+            EXPECT_EQ(other->ui().edtnomeemp->text(), "Padaria do B");
+
+            if (then == Then::Cancel) {
+                Click(other->ui().btnCancelar);
+                EXPECT_TRUE(other->fakes.dialogs.shown.empty());
+                EXPECT_FALSE(other->window->qryInfo.Pending());
+                EXPECT_EQ(other->ui().edtnomeemp->text(), "Padaria do A");
+                Click(other->ui().btnec);
+                Click(other->ui().btnminfo);
+                EXPECT_EQ(other->ui().edtnomeemp->text(), "Padaria do A");
+                Click(other->ui().btnAlterar);
+                EXPECT_EQ(other->ui().edtnomeemp->text(), "Padaria do A");
+                Retype(other->ui().edtnomeemp, "Padaria do B");
+            }
+            Click(other->ui().btnSalvar);
+            EXPECT_EQ(other->fakes.dialogs.TakeTexts(), QStringList{kSaved});
+            EXPECT_FALSE(other->window->qryInfo.Pending());
+            EXPECT_EQ(CompanyRows(), "1 Padaria do B");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CompanyRowOnTwoPcs,
+                         ::testing::Values(testsupport::Engine::Sqlite,
+                                           testsupport::Engine::Server),
+                         [](const auto& info) { return testsupport::engineName(info.param); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "tests/support/MainWindowFixture.h"
@@ -54,10 +55,11 @@ class ServerCardRoad : public testsupport::MainWindowTest {
     }
 
     std::string Stored(int controle) {
+        // One row whether or not the card is there: "-" without it.
         return raw
             ->Text(
-                "SELECT NOME || '|' || MES || '|' || H_EXTRA4 || '|' || DIA31 FROM FICHA "
-                "WHERE CONTROLE = " +
+                "SELECT string_agg(NOME || '|' || MES || '|' || H_EXTRA4 || '|' || DIA31, ',') "
+                "FROM FICHA WHERE CONTROLE = " +
                 std::to_string(controle))
             .value_or("-");
     }
@@ -112,13 +114,14 @@ TEST_F(ServerCardRoad, ACardIsFinalizedListedDeletedAndClearedOnTheServer) {
 
 // The server stopped while a card is pending: the finalize fails with the boxes of any write,
 // the card stays pending, and once the server is back the same finalize stores it. After the
-// boxes the status bar says the server was lost, whatever hints the pointer meets, and so
-// does the line on standard error, with the code.
+// boxes the status bar says the server cannot be reached (the connection, found broken at the
+// finalize's first statement, is made again and the server does not answer), whatever hints
+// the pointer meets, and so does the line on standard error, with the code.
 TEST_F(ServerCardRoad, ACardPendingWhileTheServerRestartsIsFinalizedOnceItIsBack) {
     Start();
     PendingCard();
     server.Stop();
-    const QString lost = QStringLiteral("A conexão com o servidor de dados foi perdida.");
+    const QString lost = QStringLiteral("Não foi possível conectar ao servidor de dados.");
     QStringList statusWhileShown;
     fakes.dialogs.whileShown = [&](const testsupport::Box&) {
         statusWhileShown << window->statusBar()->currentMessage();
@@ -153,6 +156,87 @@ TEST_F(ServerCardRoad, ACardPendingWhileTheServerRestartsIsFinalizedOnceItIsBack
     EXPECT_EQ(fakes.sound.played.last(), "Palmas.wav");
     EXPECT_EQ(Stored(2), "Pendente d'Ávila|Março|01:30:00|31");
     EXPECT_EQ(Numbers(), "1,2");
+}
+
+// The server restarted while the window stood idle, as an office's server does overnight: the
+// first action of every kind finds the connection broken before it sends anything, connects
+// again and works at once, with no coded error to tell.
+TEST_F(ServerCardRoad, EachActionWorksAtTheFirstTryAfterTheServerRestarted) {
+    const struct {
+        const char* name;
+        std::function<void()> before;  // in the window, before the server restarts
+        std::function<void()> action;  // the operator's click once it is back
+        QStringList told;              // every box of the action, in order
+        std::function<void()> did;
+    } cases[] = {
+        {"Incluir Funcionário",
+         [] {},
+         [&] { Click(ui().btnCalcF); },
+         {},
+         [&] {
+             EXPECT_EQ(window->qryFicha.State(), data::DataSetState::Insert);
+             EXPECT_EQ(window->qryFicha.FieldByName("CONTROLE").AsInteger(), 2);
+         }},
+        {"Finalizar Calculos",
+         [&] { PendingCard(); },
+         [&] { Click(ui().btnFinalC); },
+         {},
+         [&] {
+             EXPECT_EQ(fakes.sound.played.last(), "Palmas.wav");
+             EXPECT_EQ(Stored(2), "Pendente d'Ávila|Março|01:30:00|31");
+         }},
+        {"Salvar",
+         [&] {
+             Click(ui().btnminfo);
+             Click(ui().btnAlterar);
+             TypeInto(ui().edtnomeemp, QStringLiteral("Padaria Nova"));
+         },
+         [&] { Click(ui().btnSalvar); },
+         {QStringLiteral("Informações alteradas com sucesso.")},
+         [&] {
+             EXPECT_EQ(raw->Text("SELECT string_agg(Nome_Empresa, ',') FROM Info"), "Padaria Nova");
+         }},
+        {"Excluir Funcionário",
+         [&] { SelectRow(0); },
+         [&] {
+             fakes.dialogs.AnswerNext(true);
+             Click(ui().btnexcluir);
+         },
+         {QStringLiteral("Você está prestes a excluir o funcionário(a):\rPrimeira"),
+          QStringLiteral("Confirma Exclusão")},
+         [&] {
+             EXPECT_EQ(fakes.sound.played.last(), "Tiro.wav");
+             EXPECT_EQ(Numbers(), "");
+         }},
+        {"Zerar Funcionários",
+         [] {},
+         [&] {
+             fakes.dialogs.AnswerNext(true);
+             Click(ui().btnzerar);
+         },
+         {QStringLiteral("Deseja realmente zerar os arquivos de funcionários")},
+         [&] {
+             EXPECT_EQ(fakes.sound.played.last(), "Explosao.wav");
+             EXPECT_EQ(Numbers(), "");
+         }},
+    };
+    raw->Exec("INSERT INTO Info (Nome_Empresa) VALUES ('Padaria')");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseWindow();
+        raw->Exec("DELETE FROM FICHA");
+        raw->Exec("INSERT INTO FICHA (CONTROLE, NOME, MES) VALUES (1, 'Primeira', 'Maio')");
+        Start();
+        c.before();
+        fakes.dialogs.Clear();
+        raw.reset();
+        server.Stop();
+        server.Start();
+        raw = std::make_unique<testsupport::RawServer>(conninfo);
+        c.action();
+        EXPECT_EQ(fakes.dialogs.TakeTexts(), c.told);
+        c.did();
+    }
 }
 
 TEST_F(ServerCardRoad, AServerDownAtStartEndsTheStartWithItsText) {
@@ -193,13 +277,31 @@ TEST_F(ServerCardRoad, ALoginRefusedOrAHostThatNeverAnswersEndsTheStartWithinSec
 }
 
 TEST_F(ServerCardRoad, TablesOnTheServerThatCannotStoreTheCardsEndTheStart) {
-    raw->Exec("ALTER TABLE ficha DROP COLUMN mes");
-    EXPECT_EQ(StartAsTheProgram(), nullptr);
-    const QString told = fakes.dialogs.TakeTexts().join("|");
-    EXPECT_TRUE(told.contains("O banco de dados \"dalvek")) << told.toStdString();
-    EXPECT_TRUE(told.contains("não tem as tabelas de que o programa precisa"))
-        << told.toStdString();
-    EXPECT_TRUE(told.contains("- falta na tabela FICHA a coluna MES.")) << told.toStdString();
+    const struct {
+        const char* change;
+        const char* undo;
+        const char* told;
+    } cases[] = {
+        {"ALTER TABLE ficha DROP COLUMN mes", "ALTER TABLE ficha ADD COLUMN mes VARCHAR(15)",
+         "- falta na tabela FICHA a coluna MES."},
+        // Without the key two PCs could store two cards under one number, neither deletable.
+        {"ALTER TABLE ficha DROP CONSTRAINT ficha_pkey",
+         "ALTER TABLE ficha ADD PRIMARY KEY (controle)",
+         "- a coluna CONTROLE da tabela FICHA não é a chave primária (PRIMARY KEY) da tabela: "
+         "sem ela, dois registros podem ficar com o mesmo número."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        raw->Exec(c.change);
+        EXPECT_EQ(StartAsTheProgram(), nullptr);
+        const QString told = fakes.dialogs.TakeTexts().join("|");
+        EXPECT_TRUE(told.contains("O banco de dados \"dalvek")) << told.toStdString();
+        EXPECT_TRUE(told.contains("não tem as tabelas de que o programa precisa"))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
+        EXPECT_EQ(told.count("\r- "), 1) << told.toStdString();
+        raw->Exec(c.undo);
+    }
 }
 
 }  // namespace

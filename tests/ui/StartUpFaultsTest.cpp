@@ -1,6 +1,7 @@
 // The alias steps of every start, in the process: a damaged alias file, or one that cannot be
 // written, ends the start with a Portuguese sentence and the failure's own text and no window,
-// leaving the file as it was; once the cause is gone the next start opens the window.
+// leaving the file as it was; so does a data folder's servidor.conf that cannot be read as the
+// server's settings. Once the cause is gone the next start opens the window.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -246,6 +247,90 @@ INSTANTIATE_TEST_SUITE_P(
                       }
                       return std::shared_ptr<void>(nullptr, [fd](void*) { ::close(fd); });
                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Something at the name of the server's settings file that cannot be read as them: the start
+// ends at once, before any server or database file is reached, and the first line of its box
+// names the file and what is wrong with it.
+struct SettingsFault {
+    const char* name;
+    std::function<std::shared_ptr<void>(const fs::path& settings)> make;
+    // How the first line of the box begins, after the path of the file when `pathFirst`.
+    bool pathFirst;
+    const char* problem;
+};
+
+void PrintTo(const SettingsFault& f, std::ostream* out) {
+    *out << f.name;
+}
+
+class ServerSettingsAtStart : public StartUpFaults,
+                              public ::testing::WithParamInterface<SettingsFault> {};
+
+TEST_P(ServerSettingsAtStart, EndsTheStartNamingTheFileAndItsProblem) {
+    const fs::path settings = folder->DataFolder() / "servidor.conf";
+    const auto database = bytesOf(folder->DatabaseFile());
+    {
+        auto cause = GetParam().make(settings);
+        EXPECT_EQ(Start(), nullptr);
+    }
+    EXPECT_FALSE(AMainWindowExists());
+    ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+    const Box& box = fakes.dialogs.shown[0];
+    EXPECT_EQ(box.kind, Box::Failure);
+    const std::string text = box.text.toStdString();
+    const std::string firstLine = text.substr(0, text.find_first_of("\r\n"));
+    const std::string expected = GetParam().pathFirst
+                                     ? settings.string() + GetParam().problem
+                                     : std::string(GetParam().problem) + settings.string();
+    EXPECT_EQ(firstLine.substr(0, expected.size()), expected) << text;
+    EXPECT_TRUE(fakes.sound.played.isEmpty());
+    EXPECT_EQ(bytesOf(folder->DatabaseFile()), database);
+    fakes.dialogs.Clear();
+
+    // Without it, the folder's own database file holds the tables again.
+    fs::remove_all(settings);
+    ExpectStartOpens();
+}
+
+std::function<std::shared_ptr<void>(const fs::path&)> settingsFile(std::string bytes) {
+    return [bytes](const fs::path& settings) {
+        write(settings, bytes);
+        return std::shared_ptr<void>();
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ServerSettingsAtStart,
+    ::testing::Values(
+        SettingsFault{"APasswordLine", settingsFile("host = servidor\npassword = segredo\n"), true,
+                      ", linha 2: a senha não pode ficar neste arquivo; guarde-a no arquivo "
+                      "~/.pgpass"},
+        SettingsFault{"Garbage",
+                      settingsFile("\x7F"
+                                   "ELF\x02\x01\x01\0\0\xE9=\xFF\xFE\0\n"s),
+                      true, ", linha 1: a linha não é uma configuração no formato nome = valor."},
+        SettingsFault{"AnUnknownKeyword", settingsFile("# o servidor\nhots = servidor\n"), true,
+                      ", linha 2: \"hots\" não é uma configuração de conexão do PostgreSQL."},
+        // Settings of none would leave libpq its defaults, a database of the PC itself.
+        SettingsFault{"NoSettingAtAll", settingsFile("# o servidor do escritório\n\n"), true,
+                      " não tem nenhuma configuração: escreva nele ao menos o banco de dados do "
+                      "servidor (por exemplo: dbname = dalvek)."},
+        SettingsFault{"AnUnreadableFile",
+                      [](const fs::path& settings) {
+                          write(settings, "host = servidor\n");
+                          return std::make_shared<testsupport::ReadOnlyFile>(
+                              settings, testsupport::ReadOnlyFile::Access::None);
+                      },
+                      false, "Não foi possível ler o arquivo "},
+        SettingsFault{"AFolderOfThatName",
+                      [](const fs::path& settings) {
+                          fs::create_directory(settings);
+                          write(settings / "host", "servidor\n");
+                          return std::shared_ptr<void>();
+                      },
+                      true,
+                      " é uma pasta, e não o arquivo com as configurações do servidor de dados."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,9 +2,11 @@
 // took, and the company row, which has no key.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "data/OperatorMessage.h"
 #include "data/Schema.h"
@@ -95,6 +97,48 @@ TEST_F(ServerDatabase, TheCompanyRowIsChangedInPlaceAndAChangeMadeMeanwhileIsNev
     EXPECT_EQ(q.qryInfo.FieldByName("P_Noturno1").AsString(), "22:00:00");
 }
 
+// After a refusal the query reads the company table again: the next post is checked against the
+// row as stored now, with the values set before over it, and the one record stays one row.
+TEST_F(ServerDatabase, ARefusedChangeOfTheCompanyRowIsTakenOverToTheRowAsStoredNow) {
+    const struct {
+        const char* what;
+        bool stored;            // a row was there when the query read the table
+        const char* meanwhile;  // another computer's change
+        DataSetState pending;   // the pending row afterwards
+        const char* after;      // the table after the next post
+    } cases[] = {
+        {"changed", true, "UPDATE Info SET P_Noturno1 = '22:00:00'", DataSetState::Edit,
+         "Daqui 22:00:00"},
+        {"deleted", true, "DELETE FROM Info", DataSetState::Insert, "Daqui -"},
+        {"stored on an empty table", false,
+         "INSERT INTO Info (Nome_Empresa, P_Noturno1) VALUES ('Outra', '22:00:00')",
+         DataSetState::Edit, "Daqui 22:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        other.Exec("DELETE FROM Info");
+        if (c.stored) {
+            other.Exec("INSERT INTO Info (Nome_Empresa) VALUES ('Padaria')");
+        }
+        q.qryInfo.Close();
+        q.qryInfo.Open();
+        q.qryInfo.Edit();
+        q.qryInfo.FieldByName("Nome_Empresa").SetAsString("Daqui");
+        other.Exec(c.meanwhile);
+        const EngineError refused = postFailure(q.qryInfo);
+        EXPECT_EQ(refused.GetCause(), EngineError::Cause::ChangedMeanwhile);
+        EXPECT_EQ(data::operatorMessage(refused).rfind("Outro computador alterou estes dados", 0),
+                  0u)
+            << data::operatorMessage(refused);
+        EXPECT_EQ(q.qryInfo.State(), c.pending);
+        EXPECT_EQ(q.qryInfo.FieldByName("Nome_Empresa").AsString(), "Daqui");
+        q.qryInfo.Post();
+        EXPECT_EQ(other.Text("SELECT string_agg(Nome_Empresa || ' ' || COALESCE(P_Noturno1::text, "
+                             "'-'), ',') FROM Info"),
+                  c.after);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -127,6 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"WrongKind",
                   "ALTER TABLE ficha ALTER COLUMN mes TYPE integer USING NULL",
                   {Kind::WrongKind, "FICHA", "mes", "INTEGER", "VARCHAR(15)"}},
+        ShapeCase{"MissingKey",
+                  "ALTER TABLE ficha DROP CONSTRAINT ficha_pkey",
+                  {Kind::MissingKey, "FICHA", "CONTROLE", "", ""}},
+        ShapeCase{"KeyOfTwoColumns",
+                  "ALTER TABLE ficha DROP CONSTRAINT ficha_pkey, "
+                  "ADD COLUMN setor INTEGER DEFAULT 0, ADD PRIMARY KEY (controle, setor)",
+                  {Kind::MissingKey, "FICHA", "CONTROLE", "", ""}},
         ShapeCase{"RequiredColumn",
                   "ALTER TABLE info ADD COLUMN cnpj text NOT NULL",
                   {Kind::RequiredColumn, "Info", "cnpj", "", ""}}),
@@ -168,26 +219,77 @@ TEST(ServerSession, AServerSettingsFileChoosesTheServerAndABadOneIsRefusedNaming
 
 namespace {
 
-// The connection breaks while a card is posted: whether the server stored it is unknown. When it
-// had, the retry finds its number taken by that very card and takes it as stored; a card that
-// another computer stored under the number meanwhile is still a number taken.
+// A server restarted while nothing was being written: the next write finds the connection
+// broken before it sends anything and goes to the new one, as if nothing had happened; a server
+// still down fails it as no connection, which leaves nothing in doubt.
+TEST(ServerRestart, AWriteAfterTheServerRestartedGoesToTheNewConnection) {
+    testsupport::PgServer server;
+    EngineFolder engine{Engine::Server, &server};
+    data::StandardQueries q{engine.Session()};
+    q.qryFicha.Open();
+    q.qryFicha.Insert();
+    q.qryFicha.FieldByName("CONTROLE").SetAsInteger(1);
+    q.qryFicha.FieldByName("NOME").SetAsString("Ana");
+    server.Stop();
+    const std::string down = data::operatorMessage(postFailure(q.qryFicha));
+    EXPECT_EQ(down.rfind("Não foi possível conectar ao servidor de dados.\n", 0), 0u) << down;
+    server.Start();
+    q.qryFicha.Post();
+    EXPECT_EQ(RawServer(engine.Conninfo()).Text("SELECT NOME FROM FICHA WHERE CONTROLE = 1"),
+              "Ana");
+
+    // Restarted between two writes, with nothing in between to notice.
+    server.Stop();
+    server.Start();
+    q.qryFicha.Insert();
+    q.qryFicha.FieldByName("CONTROLE").SetAsInteger(2);
+    q.qryFicha.FieldByName("NOME").SetAsString("Bia");
+    q.qryFicha.Post();
+    // And a read alike.
+    server.Stop();
+    server.Start();
+    q.qryControle.Open();
+    EXPECT_EQ(q.qryControle.FieldAt(0).AsInteger(), 2);
+}
+
+// The connection breaks while a card's insert is at the server: whether the server stored it is
+// unknown. When it had, the retry finds its number taken by that very card and takes it as
+// stored; a card that another computer stored under the number meanwhile is still a number
+// taken.
 TEST(ServerInsertInDoubt, ARetryFindsTheCardItStoredAndNeverStoresItTwice) {
     testsupport::PgServer server;
     for (const bool sameCard : {true, false}) {
         SCOPED_TRACE(sameCard ? "stored before the break" : "another card under its number");
         EngineFolder engine{Engine::Server, &server};
+        RawServer other(engine.Conninfo());
+        // The insert waits at the server, in a trigger, until its connection is cut.
+        other.Exec(
+            "CREATE FUNCTION espera() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$ BEGIN PERFORM pg_sleep(60); RETURN NEW; END $$");
+        other.Exec(
+            "CREATE TRIGGER espera BEFORE INSERT ON ficha FOR EACH ROW "
+            "EXECUTE FUNCTION espera()");
         data::StandardQueries q{engine.Session()};
         q.qryFicha.Open();
         q.qryFicha.Insert();
         q.qryFicha.FieldByName("CONTROLE").SetAsInteger(1);
         q.qryFicha.FieldByName("NOME").SetAsString("Ana");
         q.qryFicha.FieldByName("H_EXTRA4").SetAsString("01:30");
-        server.Stop();
-        EXPECT_EQ(data::operatorMessage(postFailure(q.qryFicha))
-                      .rfind("A conexão com o servidor de dados foi perdida.\n", 0),
-                  0u);
-        server.Start();
-        RawServer other(engine.Conninfo());
+        std::thread cut([&] {
+            RawServer watcher(engine.Conninfo());
+            const std::string waiting =
+                "SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                "AND wait_event = 'PgSleep'";
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (watcher.Rows(waiting).empty() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            watcher.Exec("SELECT pg_terminate_backend(pid) FROM (" + waiting + ") AS w");
+        });
+        const std::string lost = data::operatorMessage(postFailure(q.qryFicha));
+        cut.join();
+        EXPECT_EQ(lost.rfind("A conexão com o servidor de dados foi perdida.\n", 0), 0u) << lost;
+        other.Exec("DROP TRIGGER espera ON ficha");
         other.Exec(sameCard ? "INSERT INTO FICHA (CONTROLE, NOME, H_EXTRA4) VALUES (1, 'Ana', "
                               "'01:30:00')"
                             : "INSERT INTO FICHA (CONTROLE, NOME) VALUES (1, 'Bia')");

@@ -115,11 +115,16 @@ EngineFolder::~EngineFolder() {
     folder_.reset();  // every session lets go of the server before it stops
 }
 
-std::unique_ptr<StoredTables> EngineFolder::OpenTables() const {
-    if (engine_ == Engine::Sqlite) {
-        return std::make_unique<SqliteTables>(folder_->DatabaseFile());
+std::unique_ptr<StoredTables> openStoredTables(const std::filesystem::path& databaseFile,
+                                               const std::string& conninfo) {
+    if (conninfo.empty()) {
+        return std::make_unique<SqliteTables>(databaseFile);
     }
-    return std::make_unique<ServerTables>(conninfo_);
+    return std::make_unique<ServerTables>(conninfo);
+}
+
+std::unique_ptr<StoredTables> EngineFolder::OpenTables() const {
+    return openStoredTables(folder_->DatabaseFile(), conninfo_);
 }
 
 }  // namespace testsupport

@@ -39,6 +39,11 @@ class StoredTables {
     virtual void InsertCards(int count) = 0;
 };
 
+// The stored tables of a data folder seen from outside the engine: its SQLite file, or the
+// server database of `conninfo` when that is not empty.
+std::unique_ptr<StoredTables> openStoredTables(const std::filesystem::path& databaseFile,
+                                               const std::string& conninfo);
+
 // Makes a new database holding the two empty tables on `server` and writes into `dataFolder` the
 // servidor.conf that names it; returns the database's connection string (over the socket).
 std::string putTablesOnServer(PgServer& server, const std::filesystem::path& dataFolder);
