@@ -33,7 +33,7 @@ HelpViewer::HelpViewer(QWidget* parent) : QDialog(parent), text_(new QPlainTextE
 
     // Wide enough for the guide's lines, and tall enough for a good part of it.
     const QFontMetrics metrics(text_->font());
-    resize(metrics.horizontalAdvance(QLatin1Char('0')) * 84, metrics.lineSpacing() * 34);
+    resize(metrics.horizontalAdvance(QLatin1Char('0')) * 90, metrics.lineSpacing() * 34);
 }
 
 HelpViewer* HelpViewer::Show(QWidget* parent, const QString& text) {
