@@ -28,7 +28,7 @@ void checkWritable(const std::string& what, const std::string& text, bool isName
     }
     const bool brackets = isName && text.find_first_of("[]") != std::string::npos;
     if ((isName && text.empty()) || blankEnds || control || brackets || !base::isValidUtf8(text)) {
-        throw EngineError("invalid alias " + what + ": \"" + text + "\"");
+        throw EngineError(what + " inválido para um alias: \"" + text + "\"");
     }
 }
 
@@ -56,28 +56,34 @@ void AliasConfig::Load() {
     try {
         file = base::readWholeFile(file_, kMaxFileSize);
     } catch (const base::FileError& e) {
-        throw EngineError(base::systemError("cannot read the alias file", e.Path(), e.Error()), 0,
+        throw EngineError(base::systemError("Não foi possível ler o arquivo de aliases", e.Path(), e.Error()), 0,
                           EngineError::Cause::AliasUnreadable);
     }
     if (!file) {
         aliases_.clear();
         lines_.clear();
         read_.clear();
+        byteOrderMark_ = false;
         return;
     }
-    const std::string& text = *file;
-    if (text.size() > kMaxFileSize) {
-        throw EngineError("the alias file is damaged (too large): " + file_.string(), 0,
-                          EngineError::Cause::AliasDamaged);
+    // A file saved by an editor that marks UTF-8 may begin with the byte-order mark; it is no
+    // part of the first line, and a save writes it back.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    const bool marked = std::string_view(*file).starts_with(kByteOrderMark);
+    const std::string_view text =
+        std::string_view(*file).substr(marked ? kByteOrderMark.size() : 0);
+    if (file->size() > kMaxFileSize) {
+        throw EngineError("O arquivo de aliases está danificado (grande demais): " + file_.string(),
+                          0, EngineError::Cause::AliasDamaged);
     }
 
     const auto damaged = [this](int line, const std::string& why) {
-        return EngineError("the alias file is damaged (line " + std::to_string(line) + ", " + why +
-                               "): " + file_.string(),
+        return EngineError("O arquivo de aliases está danificado (linha " + std::to_string(line) +
+                               ", " + why + "): " + file_.string(),
                            0, EngineError::Cause::AliasDamaged);
     };
     if (text.find('\0') != std::string::npos || !base::isValidUtf8(text)) {
-        throw damaged(1, "not a text file");
+        throw damaged(1, "não é um arquivo de texto");
     }
 
     std::map<std::string, Entry> read;
@@ -85,7 +91,7 @@ void AliasConfig::Load() {
     Entry* section = nullptr;
     std::map<std::string, bool> seenKeys;
     int lineNo = 0;
-    std::string_view rest(text);
+    std::string_view rest = text;
     while (!rest.empty()) {
         ++lineNo;
         const std::size_t eol = rest.find('\n');
@@ -104,15 +110,15 @@ void AliasConfig::Load() {
         }
         if (line.front() == '[') {
             if (line.back() != ']') {
-                throw damaged(lineNo, "unclosed section");
+                throw damaged(lineNo, "seção sem \"]\"");
             }
             const std::string name(trimBlanks(line.substr(1, line.size() - 2)));
             if (name.empty() || name.find_first_of("[]") != std::string::npos) {
-                throw damaged(lineNo, "bad alias name");
+                throw damaged(lineNo, "nome de alias inválido");
             }
             const auto [it, added] = read.emplace(lowerAscii(name), Entry{name, {}});
             if (!added) {
-                throw damaged(lineNo, "alias \"" + name + "\" given twice");
+                throw damaged(lineNo, "o alias \"" + name + "\" aparece duas vezes");
             }
             section = &it->second;
             seenKeys.clear();
@@ -122,15 +128,15 @@ void AliasConfig::Load() {
         }
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos || section == nullptr) {
-            throw damaged(lineNo, section ? "no '=' in the line" : "a value outside any alias");
+            throw damaged(lineNo, section ? "linha sem \"=\"" : "um valor fora de qualquer alias");
         }
         const std::string key = upperAscii(trimBlanks(line.substr(0, eq)));
         const std::string value(trimBlanks(line.substr(eq + 1)));
         if (key.empty()) {
-            throw damaged(lineNo, "a value without a name");
+            throw damaged(lineNo, "um valor sem nome");
         }
         if (seenKeys[key]) {
-            throw damaged(lineNo, key + " given twice");
+            throw damaged(lineNo, key + " aparece duas vezes");
         }
         seenKeys[key] = true;
         kept.kind = Line::Kind::Setting;
@@ -149,6 +155,7 @@ void AliasConfig::Load() {
     }
     aliases_ = std::move(read);
     lines_ = std::move(lines);
+    byteOrderMark_ = marked;
 }
 
 bool AliasConfig::HasAlias(const std::string& name) const {
@@ -169,13 +176,13 @@ void AliasConfig::DeleteAlias(const std::string& name) {
 
 void AliasConfig::AddStandardAlias(const std::string& name, const std::string& path,
                                    const std::string& driver) {
-    checkWritable("name", name, true);
-    checkWritable("path", path, false);
-    checkWritable("driver", driver, false);
+    checkWritable("Nome", name, true);
+    checkWritable("Caminho", path, false);
+    checkWritable("Driver", driver, false);
     const auto [it, added] =
         aliases_.emplace(lowerAscii(name), Entry{name, Alias{"STANDARD", path, driver}});
     if (!added) {
-        throw EngineError("the alias \"" + it->second.name + "\" already exists");
+        throw EngineError("O alias \"" + it->second.name + "\" já existe");
     }
 }
 
@@ -183,7 +190,8 @@ void AliasConfig::AddStandardAlias(const std::string& name, const std::string& p
 // since written anew in their place, and the aliases added since appended.
 std::string AliasConfig::Compose() const {
     const std::string eol = !lines_.empty() && lines_.front().end == "\r\n" ? "\r\n" : "\n";
-    std::string out;
+    std::string out = byteOrderMark_ ? "\xEF\xBB\xBF" : "";
+    const std::size_t textStart = out.size();
     const Entry* entry = nullptr;  // the alias of the section being copied, when it was changed
     bool dropped = false;          // whether that section's alias was deleted
     std::map<std::string, bool> placed;
@@ -229,7 +237,7 @@ std::string AliasConfig::Compose() const {
         if (placed.count(key) != 0) {
             continue;
         }
-        if (!out.empty() && out.back() != '\n') {
+        if (out.size() > textStart && out.back() != '\n') {
             out += eol;
         }
         out += "[" + added.name + "]" + eol;
@@ -250,8 +258,8 @@ void AliasConfig::Save() const {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        throw EngineError(base::systemError("cannot create the folder", folder, ec.value()), 0,
-                          EngineError::Cause::AliasUnwritable);
+        throw EngineError(base::systemError("Não foi possível criar a pasta", folder, ec.value()),
+                          0, EngineError::Cause::AliasUnwritable);
     }
     base::removeStaleTemporaries(target);
     try {
@@ -266,7 +274,7 @@ void AliasConfig::Save() const {
     try {
         base::replaceFile(target, text, mode);
     } catch (const base::FileError& e) {
-        throw EngineError(base::systemError("cannot write the alias file", e.Path(), e.Error()), 0,
+        throw EngineError(base::systemError("Não foi possível gravar o arquivo de aliases", e.Path(), e.Error()), 0,
                           EngineError::Cause::AliasUnwritable);
     }
 }

@@ -8,8 +8,9 @@
 
 namespace data {
 
-// The engine's persistent configuration of aliases: an INI file, one section per alias. Alias
-// names are matched without regard to case. Lines starting with ';' or '#' are comments.
+// The engine's persistent configuration of aliases: an INI file in UTF-8, one section per alias.
+// Alias names are matched without regard to case. Lines starting with ';' or '#' are comments.
+// A byte-order mark at the start of the file (as some editors save UTF-8) is taken and kept.
 // Saving keeps what it does not own as it was read: comments, blank lines, other aliases and
 // other settings stay byte for byte; only the lines of an alias that changed are written anew.
 //
@@ -73,6 +74,7 @@ private:
     std::map<std::string, Entry> aliases_;  // by lower-case name
     std::vector<Line> lines_;               // the file as last read
     std::map<std::string, Alias> read_;     // the aliases as last read, by lower-case name
+    bool byteOrderMark_ = false;            // the file as last read began with U+FEFF
 };
 
 }  // namespace data

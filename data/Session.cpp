@@ -74,14 +74,14 @@ std::filesystem::path Session::DatabaseFile(const std::string& alias) const {
     }
     const auto found = impl_->config->Find(alias);
     if (!found) {
-        throw EngineError(
-            "unknown alias \"" + alias + "\" (" + impl_->config->File().string() + ")", 0,
-            EngineError::Cause::AliasMissing);
+        throw EngineError("O alias \"" + alias + "\" não está no arquivo de aliases (" +
+                              impl_->config->File().string() + ")",
+                          0, EngineError::Cause::AliasMissing);
     }
     if (found->path.empty()) {
-        throw EngineError(
-            "the alias \"" + alias + "\" has no path (" + impl_->config->File().string() + ")", 0,
-            EngineError::Cause::AliasMissing);
+        throw EngineError("O alias \"" + alias + "\" não tem caminho no arquivo de aliases (" +
+                              impl_->config->File().string() + ")",
+                          0, EngineError::Cause::AliasMissing);
     }
     return std::filesystem::path(found->path) / kDatabaseFileName;
 }

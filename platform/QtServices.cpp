@@ -4,16 +4,64 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <memory>
+#include <utility>
 
 namespace platform {
 
-bool DesktopShell::Open(const QUrl& url) {
-    // The desktop opens files through a helper it starts and does not wait for; a file that
-    // is not there would fail unseen, so that is checked here.
-    if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) {
-        return false;
+void DesktopShell::Open(const QUrl& url, QObject* context,
+                        std::function<void(bool opened)> opened) {
+    // Tells the answer once, to a context still there.
+    struct Answer {
+        QPointer<QObject> context;
+        std::function<void(bool)> opened;
+        bool told = false;
+        void Tell(bool yes) {
+            if (!std::exchange(told, true) && opened && context) {
+                opened(yes);
+            }
+        }
+    };
+    const auto answer = std::make_shared<Answer>(Answer{context, std::move(opened)});
+    if (!url.isLocalFile()) {
+        answer->Tell(QDesktopServices::openUrl(url));
+        return;
     }
-    return QDesktopServices::openUrl(url);
+    // QDesktopServices reports success as soon as xdg-open has started, even when it then finds
+    // no program for the file; so xdg-open is started here and its end is watched.
+    const QString file = url.toLocalFile();
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!QFileInfo::exists(file) || opener.isEmpty()) {
+        answer->Tell(false);
+        return;
+    }
+    // Without a parent, and never deleted while it runs: the program may close while the
+    // viewer is open, and neither xdg-open nor the viewer is killed then. It shares no pipe
+    // with the program either.
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({file});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, answer](int code, QProcess::ExitStatus status) {
+                         answer->Tell(status == QProcess::NormalExit && code == 0);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, answer](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             answer->Tell(false);
+                             process->deleteLater();
+                         }
+                     });
+    QTimer::singleShot(grace_, process, [answer] { answer->Tell(true); });
+    process->start();
 }
 
 QDateTime SystemClock::Now() const { return QDateTime::currentDateTime(); }

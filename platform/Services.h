@@ -24,8 +24,11 @@ public:
 class Shell {
 public:
     virtual ~Shell() = default;
-    // Returns false when the desktop could not open it.
-    virtual bool Open(const QUrl& url) = 0;
+    // Asks the desktop to open `url` and returns without waiting for it. `opened`, when given,
+    // runs once on the GUI thread with whether the desktop opened it (false: it could not),
+    // unless `context` is gone by then; it may run before Open returns.
+    virtual void Open(const QUrl& url, QObject* context,
+                      std::function<void(bool opened)> opened = {}) = 0;
 };
 
 // The current date and time.

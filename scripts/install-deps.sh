@@ -21,8 +21,11 @@ run_packages=(
     # printing: the CUPS library
     libcups2-dev
     # fonts standing in for "MS Sans Serif" and "Garamond" (URW's Palatino where Garamond's
-    # figures and bold letters fall short); DejaVu Sans Mono for the PDF pages
+    # figures and bold letters fall short); DejaVu Sans Mono for the PDF pages, and for the
+    # letters it lacks Noto Sans Mono CJK (Chinese, Japanese, Korean) and Symbola (symbols and
+    # emoji, in outlines that a PDF can embed)
     fonts-liberation2 fonts-ebgaramond fonts-urw-base35 fonts-dejavu-core
+    fonts-noto-cjk fonts-symbola
     # the desktop's open action, for the guide and the contact address
     xdg-utils
 )

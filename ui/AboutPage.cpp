@@ -1,14 +1,17 @@
 // The About page and the help file.
 #include "ui/AboutPage.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "base/Settings.h"
+#include "ui/HelpViewer.h"
 #include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
 
@@ -104,16 +107,47 @@ void Tfrmprincipal::LabelMouseMove(QLabel* label, const QString& hint) {
 
 void Tfrmprincipal::Label25Click() {
     platform_.shell.Open(
-        QUrl(QStringLiteral("mailto:") + QString::fromUtf8(settings::EmailContato)));
+        QUrl(QStringLiteral("mailto:") + QString::fromUtf8(settings::EmailContato)), this);
 }
 
+namespace {
+
+// The guide's text, or nothing when it cannot be read.
+std::optional<QString> guideText(const QString& file) {
+    constexpr qint64 kMaxSize = 4 << 20;  // far more than the guide
+    QFile guide(file);
+    if (!guide.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = guide.read(kMaxSize);
+    if (guide.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(bytes);
+}
+
+}  // namespace
+
+// The desktop is asked to open the guide, and answers later: where it cannot (no program for
+// text files), the program shows the guide itself; only a guide that cannot be read is
+// reported.
 void Tfrmprincipal::BitBtn1Click() {
     const std::filesystem::path guide =
         helpFilePath(settings::HelpFile, QCoreApplication::applicationDirPath().toStdString());
-    if (!platform_.shell.Open(QUrl::fromLocalFile(QString::fromStdString(guide.string())))) {
-        platform_.dialogs.ShowError(
-            QStringLiteral("Não foi possível localizar o arquivo Leia-me.txt"));
-    }
+    const QString file = QString::fromStdString(guide.string());
+    platform_.shell.Open(QUrl::fromLocalFile(file), this, [this, file](bool opened) {
+        if (opened) {
+            return;
+        }
+        Guarded([this, file] {
+            if (const std::optional<QString> text = guideText(file)) {
+                HelpViewer::Show(this, *text);
+            } else {
+                platform_.dialogs.ShowError(
+                    QStringLiteral("Não foi possível localizar o arquivo Leia-me.txt"));
+            }
+        });
+    });
 }
 
 void Tfrmprincipal::setupAboutPage() {

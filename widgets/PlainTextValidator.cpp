@@ -2,8 +2,19 @@
 
 namespace {
 
+// Control characters, and the line and paragraph separators, which break a line as they do.
 bool isControl(char16_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// Characters that show nothing and only steer how the text around them is shown: the byte-order
+// mark (a zero-width no-break space), the left-to-right and right-to-left marks, and the
+// embeddings, overrides and isolates of the bidirectional algorithm, which turn the columns of
+// the printout and of the files around. The joiners U+200C and U+200D are not among them: some
+// scripts and emoji sequences need them.
+bool isInvisible(char16_t c) {
+    return c == 0xFEFF || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
 }
 
 }  // namespace
@@ -26,6 +37,9 @@ QString PlainTextValidator::Clean(const QString& text, int* pos) {
         const QChar c = text[i];
         if (isControl(c.unicode())) {
             blankDue = !out.isEmpty();
+            continue;
+        }
+        if (isInvisible(c.unicode())) {
             continue;
         }
         if (c.isHighSurrogate() && !(i + 1 < text.size() && text[i + 1].isLowSurrogate())) {

@@ -2,11 +2,15 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QIODevice>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QTextLayout>
 #include <exception>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "print/CardLayout.h"
@@ -23,6 +27,17 @@ public:
     const std::exception_ptr& Failure() const { return failure_; }
     // Drops every later write: the document will not be used.
     void Abandon() { abandoned_ = true; }
+    // The bytes handed on so far.
+    std::uint64_t Written() const { return written_; }
+    // Keeps a copy of every later byte in `copy`, or no more copies (nullptr).
+    void CopyInto(std::string* copy) { copy_ = copy; }
+    // Hands on bytes of the writer's own, after Qt has closed the device; a failure of the sink
+    // is kept as for Qt's.
+    void Append(std::string_view bytes) {
+        if (writeData(bytes.data(), static_cast<qint64>(bytes.size())) < 0 && !failure_) {
+            failure_ = std::make_exception_ptr(std::runtime_error("o documento não foi gravado"));
+        }
+    }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -35,6 +50,10 @@ protected:
         }
         try {
             sink_(std::string_view(data, static_cast<std::size_t>(size)));
+            written_ += static_cast<std::uint64_t>(size);
+            if (copy_ != nullptr) {
+                copy_->append(data, static_cast<std::size_t>(size));
+            }
         } catch (...) {
             failure_ = std::current_exception();
             setErrorString(QStringLiteral("o destino recusou o documento"));
@@ -47,17 +66,24 @@ private:
     ByteSink sink_;
     std::exception_ptr failure_;
     bool abandoned_ = false;
+    std::uint64_t written_ = 0;
+    std::string* copy_ = nullptr;
 };
 
 namespace {
 
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 constexpr const char* kFontFamily = "DejaVu Sans Mono";
+// For the letters DejaVu lacks: Chinese, Japanese and Korean (fonts-noto-cjk), then symbols and
+// emoji (fonts-symbola). QPdfWriter embeds outline fonts only: a colour emoji font (bitmaps)
+// comes out blank on the page, so a monochrome one comes before whatever else the system would
+// choose.
+constexpr const char* kFallbackFamilies[] = {"Noto Sans Mono CJK JP", "Symbola"};
 constexpr int kResolution = 1200;  // dots per inch of the page's coordinates
 constexpr double kMarginMm = 12.0;
 
 // The monospaced font of the pages: the file of Debian's package, else whatever the system
-// calls by that name, else its own fixed-pitch font.
+// calls by that name, else its own fixed-pitch font; then the fonts for the other letters.
 QFont pageFont() {
     static const QString family = [] {
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kFontFile));
@@ -69,6 +95,11 @@ QFont pageFont() {
     if (!QFontDatabase::families().contains(family)) {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     }
+    QStringList families{font.family()};
+    for (const char* fallback : kFallbackFamilies) {
+        families += QString::fromLatin1(fallback);
+    }
+    font.setFamilies(families);
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     font.setKerning(false);
@@ -104,6 +135,7 @@ PdfCardWriter::PdfCardWriter(ByteSink sink, std::optional<std::string> nomeEmpre
 
     const double dotsPerMm = kResolution / 25.4;
     const double width = writer_->width() - 2 * kMarginMm * dotsPerMm;
+    width_ = width;
     const double height = writer_->height() - 2 * kMarginMm * dotsPerMm;
     left_ = kMarginMm * dotsPerMm;
     top_ = kMarginMm * dotsPerMm;
@@ -142,7 +174,7 @@ void PdfCardWriter::AddCard(const calc::CardRow& row) {
         RethrowSinkFailure();
     }
     for (const std::string& text : cardText(row, nomeEmpresa_)) {
-        painter_.drawText(QPointF(left_, top_ + line_ * pitch_ + ascent_), drawable(text));
+        DrawLine(drawable(text), top_ + line_ * pitch_ + ascent_);
         ++line_;
     }
     ++cardsWritten_;
@@ -151,10 +183,48 @@ void PdfCardWriter::AddCard(const calc::CardRow& row) {
     }
 }
 
+// A line as the printout has it, from the left margin, on `baseline`. The line is drawn as the
+// glyph runs of its layout, so the text map knows the glyphs the page gets, in their order; a
+// line wider than the page (a name of wide letters) is narrowed to fit it.
+void PdfCardWriter::DrawLine(const QString& text, double baseline) {
+    textMap_.Learn(text, font_, writer_.get());
+    QTextLayout layout(text, font_, writer_.get());
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(width_);
+    layout.endLayout();
+    painter_.save();
+    painter_.translate(left_, baseline);
+    if (line.naturalTextWidth() > width_) {
+        painter_.scale(width_ / line.naturalTextWidth(), 1.0);
+    }
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        textMap_.Drawn(run);
+        painter_.drawGlyphRun(QPointF(0, -line.ascent()), run);
+    }
+    painter_.restore();
+}
+
 void PdfCardWriter::Finish() {
     if (!finished_) {
         finished_ = true;
+        // Qt writes the fonts, and their maps of characters, at the end: where a map is wrong,
+        // an update after them replaces it.
+        std::string tail;
+        const std::uint64_t tailStart = device_->Written();
+        device_->CopyInto(&tail);
         painter_.end();
+        device_->CopyInto(nullptr);
+        if (!device_->Failure()) {
+            const std::string update = textMap_.Update(tail, tailStart);
+            if (!update.empty()) {
+                device_->Append(update);
+            }
+        }
     }
     RethrowSinkFailure();
 }

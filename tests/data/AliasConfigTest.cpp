@@ -106,26 +106,80 @@ TEST_F(AliasConfigTest, ReadsWhatItWroteAndWhatAPersonMightWrite) {
     EXPECT_EQ(reread.Find("Horas")->path, "/opt/sistema dalvek/Dados/");
 }
 
-TEST_F(AliasConfigTest, ADamagedFileThrowsAndStaysAsItIs) {
-    const std::string damaged[] = {
-        "PATH=/x/\n",                                  // a value outside any alias
-        "[Horas]\nPATH /x/\n",                         // no '='
-        "[Horas\nPATH=/x/\n",                          // unclosed section
-        "[]\nPATH=/x/\n",                              // no name
-        "[Horas]\nPATH=/x/\n[HORAS]\nPATH=/y/\n",      // the same alias twice
-        "[Horas]\nPATH=/x/\nPATH=/y/\n",               // the same value twice
-        std::string("[Horas]\nPATH=/x/\0\0\0\0", 17),  // zeros of a half-written block
-        "[Horas]\nPATH=/\xC3(x/\n",                    // not UTF-8
-        "[Horas]\n=/x/\n",                             // a value without a name
+TEST_F(AliasConfigTest, ADamagedFileThrowsInPortugueseAndStaysAsItIs) {
+    const struct {
+        std::string text;
+        const char* why;  // the line and the reason, as the message gives them
+    } damaged[] = {
+        {"PATH=/x/\n", "linha 1, um valor fora de qualquer alias"},
+        {"\xEF\xBB\xBFPATH=/x/\n", "linha 1, um valor fora de qualquer alias"},
+        {"[Horas]\nPATH /x/\n", "linha 2, linha sem \"=\""},
+        {"[Horas\nPATH=/x/\n", "linha 1, seção sem \"]\""},
+        {"[]\nPATH=/x/\n", "linha 1, nome de alias inválido"},
+        {"[Horas]\nPATH=/x/\n[HORAS]\nPATH=/y/\n", "linha 3, o alias \"HORAS\" aparece duas vezes"},
+        {"[Horas]\nPATH=/x/\nPATH=/y/\n", "linha 3, PATH aparece duas vezes"},
+        // zeros of a half-written block
+        {std::string("[Horas]\nPATH=/x/\0\0\0\0", 17), "linha 1, não é um arquivo de texto"},
+        {"[Horas]\nPATH=/\xC3(x/\n", "linha 1, não é um arquivo de texto"},
+        {"[Horas]\n=/x/\n", "linha 2, um valor sem nome"},
     };
-    for (const std::string& text : damaged) {
-        SCOPED_TRACE(text);
-        writeBytes(file, text);
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.text);
+        writeBytes(file, d.text);
         AliasConfig config(file);
         config.AddStandardAlias("Antes", "/antes/", "PARADOX");
-        EXPECT_THROW(config.Load(), EngineError);
+        try {
+            config.Load();
+            ADD_FAILURE() << "the file was taken";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(std::string(e.what()), "O arquivo de aliases está danificado (" +
+                                                 std::string(d.why) + "): " + file.string());
+            EXPECT_EQ(e.GetCause(), EngineError::Cause::AliasDamaged);
+        }
         EXPECT_TRUE(config.HasAlias("Antes"));  // what was read before stays
-        EXPECT_EQ(fileContents(file), text);
+        EXPECT_EQ(fileContents(file), d.text);
+    }
+}
+
+// An editor that saves UTF-8 with a byte-order mark: the file is read as without it, and every
+// save keeps the mark at its start, whether the alias changed or not.
+TEST_F(AliasConfigTest, AByteOrderMarkIsTakenAndKept) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string others = "; alias do escritório\r\n[Outro]\r\nPATH=/srv/outro/\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string saved;  // after Horas is pointed at /novo/Dados/
+    };
+    const Case cases[] = {
+        {"ACommentFirst", bom + others,
+         bom + others + "[Horas]\r\nTYPE=STANDARD\r\n" +
+             "PATH=/novo/Dados/\r\nDEFAULT DRIVER=PARADOX\r\n\r\n"},
+        {"TheSectionFirst", bom + "[Horas]\nTYPE=STANDARD\nPATH=/antigo/Dados/\n",
+         bom + "[Horas]\nDEFAULT DRIVER=PARADOX\nTYPE=STANDARD\nPATH=/novo/Dados/\n"},
+        {"TheMarkAlone", bom,
+         bom + "[Horas]\nTYPE=STANDARD\nPATH=/novo/Dados/\nDEFAULT DRIVER=PARADOX\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(file, c.text);
+        AliasConfig config(file);
+        config.Load();
+        if (c.text.find("Outro") != std::string::npos) {
+            EXPECT_EQ(config.Find("Outro")->path, "/srv/outro/");
+        }
+        // Saved unchanged: not written again.
+        config.Save();
+        EXPECT_EQ(fileContents(file), c.text);
+
+        config.DeleteAlias("Horas");
+        config.AddStandardAlias("Horas", "/novo/Dados/", "PARADOX");
+        config.Save();
+        EXPECT_EQ(fileContents(file), c.saved);
+
+        AliasConfig reread(file);
+        reread.Load();
+        EXPECT_EQ(reread.Find("Horas")->path, "/novo/Dados/");
     }
 }
 
@@ -144,7 +198,15 @@ TEST_F(AliasConfigTest, RefusesNamesAndValuesThatWouldNotReadBackTheSame) {
     for (const auto& r : refused) {
         SCOPED_TRACE(std::string(r.name) + " = " + r.path);
         AliasConfig config(file);
-        EXPECT_THROW(config.AddStandardAlias(r.name, r.path, "PARADOX"), EngineError);
+        try {
+            config.AddStandardAlias(r.name, r.path, "PARADOX");
+            ADD_FAILURE() << "the alias was taken";
+        } catch (const EngineError& e) {
+            const std::string text = e.what();
+            EXPECT_TRUE(text.starts_with("Nome inválido para um alias: ") ||
+                        text.starts_with("Caminho inválido para um alias: "))
+                << text;
+        }
         EXPECT_FALSE(config.HasAlias(r.name));
     }
 }

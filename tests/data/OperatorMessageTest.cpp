@@ -99,14 +99,14 @@ const Failure kFailures[] = {
      },
      openCompany},
     {"DamagedAliasFile", "A configuração do banco de dados está danificada.",
-     "the alias file is damaged (line 1, unclosed section)", false,
+     "O arquivo de aliases está danificado (linha 1, seção sem \"]\")", false,
      [](TempDataFolder& f, RawDatabase&) {
          std::ofstream(f.AliasFile(), std::ios::trunc) << "[Hor";
          return nothing();
      },
      loadAliases},
     {"UnreadableAliasFile", "Não foi possível ler a configuração do banco de dados.",
-     "cannot read the alias file", false,
+     "Não foi possível ler o arquivo de aliases", false,
      [](TempDataFolder& f, RawDatabase&) {
          fs::remove(f.AliasFile());
          fs::create_directory(f.AliasFile());
@@ -114,7 +114,7 @@ const Failure kFailures[] = {
      },
      loadAliases},
     {"AliasFileOnAReadOnlyDisk", "Não foi possível gravar a configuração do banco de dados.",
-     "cannot write the alias file", false,
+     "Não foi possível gravar o arquivo de aliases", false,
      [](TempDataFolder& f, RawDatabase&) {
          return std::make_shared<testsupport::ReadOnlyFiles>(
              std::vector<fs::path>{f.AliasFile().parent_path(), f.AliasFile()});

@@ -133,6 +133,17 @@ wait_for() {  # seconds, command...
     done
 }
 
+# -- What the package asks for beside its libraries: the fonts of the PDF pages, the large ones
+# for Chinese, Japanese and Korean only recommended.
+depends="$(dpkg-deb -f "$deb" Depends)"
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+for p in fonts-dejavu-core fonts-symbola; do
+    grep -Eq "(^|, )$p(,|$| )" <<<"$depends" || fail "Depends lacks $p: $depends"
+done
+grep -Eq "(^|, )fonts-noto-cjk(,|$| )" <<<"$recommends" ||
+    fail "Recommends lacks fonts-noto-cjk: $recommends"
+grep -q "fonts-noto-cjk" <<<"$depends" && fail "fonts-noto-cjk is in Depends: $depends"
+
 # -- Installed: the layout, the group, the shared data folder and its empty tables.
 echo "installing $deb"
 apt_get install "$deb"

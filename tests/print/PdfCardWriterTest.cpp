@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
@@ -28,6 +29,14 @@ struct PlacedWord {
     double x = 0;
     double y = 0;
 };
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        out += s;
+    }
+    return out;
+}
 
 std::string unescaped(std::string text) {
     const std::pair<const char*, const char*> entities[] = {
@@ -212,6 +221,117 @@ TEST_F(PdfCardWriterTest, ShowsEveryStoredCharacter) {
     EXPECT_NE(text.find("mes de apuracao: Março"), std::string::npos) << text;
     EXPECT_NE(text.find("Total de Horas Extras: 08:05?00"), std::string::npos) << text;
     EXPECT_NE(text.find("Total de Horas a Menor: 00:?00?"), std::string::npos) << text;
+}
+
+// One page of a PDF drawn by poppler (pdftoppm), in grey, at `dpi` dots per inch.
+QImage pageImage(const fs::path& pdf, int page, int dpi) {
+    const fs::path png = pdf.parent_path() / ("página " + std::to_string(page));
+    testsupport::programOutput({"pdftoppm", "-gray", "-png", "-singlefile", "-r",
+                                std::to_string(dpi), "-f", std::to_string(page), "-l",
+                                std::to_string(page), pdf.string(), png.string()});
+    QImage image(QString::fromStdString(png.string() + ".png"));
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The dark dots of a picture, as a set of their places.
+std::vector<bool> inkOf(const QImage& image) {
+    std::vector<bool> ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ink.push_back(qGray(image.pixel(x, y)) < 128);
+        }
+    }
+    return ink;
+}
+
+// A name in Japanese, with emoji and symbols: every character is drawn, and the file's text
+// reads back as it was typed, on the name's line, the company's and the month's.
+TEST_F(PdfCardWriterTest, DrawsAndReadsBackNamesInOtherScriptsAndEmoji) {
+    auto card = testcards::finalizada();
+    card.NOME = "山田 花子 😀👍 テスト ✓ 한국 Zé";
+    card.MES = "三月 🌸";
+    const std::string empresa = "株式会社 田中 🍣";
+    const fs::path pdf = Write({card}, empresa);
+    const std::string text = testsupport::pdfText(pdf);
+    EXPECT_NE(text.find(empresa), std::string::npos) << text;
+    EXPECT_NE(text.find("Nome: " + *card.NOME), std::string::npos) << text;
+    EXPECT_NE(text.find("mes de apuracao: " + *card.MES), std::string::npos) << text;
+    // Still the pages' own fonts, embedded.
+    const std::string fonts = testsupport::pdfFonts(pdf);
+    for (const char* font : {"DejaVuSansMono", "NotoSansMonoCJK", "Symbola"}) {
+        EXPECT_NE(fonts.find(font), std::string::npos) << fonts;
+    }
+}
+
+// Wide letters take more room than the printout's columns: a line that would run past the right
+// margin is narrowed to end within it, and still reads back whole.
+TEST_F(PdfCardWriterTest, ALineOfWideLettersStaysWithinThePage) {
+    auto card = testcards::finalizada();
+    card.NOME = repeat("漢", 40);
+    card.MES = "十二月";
+    const fs::path pdf = Write({card}, repeat("株", 40));
+    const std::string html = testsupport::programOutput({"pdftotext", "-bbox", pdf.string(), "-"});
+    const std::regex word(R"re(<word xMin="([-0-9.]+)" yMin="[-0-9.]+" xMax="([-0-9.]+)")re");
+    const double pointsPerMm = 72 / 25.4;
+    double right = 0;
+    double left = 1e9;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word);
+         it != std::sregex_iterator(); ++it) {
+        left = std::min(left, std::stod((*it).str(1)));
+        right = std::max(right, std::stod((*it).str(2)));
+    }
+    EXPECT_GE(left, 12 * pointsPerMm - 0.5);
+    EXPECT_LE(right, (210 - 12) * pointsPerMm + 0.5);
+    const std::string text = testsupport::pdfText(pdf);
+    EXPECT_NE(text.find("Nome: " + *card.NOME), std::string::npos) << text;
+    EXPECT_NE(text.find("mes de apuracao: 十二月"), std::string::npos) << text;
+    EXPECT_NE(text.find(repeat("株", 40)), std::string::npos) << text;
+}
+
+// Each character is drawn as its own glyph: on the page where a card's name stands, there is
+// ink, and not the box of a character that no font has.
+TEST_F(PdfCardWriterTest, DrawsEveryCharacterOfTheNameWithAGlyphOfItsOwn) {
+    const std::vector<std::string> drawn = {"山", "田", "テ", "한", "😀", "👍", "🌸", "✓"};
+    const std::string noFont = "\U0010FFFD";  // a private character no font has
+    std::vector<calc::CardRow> cards;
+    for (const std::string& name : drawn) {
+        cards.push_back(testcards::finalizada());
+        cards.back().NOME = name;
+    }
+    cards.push_back(testcards::finalizada());
+    cards.back().NOME = noFont;
+    const fs::path pdf = Write(cards, "");
+
+    // Where the name of card c stands: line 1 of the card, from column 6, two columns wide.
+    constexpr int kDpi = 300;
+    const double dotsPerMm = kDpi / 25.4;
+    const double pitch = (297.0 - 24.0) / print::PdfCardWriter::kLinesPerPage * dotsPerMm;
+    const double advance = (210.0 - 24.0) / print::PdfCardWriter::kColumns * dotsPerMm;
+    std::vector<QImage> pages;
+    const auto nameOf = [&](std::size_t c) {
+        const int page = static_cast<int>(c / 3);
+        while (static_cast<int>(pages.size()) <= page) {
+            pages.push_back(pageImage(pdf, static_cast<int>(pages.size()) + 1, kDpi));
+        }
+        const double top = 12.0 * dotsPerMm + (static_cast<int>(c % 3) * 21 + 1) * pitch;
+        const double left = 12.0 * dotsPerMm + 6 * advance;
+        return inkOf(pages[page].copy(QRectF(left, top, 2 * advance, pitch).toRect()));
+    };
+    const std::vector<bool> box = nameOf(drawn.size());
+    const auto count = [](const std::vector<bool>& ink) {
+        return std::count(ink.begin(), ink.end(), true);
+    };
+    for (std::size_t c = 0; c < drawn.size(); ++c) {
+        SCOPED_TRACE(drawn[c]);
+        const std::vector<bool> ink = nameOf(c);
+        ASSERT_EQ(ink.size(), box.size());
+        EXPECT_GT(count(ink), static_cast<long>(ink.size() / 100)) << "nothing drawn";
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < ink.size(); ++i) {
+            differ += ink[i] != box[i] ? 1 : 0;
+        }
+        EXPECT_GT(differ, ink.size() / 20) << "drawn as the box of a missing character";
+    }
 }
 
 // The font travels inside the file, so the pages look the same on every printer and viewer.

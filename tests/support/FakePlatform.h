@@ -56,15 +56,29 @@ public:
     std::vector<bool> busyCursor;  // for each sound: the busy cursor was up when it started
 };
 
-// The desktop's open action: records the addresses and answers with `result`.
+// The desktop's open action: records the addresses and answers with `result`, at once, or,
+// with `hold`, only at Answer (for the contexts still there), as a desktop that takes a while.
 class FakeShell : public platform::Shell {
 public:
-    bool Open(const QUrl& url) override {
-        opened.push_back(url);
-        return result;
-    }
+  void Open(const QUrl& url, QObject* context, std::function<void(bool)> answer) override {
+      opened.push_back(url);
+      held.emplace_back(context, std::move(answer));
+      if (!hold) {
+          Answer(result);
+      }
+  }
+  // Answers every open held so far.
+  void Answer(bool yes) {
+      for (auto& [context, answer] : std::exchange(held, {})) {
+          if (context && answer) {
+              answer(yes);
+          }
+      }
+  }
     std::vector<QUrl> opened;
     bool result = true;
+    bool hold = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<void(bool)>>> held;
 };
 
 class FakeClock : public platform::Clock {

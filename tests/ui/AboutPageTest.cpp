@@ -496,4 +496,29 @@ TEST_F(AboutPage, HelpOpensTheGuideOrSaysItIsMissing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return fakes.shell.opened.size() == 2; }, 5000));
 }
 
+// The desktop answers a while after it was asked (it waits for its program to start, or to
+// fail): the window goes on meanwhile, and tells of a failure only when the answer comes, and
+// only once for each click; a window closed by then is told nothing.
+TEST_F(AboutPage, TheWindowGoesOnWhileTheDesktopOpensTheGuide) {
+    fakes.shell.hold = true;
+    Click(ui().BitBtn1);
+    Click(ui().BitBtn1);
+    EXPECT_EQ(fakes.shell.opened.size(), 2u);
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+    Click(ui().btnec);
+    EXPECT_EQ(ui().pgctl->currentWidget(), ui().tbsCalculo);
+
+    fakes.shell.Answer(false);  // no guide there in the tests: it is missing
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList(2, QStringLiteral("Não foi possível localizar o arquivo Leia-me.txt")));
+    Click(ui().BitBtn1);
+    fakes.shell.Answer(true);
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+
+    Click(ui().BitBtn1);
+    CloseWindow();
+    fakes.shell.Answer(false);
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QStringDecoder>
 #include <QTableView>
 
 #include "print/Windows1252.h"
@@ -23,8 +24,11 @@ using testsupport::RawDatabase;
 
 constexpr cardsteps::Day kDay{1, "08:00", "08:00", "12:00", "13:00", "17:00"};
 
+// Every character as written, a byte-order mark at the start included (which
+// QString::fromUtf8 would drop).
 QString u8(const std::string& s) {
-    return QString::fromStdString(s);
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
 }
 
 std::string repeat(const std::string& s, int n) {
@@ -190,7 +194,22 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"PastedQuotesAndSqlStayAsTheyAre", Entry::Pasted, "", "'); DROP TABLE FICHA;--",
                   "'); DROP TABLE FICHA;--"},
         FieldCase{"PastedCharactersOutsideWindows1252Stay", Entry::Pasted, "",
-                  "Ğülşen ❤️ 🇧🇷 中文", "Ğülşen ❤️ 🇧🇷 中文"}),
+                  "Ğülşen ❤️ 🇧🇷 中文", "Ğülşen ❤️ 🇧🇷 中文"},
+        // What shows nothing and only steers the direction of the text, or marks its start.
+        FieldCase{"TypedInvisibleCharactersAreNotTaken", Entry::Typed, "Ana",
+                  "\u200E Maria\u200F\u202A\u202B\u202C\u202D\u202E Silva"
+                  "\u2066\u2067\u2068\u2069\uFEFF",
+                  "Ana Maria Silva"},
+        FieldCase{"PastedInvisibleCharactersAreDropped", Entry::Pasted, "",
+                  "\uFEFF\u202BAna\u202C Ma\u200Fria \u2067Silva\u2069\u200E", "Ana Maria Silva"},
+        FieldCase{"PastedLineSeparatorsKeepWordsApart", Entry::Pasted, "",
+                  "\u2028Ana\u2028Maria\u2029\u2029Silva\u2029", "Ana Maria Silva"},
+        FieldCase{"TypedLineSeparatorsAreNotTaken", Entry::Typed, "Ana", "\u2028\u2029 Maria\u2029",
+                  "Ana Maria"},
+        // The joiners stay: an emoji sequence and a word of a script that needs them.
+        FieldCase{"TheJoinersStay", Entry::Pasted, "",
+                  "👨\u200D👩\u200D👧 \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
+                  "👨\u200D👩\u200D👧 \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Pasted into the middle of a name: the cursor stays right after what was pasted.
@@ -207,9 +226,11 @@ TEST(PlainTextValidator, KeepsTheCursorAfterThePastedText) {
         {"Ana\r\n\r\n", 7, "Ana", 3},                 // line breaks pasted at the end
         {"\x1b\x1b"
          "Ana",
-         2, "Ana", 0},                  // controls pasted at the start
-        {"Ana\t|Jr", 4, "Ana |Jr", 4},  // a tab pasted before "|Jr"
-        {"Zé😀\nX", 5, "Zé😀 X", 5},      // after an astral character
+         2, "Ana", 0},                                        // controls pasted at the start
+        {"Ana\t|Jr", 4, "Ana |Jr", 4},                        // a tab pasted before "|Jr"
+        {"Zé😀\nX", 5, "Zé😀 X", 5},                            // after an astral character
+        {"Ana \u202EMaria\u202C Jr", 11, "Ana Maria Jr", 9},  // "\u202EMaria\u202C" pasted
+        {"\uFEFFAna", 1, "Ana", 0},                           // a mark pasted at the start
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -261,6 +282,8 @@ const CardText kCards[] = {
     {"Emoji", Entry::Typed, "Ana 😀 Silva ❤️", "Março 🎉", "Ana 😀 Silva ❤️", "Março 🎉",
      "Ana ? Silva ??", "Mar\xE7o ?"},
     {"Cjk", Entry::Typed, "山田太郎", "三月", "山田太郎", "三月", "????", "??"},
+    {"InvisibleCharacters", Entry::Pasted, "\uFEFF\u202BAna\u202C Silva\u200E\u2028",
+     "\u2067Março\u2069\u2029", "Ana Silva", "Março", "Ana Silva", "Mar\xE7o"},
     {"CombiningAccent", Entry::Typed, "Jose\xCC\x81", "Marc\xCC\xA7o", "Jose\xCC\x81",
      "Marc\xCC\xA7o", "Jose?", "Marc?o"},
     {"AstralCutToTheColumn", Entry::Pasted, repeat("😀", 45), repeat("月", 20), repeat("😀", 40),
@@ -410,21 +433,22 @@ TEST_P(CompanyName, IsStoredExactlyShownBackAndHeadsTheCard) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, CompanyName,
-    ::testing::Values(CompanyText{"Quotes", Entry::Typed, "Padaria \"São João\" d'Oeste",
-                                  "Padaria \"São João\" d'Oeste",
-                                  "Padaria \"S\xE3o Jo\xE3o\" d'Oeste"},
-                      CompanyText{"Sql", Entry::Typed, "x'); DELETE FROM FICHA; --",
-                                  "x'); DELETE FROM FICHA; --", "x'); DELETE FROM FICHA; --"},
-                      CompanyText{"PastedControlCharacters", Entry::Pasted,
-                                  "\x1b"
-                                  "ACME\tLtda.\r\n\0"s,
-                                  "ACME Ltda.", "ACME Ltda."},
-                      CompanyText{"OutsideWindows1252", Entry::Typed, "Çay Evi ğış 😀 山",
-                                  "Çay Evi ğış 😀 山",
-                                  "\xC7"
-                                  "ay Evi ??? ? ?"},
-                      CompanyText{"SixtyCharactersKept", Entry::Pasted, repeat("Ç", 65),
-                                  repeat("Ç", 60), repeat("\xC7", 60)}),
+    ::testing::Values(
+        CompanyText{"Quotes", Entry::Typed, "Padaria \"São João\" d'Oeste",
+                    "Padaria \"São João\" d'Oeste", "Padaria \"S\xE3o Jo\xE3o\" d'Oeste"},
+        CompanyText{"Sql", Entry::Typed, "x'); DELETE FROM FICHA; --", "x'); DELETE FROM FICHA; --",
+                    "x'); DELETE FROM FICHA; --"},
+        CompanyText{"PastedControlCharacters", Entry::Pasted,
+                    "\x1b"
+                    "ACME\tLtda.\r\n\0"s,
+                    "ACME Ltda.", "ACME Ltda."},
+        CompanyText{"OutsideWindows1252", Entry::Typed, "Çay Evi ğış 😀 山", "Çay Evi ğış 😀 山",
+                    "\xC7"
+                    "ay Evi ??? ? ?"},
+        CompanyText{"PastedInvisibleCharacters", Entry::Pasted,
+                    "\uFEFF\u202EACME\u202C\u2028Ltda.\u200F", "ACME Ltda.", "ACME Ltda."},
+        CompanyText{"SixtyCharactersKept", Entry::Pasted, repeat("Ç", 65), repeat("Ç", 60),
+                    repeat("\xC7", 60)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -134,21 +134,35 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"NotText",
                "\x7F"
                "ELF\x02\x01\x01\0\0\0\0\0"s,
-               "not a text file"},
-        Damage{"NotUtf8", "[Horas]\nPATH=/op/Dados\xE9/\n", "not a text file"},
-        Damage{"CutShortInALine", "[Horas]\nTYPE=STANDARD\nPA", "no '=' in the line"},
-        Damage{"CutShortInASection", "[Hor", "unclosed section"},
-        Damage{"ZerosOfAHalfWrittenBlock", "[Horas]\nPATH=/x/\0\0\0\0"s, "not a text file"},
-        Damage{"AValueOutsideAnyAlias", "PATH=/op/Dados/\n[Horas]\n", "outside any alias"},
-        Damage{"TheAliasTwice", "[Horas]\nPATH=/a/\n[HORAS]\nPATH=/b/\n", "given twice"},
-        Damage{"TooLarge", bigFile(), "too large"}),
+               "não é um arquivo de texto"},
+        Damage{"NotUtf8", "[Horas]\nPATH=/op/Dados\xE9/\n", "não é um arquivo de texto"},
+        Damage{"CutShortInALine", "[Horas]\nTYPE=STANDARD\nPA", "linha sem \"=\""},
+        Damage{"CutShortInASection", "[Hor", "seção sem \"]\""},
+        Damage{"ZerosOfAHalfWrittenBlock", "[Horas]\nPATH=/x/\0\0\0\0"s,
+               "não é um arquivo de texto"},
+        Damage{"AValueOutsideAnyAlias", "PATH=/op/Dados/\n[Horas]\n", "fora de qualquer alias"},
+        Damage{"TheAliasTwice", "[Horas]\nPATH=/a/\n[HORAS]\nPATH=/b/\n", "aparece duas vezes"},
+        Damage{"TooLarge", bigFile(), "grande demais"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An alias file that an editor saved as UTF-8 with a byte-order mark: the start takes it, points
+// the alias at this folder and keeps the mark and the rest of the file.
+TEST_F(StartUpFaults, AnAliasFileWithAByteOrderMarkStartsAndKeepsIt) {
+    const std::string others = "; editado no Bloco de notas\r\n[Outro]\r\nPATH=/srv/outro/\r\n";
+    write(folder->AliasFile(), "\xEF\xBB\xBF" + others +
+                                   "[Horas]\r\nTYPE=STANDARD\r\nPATH=/antes/Dados/\r\n"
+                                   "DEFAULT DRIVER=PARADOX\r\n");
+    ExpectStartOpens();
+    EXPECT_EQ(bytesOf(folder->AliasFile()),
+              "\xEF\xBB\xBF" + others + "[Horas]\r\nTYPE=STANDARD\r\nPATH=" +
+                  (folder->ProgramFolder() / "Dados/").string() + "\r\nDEFAULT DRIVER=PARADOX\r\n");
+}
 
 TEST_F(StartUpFaults, AFolderWhereTheAliasFileShouldBeEndsTheStart) {
     fs::remove(folder->AliasFile());
     fs::create_directory(folder->AliasFile());
     const std::string text = LoadFailure();
-    ASSERT_NE(text.find("cannot read the alias file"), std::string::npos) << text;
+    ASSERT_NE(text.find("Não foi possível ler o arquivo de aliases"), std::string::npos) << text;
     ExpectStartRefused(Start(), "Não foi possível ler a configuração do banco de dados.", text);
     EXPECT_TRUE(fs::is_directory(folder->AliasFile()));
     EXPECT_TRUE(fs::is_empty(folder->AliasFile()));
@@ -211,12 +225,12 @@ TEST_P(AliasSaveAtStart, FailsWithItsTextOrSavesWholeAndStartsOnceTheCauseIsGone
 INSTANTIATE_TEST_SUITE_P(
     Causes, AliasSaveAtStart,
     ::testing::Values(
-        SaveCause{"ReadOnlyAliasFolder", true, "cannot write the alias file",
+        SaveCause{"ReadOnlyAliasFolder", true, "Não foi possível gravar o arquivo de aliases",
                   [](testsupport::TempDataFolder& f) {
                       pointHorasElsewhere(f);
                       return readOnly({f.AliasFile().parent_path()});
                   }},
-        SaveCause{"ReadOnlyDisk", true, "cannot write the alias file",
+        SaveCause{"ReadOnlyDisk", true, "Não foi possível gravar o arquivo de aliases",
                   [](testsupport::TempDataFolder& f) {
                       pointHorasElsewhere(f);
                       return readOnly({f.ConfigHome(), f.AliasFile().parent_path(), f.AliasFile()});
@@ -226,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](testsupport::TempDataFolder& f) {
                       return readOnly({f.ConfigHome(), f.AliasFile().parent_path(), f.AliasFile()});
                   }},
-        SaveCause{"ReadOnlyConfigFolderOnAFirstStart", true, "cannot create the folder",
+        SaveCause{"ReadOnlyConfigFolderOnAFirstStart", true, "Não foi possível criar a pasta",
                   [](testsupport::TempDataFolder& f) {
                       fs::remove_all(f.AliasFile().parent_path());
                       return readOnly({f.ConfigHome()});
