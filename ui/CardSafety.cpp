@@ -176,6 +176,17 @@ void Tfrmprincipal::discardDraft() {
     }
 }
 
+// Whether the card a draft describes is stored already; a draft whose cards cannot be read now
+// is offered as any other.
+bool Tfrmprincipal::draftsCardStored(const calc::CardDraft& draft) {
+    try {
+        return cards().HoldsDraftsCard(draft);
+    } catch (const std::exception& e) {
+        logFailure("rascunho", data::operatorMessage(e));
+        return false;
+    }
+}
+
 // At start, each card that an earlier run left pending (newest first) is offered until one is
 // continued; one the operator declines is deleted. Another copy starting at the same moment
 // never gets the same one.
@@ -191,6 +202,12 @@ void Tfrmprincipal::offerDrafts() {
                 QStringLiteral("Um cartão não finalizado não pôde ser recuperado: %1\rO "
                                "rascunho foi guardado como %2.danificado.")
                     .arg(QString::fromUtf8(found.problem), text(found.file.string())));
+            continue;
+        }
+        // A card stored just before the program ended, or whose draft could not be removed
+        // then: its draft goes without a question, or it would be stored twice.
+        if (draftsCardStored(*found.draft)) {
+            store.Discard(found.file);
             continue;
         }
         if (!store.Claim(found.file)) {

@@ -204,6 +204,7 @@ private:
     void saveDraft();
     void discardDraft();
     void offerDrafts();
+    bool draftsCardStored(const calc::CardDraft& draft);
     void continueCard(const calc::CardDraft& draft);
 
     // The card list's menu: the stored cards as a PDF file or a spreadsheet.

@@ -1,6 +1,10 @@
 #include "data/cards/CardDeletion.h"
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "calc/TimeText.h"
 
 #include "data/EngineError.h"
 #include "data/Query.h"
@@ -46,6 +50,43 @@ std::vector<ListedCard> listedCards(const Query& list) {
         cards.push_back(listedCardAt(list, row));
     }
     return cards;
+}
+
+bool isDraftsCard(const calc::CardDraft& draft,
+                  const std::function<Value(const std::string& column)>& value) {
+    const auto text = [](const Value& v) -> std::optional<std::string> {
+        if (const auto* s = std::get_if<std::string>(&v)) {
+            return *s;
+        }
+        return std::nullopt;
+    };
+    if (text(value("NOME")) != draft.nome || text(value("MES")) != draft.mes) {
+        return false;
+    }
+    std::vector<const calc::DraftDay*> saved(calc::DayArray::kDays + 1, nullptr);
+    for (const calc::DraftDay& day : draft.days) {
+        if (day.day >= 1 && day.day <= calc::DayArray::kDays) {
+            saved[static_cast<std::size_t>(day.day)] = &day;
+        }
+    }
+    for (int d = 1; d <= calc::DayArray::kDays; ++d) {
+        const std::string n = std::to_string(d);
+        const std::optional<std::string> extra = text(value("H_EXTRA" + n));
+        const std::optional<std::string> noturna = text(value("H_NOTURNA" + n));
+        const calc::DraftDay* day = saved[static_cast<std::size_t>(d)];
+        if (day == nullptr) {
+            if (extra || noturna) {
+                return false;
+            }
+            continue;
+        }
+        const Value dia = value("DIA" + n);
+        if (!std::holds_alternative<std::int64_t>(dia) || std::get<std::int64_t>(dia) != d ||
+            extra != calc::formatHHMMSS(day->extra) || noturna != calc::formatHHMMSS(day->noturna)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace data

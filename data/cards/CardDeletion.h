@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "calc/CardDraft.h"
 #include "calc/Checksum.h"
 #include "data/Value.h"
 
@@ -36,6 +39,13 @@ class CardFingerprint {
 ListedCard listedCardAt(const Query& list, int row);
 // Every card of the list, in its order.
 std::vector<ListedCard> listedCards(const Query& list);
+
+// Whether a card row, read column by column through `value` (by the column's name, in any
+// case), is the card a draft describes: its name and month, and each day's DIA, H_EXTRA and
+// H_NOTURNA as the draft saved them (times "hh:mm:ss"), the days not saved without extra or
+// night hours. Never throws but for what `value` throws.
+bool isDraftsCard(const calc::CardDraft& draft,
+                  const std::function<Value(const std::string& column)>& value);
 
 // What a clearing did (CardStore::ClearAsListed).
 struct ClearResult {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/CardDraft.h"
 #include "data/EngineError.h"
 #include "data/cards/CardDeletion.h"
 #include "data/cards/DailyCheck.h"
@@ -81,6 +82,13 @@ class CardStore {
     // that belongs to it, in one transaction. Throws what Query::Post throws; the card then
     // stays pending and nothing of it is stored.
     virtual void StoreFinalized(Query& card) = 0;
+
+    // Whether the card a draft describes is stored already: a card numbered as the draft or
+    // later (a number taken meanwhile makes the finalize take the next one) with the draft's
+    // name and month and its saved days, each with its extra and night hours, and no other day
+    // with any. A kill or a power loss between the finalize and the draft's removal leaves such
+    // a draft. Throws EngineError when the cards cannot be read.
+    virtual bool HoldsDraftsCard(const calc::CardDraft& draft) = 0;
 
     // ---- Keeping the database sound
 

@@ -105,6 +105,33 @@ ClearResult PgCardStore::ClearAsListed(const std::function<std::vector<ListedCar
     return {deleted, static_cast<int>(found.size()) - deleted};
 }
 
+bool PgCardStore::HoldsDraftsCard(const calc::CardDraft& draft) {
+    const pg::ServerTable& table = database_->Table(kCards);
+    pg::PgConnection& server = database_->Server();
+    const pg::PgResult rows = server.Exec(
+        "SELECT * FROM " + table.identifier +
+            " WHERE controle >= $1 AND nome = $2 AND mes = $3 ORDER BY controle",
+        {std::to_string(draft.controle), draft.nome, draft.mes});
+    const auto& defs = table.fields->defs;
+    std::unordered_map<std::string, int> columns;
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        columns.emplace(upperAscii(defs[i].name), static_cast<int>(i));
+    }
+    for (int row = 0; row < rows.Rows(); ++row) {
+        const bool same = isDraftsCard(draft, [&](const std::string& column) -> Value {
+            const auto it = columns.find(upperAscii(column));
+            return it == columns.end()
+                       ? Value{}
+                       : pg::programValue(rows, row, it->second,
+                                          defs[static_cast<std::size_t>(it->second)].kind);
+        });
+        if (same) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void PgCardStore::StoreFinalized(Query& card) {
     card.Post();
 }

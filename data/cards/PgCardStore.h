@@ -29,6 +29,7 @@ class PgCardStore final : public CardStore {
                               std::chrono::local_seconds now,
                               const std::function<void()>& beforeDeleting) override;
     void StoreFinalized(Query& card) override;
+    bool HoldsDraftsCard(const calc::CardDraft& draft) override;
     std::string UnwritableFilesMessage() noexcept override { return {}; }
     bool StartDailyCheck(std::chrono::local_seconds,
                          std::function<void(const DailyCheck::Outcome&)>) noexcept override {

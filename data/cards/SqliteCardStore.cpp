@@ -254,6 +254,30 @@ ClearResult SqliteCardStore::ClearAsListed(
     return result;
 }
 
+bool SqliteCardStore::HoldsDraftsCard(const calc::CardDraft& draft) {
+    Connection& connection = *database_->ForReading();
+    Statement cards(connection,
+                    "SELECT * FROM FICHA WHERE CONTROLE >= ?1 AND NOME = ?2 AND MES = ?3 "
+                    "ORDER BY CONTROLE");
+    cards.Bind(1, draft.controle);
+    cards.Bind(2, draft.nome);
+    cards.Bind(3, draft.mes);
+    while (cards.Step()) {
+        std::unordered_map<std::string, int> columns;
+        for (int i = 0; i < cards.ColumnCount(); ++i) {
+            columns.emplace(upperAscii(cards.ColumnName(i)), i);
+        }
+        const bool same = isDraftsCard(draft, [&](const std::string& column) -> Value {
+            const auto it = columns.find(upperAscii(column));
+            return it == columns.end() ? Value{} : cards.ColumnValue(it->second);
+        });
+        if (same) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void SqliteCardStore::StoreFinalized(Query& card) {
     card.Post();
 }

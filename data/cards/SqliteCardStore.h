@@ -28,6 +28,7 @@ class SqliteCardStore final : public CardStore {
                               std::chrono::local_seconds now,
                               const std::function<void()>& beforeDeleting) override;
     void StoreFinalized(Query& card) override;
+    bool HoldsDraftsCard(const calc::CardDraft& draft) override;
     std::string UnwritableFilesMessage() noexcept override;
     bool StartDailyCheck(std::chrono::local_seconds now,
                          std::function<void(const DailyCheck::Outcome&)> done) noexcept override;

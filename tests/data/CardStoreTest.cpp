@@ -181,6 +181,32 @@ TEST_P(CardStore, ALockedTableFailsWithNothingDeleted) {
     EXPECT_EQ(Stored(), (std::vector<std::int64_t>{1, 2, 3}));
 }
 
+// A draft's card, stored: under the draft's number or a later one, with the draft's name,
+// month and days; a card that differs in any of them is not the draft's.
+TEST_P(CardStore, TellsWhetherADraftsCardIsStored) {
+    other->Exec("DELETE FROM FICHA");
+    other->InsertCard(4, "Outra", "Março");
+    other->InsertCard(5, "Fábio", "Março");
+    other->Exec("UPDATE FICHA SET DIA3 = 3, H_EXTRA3 = '01:30:00', H_NOTURNA3 = '00:00:00', "
+                "DIA7 = 7, H_EXTRA7 = '00:00:00', H_NOTURNA7 = '02:00:00' WHERE CONTROLE = 5");
+    calc::CardDraft draft;
+    draft.controle = 4;
+    draft.nome = "Fábio";
+    draft.mes = "Março";
+    draft.days = {{3, calc::TimeValue::FromHMS(1, 30), {}},
+                  {7, {}, calc::TimeValue::FromHMS(2, 0)}};
+    EXPECT_TRUE(store->HoldsDraftsCard(draft));
+    const auto changed = [&](const std::function<void(calc::CardDraft&)>& change) {
+        calc::CardDraft d = draft;
+        change(d);
+        return store->HoldsDraftsCard(d);
+    };
+    EXPECT_FALSE(changed([](calc::CardDraft& d) { d.controle = 6; }));
+    EXPECT_FALSE(changed([](calc::CardDraft& d) { d.mes = "Abril"; }));
+    EXPECT_FALSE(changed([](calc::CardDraft& d) { d.days.pop_back(); }));
+    EXPECT_FALSE(changed([](calc::CardDraft& d) { d.days[0].extra = {}; }));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEngines, CardStore,
                          ::testing::Values(Engine::Sqlite, Engine::Server),
                          [](const auto& info) { return testsupport::engineName(info.param); });

@@ -220,6 +220,49 @@ TEST_P(CardDrafts, ADraftThatCannotBeWrittenOrReadIsToldAndTheWorkGoesOn) {
     EXPECT_TRUE(fakes.dialogs.shown.empty());
 }
 
+// A kill or a power cut between the card's commit and its draft's removal, or a drafts' folder
+// that cannot be changed then, leaves the draft of a stored card: the next start removes it
+// without a question, also when the card took the next number because another copy had taken
+// its own meanwhile, and the card is never stored twice. A draft of the same name and month
+// whose days differ is still offered.
+TEST_P(CardDrafts, TheDraftOfACardStoredAlreadyGoesWithoutAQuestion) {
+    for (const bool numberTaken : {false, true}) {
+        SCOPED_TRACE(numberTaken ? "its number taken meanwhile" : "under its own number");
+        db.Exec("DELETE FROM FICHA");
+        SaveDays(QStringLiteral("Elisa"), 2);
+        if (numberTaken) {
+            db.InsertCard(window->qryFicha.FieldByName("CONTROLE").AsInteger(), "Outra copia");
+        }
+        fs::path draft;
+        for (const auto& e : fs::directory_iterator(DraftFolder())) {
+            if (e.path().extension() == ".txt") {
+                draft = e.path();
+            }
+        }
+        const std::string kept = safety::bytesOf(draft);
+        Click(ui().btnFinalC);
+        ASSERT_EQ(db.Ints("SELECT CONTROLE FROM FICHA WHERE NOME = 'Elisa'").size(), 1u);
+        EndAbruptly();
+        safety::writeBytes(draft, kept);  // as the kill left it
+
+        Restart(true);  // a question would be answered Yes, and store the card again
+        EXPECT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.shown[0].text.toStdString();
+        EXPECT_FALSE(window->qryFicha.Pending());
+        EXPECT_TRUE(DraftFiles().empty());
+        EXPECT_EQ(db.Ints("SELECT CONTROLE FROM FICHA WHERE NOME = 'Elisa'").size(), 1u);
+        CloseWindow();
+        StartWindow();
+        Click(ui().btnec);
+    }
+    // The stored card with a day more than the draft's: not the draft's card.
+    SaveDays(QStringLiteral("Elisa"), 1);
+    EndAbruptly();
+    Restart(false);
+    ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(fakes.dialogs.shown[0].text.startsWith(
+        QStringLiteral("Foi encontrado um cartão não finalizado de Elisa, Março, com 1 dia")));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLayouts, CardDrafts,
                          ::testing::Values(testsupport::TempDataFolder::Layout::Plain,
                                            testsupport::TempDataFolder::Layout::Package),
