@@ -166,44 +166,6 @@ std::string upgradeCommand(const std::filesystem::path& dataFolder) {
     return "dalvek-criar-tabelas --atualizar " + dataFolder.string();
 }
 
-bool addCardKeyIndex(const std::filesystem::path& database) {
-    sqlite3* raw = nullptr;
-    // Never SQLITE_OPEN_CREATE: a missing file stays missing.
-    const int rc = sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    std::unique_ptr<sqlite3, CloseDatabase> db(raw);
-    if (rc != SQLITE_OK) {
-        throw EngineError(std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)) + " (" +
-                              database.string() + ")",
-                          rc);
-    }
-    sqlite3_busy_timeout(db.get(), 5000);
-    const std::string path = database.string();
-    exec(db.get(), "PRAGMA synchronous = FULL", path);
-    // The write lock first: the check and the index come from one state of the file.
-    exec(db.get(), "BEGIN IMMEDIATE", path);
-    sqlite3_stmt* found = nullptr;
-    const std::string check =
-        std::string("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = '") +
-        kCardKeyIndex + "'";
-    if (sqlite3_prepare_v2(db.get(), check.c_str(), -1, &found, nullptr) != SQLITE_OK) {
-        const std::string message = sqlite3_errmsg(db.get());
-        sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw EngineError(message + " (" + path + ")");
-    }
-    const bool present = sqlite3_step(found) == SQLITE_ROW;
-    sqlite3_finalize(found);
-    try {
-        if (!present) {
-            exec(db.get(), cardKeyIndexSql().c_str(), path);
-        }
-        exec(db.get(), "COMMIT", path);
-    } catch (const EngineError&) {
-        sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-    return !present;
-}
-
 namespace {
 
 // Whether the database has an object of this kind and name (in any case).
@@ -225,11 +187,12 @@ bool hasObject(sqlite3* db, const char* type, const std::string& name, const std
     return rc == SQLITE_ROW;
 }
 
-}  // namespace
 
-Upgrade upgradeDatabase(const std::filesystem::path& database) {
+// An existing database of the program, opened to be added to under its write lock: the looks
+// and the additions come from one state of the file. Never SQLITE_OPEN_CREATE: a missing file
+// stays missing. Throws EngineError with SQLite's text and the path.
+std::unique_ptr<sqlite3, CloseDatabase> openToAddTo(const std::filesystem::path& database) {
     sqlite3* raw = nullptr;
-    // Never SQLITE_OPEN_CREATE: a missing file stays missing.
     const int rc = sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     std::unique_ptr<sqlite3, CloseDatabase> db(raw);
     if (rc != SQLITE_OK) {
@@ -238,10 +201,33 @@ Upgrade upgradeDatabase(const std::filesystem::path& database) {
                           rc);
     }
     sqlite3_busy_timeout(db.get(), 5000);
+    exec(db.get(), "PRAGMA synchronous = FULL", database.string());
+    exec(db.get(), "BEGIN IMMEDIATE", database.string());
+    return db;
+}
+
+}  // namespace
+
+bool addCardKeyIndex(const std::filesystem::path& database) {
+    const auto db = openToAddTo(database);
     const std::string path = database.string();
-    exec(db.get(), "PRAGMA synchronous = FULL", path);
-    // The write lock first: the looks and the additions come from one state of the file.
-    exec(db.get(), "BEGIN IMMEDIATE", path);
+    try {
+        const bool present = hasObject(db.get(), "index", kCardKeyIndex, path);
+        if (!present) {
+            exec(db.get(), cardKeyIndexSql().c_str(), path);
+        }
+        exec(db.get(), "COMMIT", path);
+        return !present;
+    } catch (const EngineError&) {
+        sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+
+Upgrade upgradeDatabase(const std::filesystem::path& database) {
+    const auto db = openToAddTo(database);
+    const std::string path = database.string();
     Upgrade done;
     try {
         if (!hasObject(db.get(), "table", "FICHA", path)) {
