@@ -28,7 +28,7 @@ struct ServerTable {
 // The PostgreSQL engine's database: the two tables in a database on an office's server, reached
 // through one connection, made when first needed and made again on the next use after it was
 // lost (a server restarted, a network that came back). Every statement of the program runs on
-// its own as one transaction, as on the SQLite file.
+// its own as one transaction, as on the SQLite file, but those given together to ExecuteAll.
 //
 // A query of the form SELECT * FROM <table> [WHERE ...] [ORDER BY ...] reads the keys of its rows
 // when it opens and their values when first needed (PgRows); any other query reads its whole
@@ -41,6 +41,7 @@ class PgDatabase final : public Database, public std::enable_shared_from_this<Pg
 
     std::unique_ptr<Rows> Open(const QueryText& query, bool live, Rows* reuse) override;
     int Execute(const QueryText& query) override;
+    std::vector<int> ExecuteAll(std::span<const QueryText> statements) override;
 
     // The connection to the server: connected now when there is none yet or it was lost. Throws
     // PgError (Connect) with libpq's text when the server cannot be reached.
