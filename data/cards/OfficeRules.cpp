@@ -85,12 +85,23 @@ OfficeRules readOfficeRules(Session& session, const std::string& alias) {
 void saveOfficeRules(Session& session, const std::string& alias, const OfficeRules& rules) {
     std::vector<rules::OfficeHoliday> kept;
     for (const rules::OfficeHoliday& holiday : rules.holidays) {
-        rules::OfficeHoliday h = holiday;
+        rules::OfficeHoliday& h = kept.emplace_back(holiday);
         h.description = std::string(base::utf8Prefix(h.description, kHolidayDescriptionSize));
-        if (const auto problem = rules::officeHolidayProblem(h, kept)) {
-            throw EngineError(*problem, 0, EngineError::Cause::Worded);
+    }
+    // A date of one year cannot join a list that has its day and month for every year, but the
+    // reverse is allowed: the list is sound when each date can join the others in the order that
+    // takes the dates of one year first.
+    std::vector<rules::OfficeHoliday> checked;
+    for (const bool everyYear : {false, true}) {
+        for (const rules::OfficeHoliday& h : kept) {
+            if (h.year.has_value() == everyYear) {
+                continue;
+            }
+            if (const auto problem = rules::officeHolidayProblem(h, checked)) {
+                throw EngineError(*problem, 0, EngineError::Cause::Worded);
+            }
+            checked.push_back(h);
         }
-        kept.push_back(std::move(h));
     }
 
     std::vector<Written> writes;

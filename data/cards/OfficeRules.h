@@ -42,9 +42,11 @@ OfficeRules readOfficeRules(Session& session, const std::string& alias);
 // Replaces the office's stored rules with `rules`, in one transaction: afterwards REGRA holds a
 // row for every option and FERIADO exactly these holidays, or, on any failure, both tables are
 // as they were. A description keeps its first kHolidayDescriptionSize characters. Throws
-// EngineError: worded for the operator (rules::officeHolidayProblem's sentence) when a holiday
-// cannot join those before it in the list (a date that does not exist, one listed twice, a
-// national holiday, a blank description); with the engine's text when the database refuses (a
+// EngineError: worded for the operator (rules::officeHolidayProblem's sentence) when the list
+// could not have been built by adding its dates one by one, in any order (a date that does not
+// exist, one listed twice, a national holiday, a blank description; a date of one year and the
+// same day and month for every year may be listed together); with the engine's text when the
+// database refuses (a
 // missing table, a locked or read-only database, a lost server). Nothing is stored then.
 void saveOfficeRules(Session& session, const std::string& alias, const OfficeRules& rules);
 

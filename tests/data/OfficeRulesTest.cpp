@@ -169,6 +169,13 @@ TEST_P(OfficeRulesStore, HolidaysTheListCannotHoldAreRefusedInTheOperatorsWords)
         }
         EXPECT_EQ(Read(), someRules());
     }
+
+    // A date of one year and the same day for every year, which the dialog lets the operator
+    // add in that order, are stored in the order given.
+    data::OfficeRules both;
+    both.holidays = {recurring(9, 7, "Revolução"), onlyIn(9, 7, 2026, "Revolução, em 2026")};
+    Save(both);
+    EXPECT_EQ(Read(), both);
 }
 
 // Rows another program wrote: unknown names, values other than 0 and 1, separators that would
