@@ -20,10 +20,19 @@ constexpr const char* kReadSql =
     "SELECT 1, CODIGO, '', '', DIA, MES, ANO, DESCRICAO FROM FERIADO\n"
     "ORDER BY 1, 2";
 
-constexpr const char* kInsertOption = "INSERT INTO REGRA (NOME, VALOR) VALUES (:nome, :valor)";
-constexpr const char* kInsertHoliday =
+// Each row written over the one of its key, never deleted and inserted again: two computers
+// saving at once then take turns on the rows' locks, the last save standing whole, instead of
+// the second one failing on a key the first one inserted meanwhile. A row of an option this
+// version does not know (a newer version's) stays.
+constexpr const char* kWriteOption =
+    "INSERT INTO REGRA (NOME, VALOR) VALUES (:nome, :valor)\n"
+    "ON CONFLICT (NOME) DO UPDATE SET VALOR = excluded.VALOR";
+constexpr const char* kWriteHoliday =
     "INSERT INTO FERIADO (CODIGO, DIA, MES, ANO, DESCRICAO)\n"
-    "VALUES (:codigo, :dia, :mes, :ano, :descricao)";
+    "VALUES (:codigo, :dia, :mes, :ano, :descricao)\n"
+    "ON CONFLICT (CODIGO) DO UPDATE SET DIA = excluded.DIA, MES = excluded.MES,\n"
+    "ANO = excluded.ANO, DESCRICAO = excluded.DESCRICAO";
+constexpr const char* kDeleteHolidaysAfter = "DELETE FROM FERIADO WHERE CODIGO > :quantos";
 
 // One statement of a save, owning what its QueryText refers to.
 struct Written {
@@ -105,16 +114,14 @@ void saveOfficeRules(Session& session, const std::string& alias, const OfficeRul
     }
 
     std::vector<Written> writes;
-    writes.emplace_back("qryRegrasApagar", "DELETE FROM REGRA");
     for (const auto& [name, value] : optionPairs(rules.options)) {
-        Written& w = writes.emplace_back("qryRegraGravar", kInsertOption);
+        Written& w = writes.emplace_back("qryRegraGravar", kWriteOption);
         w.Add("nome", FieldKind::Text).SetAsString(name);
         w.Add("valor", FieldKind::Text).SetAsString(value);
     }
-    writes.emplace_back("qryFeriadosApagar", "DELETE FROM FERIADO");
     int codigo = 0;
     for (const rules::OfficeHoliday& h : kept) {
-        Written& w = writes.emplace_back("qryFeriadoGravar", kInsertHoliday);
+        Written& w = writes.emplace_back("qryFeriadoGravar", kWriteHoliday);
         w.Add("codigo", FieldKind::Integer).SetAsInteger(++codigo);
         w.Add("dia", FieldKind::SmallInt).SetAsInteger(h.day);
         w.Add("mes", FieldKind::SmallInt).SetAsInteger(h.month);
@@ -126,6 +133,8 @@ void saveOfficeRules(Session& session, const std::string& alias, const OfficeRul
         }
         w.Add("descricao", FieldKind::Text).SetAsString(h.description);
     }
+    Written& rest = writes.emplace_back("qryFeriadosApagar", kDeleteHolidaysAfter);
+    rest.Add("quantos", FieldKind::Integer).SetAsInteger(codigo);
 
     std::vector<QueryText> texts;
     texts.reserve(writes.size());

@@ -40,12 +40,13 @@ inline constexpr std::size_t kHolidayDescriptionSize = 60;
 OfficeRules readOfficeRules(Session& session, const std::string& alias);
 
 // Replaces the office's stored rules with `rules`, in one transaction: afterwards REGRA holds a
-// row for every option and FERIADO exactly these holidays, or, on any failure, both tables are
-// as they were. A description keeps its first kHolidayDescriptionSize characters. Throws
-// EngineError: worded for the operator (rules::officeHolidayProblem's sentence) when the list
-// could not have been built by adding its dates one by one, in any order (a date that does not
-// exist, one listed twice, a national holiday, a blank description; a date of one year and the
-// same day and month for every year may be listed together); with the engine's text when the
+// row for every option (and keeps those of options a newer version knows) and FERIADO exactly
+// these holidays, or, on any failure, both tables are as they were. Two computers saving at once
+// take turns: the later save stands whole. A description keeps its first kHolidayDescriptionSize
+// characters. Throws EngineError: worded for the operator (rules::officeHolidayProblem's sentence)
+// when the list could not have been built by adding its dates one by one, in any order (a date that
+// does not exist, one listed twice, a national holiday, a blank description; a date of one year and
+// the same day and month for every year may be listed together); with the engine's text when the
 // database refuses (a
 // missing table, a locked or read-only database, a lost server). Nothing is stored then.
 void saveOfficeRules(Session& session, const std::string& alias, const OfficeRules& rules);

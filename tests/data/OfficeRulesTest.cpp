@@ -2,8 +2,11 @@
 // whole in one transaction or not at all, and statements run together by the engine.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/Database.h"
@@ -13,6 +16,7 @@
 #include "data/StandardQueries.h"
 #include "data/cards/OfficeRules.h"
 #include "tests/support/pg/EngineFolder.h"
+#include "tests/support/pg/RawServer.h"
 
 using testsupport::Engine;
 
@@ -197,6 +201,45 @@ TEST_P(OfficeRulesStore, RowsOfOtherProgramsReadAsFarAsTheyMakeSense) {
     longOne.holidays = {recurring(1, 6, std::string(58, 'a') + "çãõ")};
     Save(longOne);
     EXPECT_EQ(Read().holidays.at(0).description, std::string(58, 'a') + "çã");
+    EXPECT_EQ(Option("alertas"), "0");
+    EXPECT_EQ(Option("reflexo_dsr"), "0");
+    EXPECT_EQ(Option("opcao_futura"), "1");  // a newer version's option stays
+    EXPECT_EQ(Count("FERIADO"), 1);
+}
+
+// Two computers saving at once: the second waits for the rows the first has written and not
+// yet committed, then stands whole, rather than failing on the keys the first one wrote.
+TEST(OfficeRulesOnTheServer, TwoSavesAtOnceTakeTurnsAndTheLaterStandsWhole) {
+    testsupport::EngineFolder engine(Engine::Server);
+    testsupport::RawServer first(engine.Conninfo());
+    first.Exec("BEGIN");
+    first.Exec("INSERT INTO REGRA (NOME, VALOR) VALUES ('tolerancia', '1'), ('alertas', '1')");
+    first.Exec(
+        "INSERT INTO FERIADO (CODIGO, DIA, MES, ANO, DESCRICAO) VALUES (1, 25, 1, NULL, "
+        "'Primeiro'), (2, 26, 1, NULL, 'Primeiro também')");
+
+    data::OfficeRules second;
+    second.options.dsrReflex = true;
+    second.holidays = {recurring(20, 1, "Segundo")};
+    std::exception_ptr failure;
+    std::thread saving([&] {
+        try {
+            data::saveOfficeRules(engine.Session(), data::kAliasHoras, second);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    testsupport::RawServer watcher(engine.Conninfo());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (watcher.Text("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                        "AND datname = current_database()") == "0" &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+    }
+    first.Exec("COMMIT");
+    saving.join();
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(data::readOfficeRules(engine.Session(), data::kAliasHoras), second);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, OfficeRulesStore,
