@@ -182,6 +182,7 @@ TfrmRegras::TfrmRegras(platform::Dialogs& dialogs, const data::OfficeRules& rule
     lstFeriados_ = newList(
         QStringLiteral("lstFeriados"),
         {QStringLiteral("Data"), QStringLiteral("Dia"), QStringLiteral("Feriado")}, gpbFeriados);
+    lstFeriados_->setAccessibleName(QStringLiteral("Feriados do ano"));
     lstFeriados_->setMinimumHeight(170);
     feriados->addWidget(lstFeriados_);
     for (const rules::MovableDayInfo& info : rules::movableDays()) {
@@ -200,6 +201,7 @@ TfrmRegras::TfrmRegras(platform::Dialogs& dialogs, const data::OfficeRules& rule
     auto* escritorio = new QVBoxLayout(gpbEscritorio);
     lstDatas_ = newList(QStringLiteral("lstDatas"),
                         {QStringLiteral("Data"), QStringLiteral("Descrição")}, gpbEscritorio);
+    lstDatas_->setAccessibleName(QStringLiteral("Feriados do escritório"));
     lstDatas_->setMinimumHeight(80);
     escritorio->addWidget(lstDatas_);
     auto* entrada = new QHBoxLayout;
