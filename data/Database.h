@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ public:
     // own; returns the number of rows it changed. Throws EngineError (a statement that returns
     // rows, more than one statement, a locked or read-only database, ...).
     virtual int Execute(const QueryText& query) = 0;
+
+    // Runs statements that return no rows, in order, each with its parameters bound, in one
+    // transaction: all of them are stored, or none. Returns the number of rows each changed.
+    // Throws EngineError as Execute does, for the first statement that fails (or the commit);
+    // nothing of any of them is stored then.
+    virtual std::vector<int> ExecuteAll(std::span<const QueryText> statements) = 0;
 };
 
 }  // namespace data

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "data/pg/PgError.h"
+
 namespace data {
 
 namespace {
@@ -99,6 +101,15 @@ std::string operatorMessage(const std::exception& failure) {
     const std::string sentence = failureSentence(*engine);
     return sentence.empty() ? std::string(engine->what())
                             : sentenceThenDetail(sentence, engine->what());
+}
+
+std::string unreachableDatabaseSentence(const std::exception& failure) {
+    const auto* server = dynamic_cast<const pg::PgError*>(&failure);
+    if (server == nullptr || (server->Failure() != pg::PgFailure::Connect &&
+                              server->Failure() != pg::PgFailure::ConnectionLost)) {
+        return {};
+    }
+    return std::string(pg::PgError::Sentence(server->Failure()));
 }
 
 }  // namespace data

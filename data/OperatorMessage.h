@@ -21,6 +21,11 @@ std::string_view busyDatabaseSentence();
 // then the technical detail. Never throws beyond std::bad_alloc.
 std::string sentenceThenDetail(std::string_view sentence, std::string_view detail);
 
+// The sentence for a failure that says the database itself cannot be reached — an office's
+// server down, unreachable or lost —, for the operator to know where to look; "" for any other
+// failure. Never throws beyond std::bad_alloc.
+std::string unreachableDatabaseSentence(const std::exception& failure);
+
 // What the operator is shown for a failure: for an engine failure its sentence, then the
 // engine's own text with the path of the file; any other failure's own text, as it is.
 // Never throws beyond std::bad_alloc.

@@ -235,14 +235,15 @@ CREATE TABLE EMPREGADOR (
     NOME VARCHAR(150)
 );
 
--- The office's calculation options, one row each ("nome=valor" of the payroll rules).
+-- The office's calculation options, one row each: the option's name as the payroll rules
+-- write it ("tolerancia", "sexta_feira_santa", ...) and '1' for on or '0' for off.
 CREATE TABLE REGRA (
     NOME VARCHAR(40) NOT NULL PRIMARY KEY,
     VALOR VARCHAR(200)
 );
 
--- The office's own holidays (state and municipal): a day and month of every year, or of one
--- year only, with a description.
+-- The office's own holidays (state and municipal): a day and month of every year (no year),
+-- or of one year only, with a description, numbered in the order the office listed them.
 CREATE TABLE FERIADO (
     CODIGO INTEGER PRIMARY KEY,
     DIA SMALLINT NOT NULL,

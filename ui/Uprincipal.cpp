@@ -16,7 +16,6 @@
 #include "data/cards/CardStore.h"
 #include "data/cards/DraftStore.h"
 #include "data/OperatorMessage.h"
-#include "data/pg/PgError.h"
 #include "ui/QueryEditLink.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
@@ -93,11 +92,8 @@ void Tfrmprincipal::reportFailure(const char* code, const QString& message,
                                   const std::exception& failure) {
     logFailure(code, data::operatorMessage(failure));
     platform_.dialogs.ShowMessage(codedMessage(code, message));
-    using data::pg::PgFailure;
-    if (const auto* server = dynamic_cast<const data::pg::PgError*>(&failure);
-        server != nullptr && (server->Failure() == PgFailure::Connect ||
-                              server->Failure() == PgFailure::ConnectionLost)) {
-        ShowStatusMessage(QString::fromUtf8(data::pg::PgError::Sentence(server->Failure())));
+    if (const std::string lost = data::unreachableDatabaseSentence(failure); !lost.empty()) {
+        ShowStatusMessage(QString::fromStdString(lost));
     }
 }
 

@@ -213,6 +213,8 @@ private:
     void DBGrid1ContextPopup(const QPoint& globalPos);
     void saveCardFile(CardFile file);
     std::uint64_t writeCardFile(CardFile file, const QString& path);
+    // "Regras de cálculo...": the office's rules in their dialog (ui/CalculationRules.cpp).
+    void editCalculationRules();
 
     // Printing.
     void setupPrinting();

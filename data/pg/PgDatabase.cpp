@@ -282,4 +282,26 @@ int PgDatabase::Execute(const QueryText& query) {
     return static_cast<int>(result.AffectedRows());
 }
 
+// Inside a longer transaction no statement learns the number the change counter gave its table,
+// so kept keys of a table it changes are read again at the next opening (ServerKeys.h).
+std::vector<int> PgDatabase::ExecuteAll(std::span<const QueryText> statements) {
+    std::vector<BoundSql> bound;
+    for (const QueryText& query : statements) {
+        bound.push_back(bindServerParams(query.sql, query));
+    }
+    PgConnection& server = Server();
+    PgTransaction transaction(server);
+    std::vector<int> changed;
+    for (std::size_t i = 0; i < bound.size(); ++i) {
+        const PgResult result = server.Exec(bound[i].sql, bound[i].params);
+        if (result.ReturnsRows()) {
+            throw EngineError(
+                statements[i].Describe("the statement returns rows: open it instead"));
+        }
+        changed.push_back(static_cast<int>(result.AffectedRows()));
+    }
+    transaction.Commit();
+    return changed;
+}
+
 }  // namespace data::pg

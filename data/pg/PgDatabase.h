@@ -28,11 +28,11 @@ struct ServerTable {
 // The PostgreSQL engine's database: the two tables in a database on an office's server, reached
 // through one connection, made when first needed and made again on the next use after it was
 // lost (a server restarted, a network that came back). Every statement of the program runs on
-// its own as one transaction, as on the SQLite file. Before the first statement of a transaction
-// the idle connection's socket is looked at, so that one a restarted server closed meanwhile is
-// made again and the statement runs on the new one, with no failure to tell; a connection that
-// breaks while a statement is at the server fails that statement (an insert then stays in doubt,
-// PgRows.h).
+// its own as one transaction, as on the SQLite file, but those given together to ExecuteAll.
+// Before the first statement of a transaction the idle connection's socket is looked at, so
+// that one a restarted server closed meanwhile is made again and the statement runs on the new
+// one, with no failure to tell; a connection that breaks while a statement is at the server
+// fails that statement (an insert then stays in doubt, PgRows.h).
 //
 // A query of the form SELECT * FROM <table> [WHERE ...] [ORDER BY ...] reads the keys of its rows
 // when it opens and their values when first needed (PgRows); any other query reads its whole
@@ -45,6 +45,7 @@ class PgDatabase final : public Database, public std::enable_shared_from_this<Pg
 
     std::unique_ptr<Rows> Open(const QueryText& query, bool live, Rows* reuse) override;
     int Execute(const QueryText& query) override;
+    std::vector<int> ExecuteAll(std::span<const QueryText> statements) override;
 
     // The connection to the server: connected now when there is none yet, it was lost, or it is
     // found broken while idle (PgConnection::FoundBroken). Throws PgError (Connect) with libpq's

@@ -116,6 +116,29 @@ int SqliteDatabase::Execute(const QueryText& query) {
     return changed;
 }
 
+// Every statement is prepared and bound before the write lock is taken: a statement that cannot
+// run fails before anything is written, and the others wait no longer than the writes.
+std::vector<int> SqliteDatabase::ExecuteAll(std::span<const QueryText> statements) {
+    std::shared_ptr<Connection> connection = ForWriting();
+    std::vector<std::unique_ptr<Statement>> prepared;
+    for (const QueryText& query : statements) {
+        prepared.push_back(std::make_unique<Statement>(*connection, query.sql));
+        bindParams(*prepared.back(), query);
+    }
+    Transaction transaction(*connection);
+    std::vector<int> changed;
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        StatementReset reset(*prepared[i]);
+        if (prepared[i]->Step()) {
+            throw EngineError(
+                statements[i].Describe("the statement returns rows: open it instead"));
+        }
+        changed.push_back(connection->Changes());
+    }
+    transaction.Commit();
+    return changed;
+}
+
 std::shared_ptr<SqliteDatabase> sqliteDatabaseOf(Session& session, const std::string& alias) {
     auto database = std::dynamic_pointer_cast<SqliteDatabase>(session.Connect(alias));
     if (!database) {

@@ -38,6 +38,7 @@ public:
     // through their rowids (RowidRows); any other reads its whole result (ResultRows).
     std::unique_ptr<Rows> Open(const QueryText& query, bool live, Rows* reuse) override;
     int Execute(const QueryText& query) override;
+    std::vector<int> ExecuteAll(std::span<const QueryText> statements) override;
 
     // The connection to read through, or to write through. Throws EngineError with SQLite's
     // text and the path when the file cannot be opened.
