@@ -94,9 +94,19 @@ TEST(EmployeeRules, WhatTheRegisterRefuses) {
 
 // The calculation page's finalize of typed days, worked out by hand.
 TEST(FinalizedRow, TheColumnsAFinalizeSets) {
-    std::vector<calc::StoredDay> days(2);
-    days[0] = {1, t("08:00"), t("08:00"), t("12:00"), t("13:00"), t("18:30")};
-    days[1] = {3, t("07:00"), t("22:00"), t("02:00"), t("03:00"), t("06:00")};
+    const auto typed = [](int dia, const char* diaria, const char* e1p, const char* s1p,
+                          const char* e2p, const char* s2p) {
+        calc::StoredDay d;
+        d.day = dia;
+        d.diaria = t(diaria);
+        d.e1p = t(e1p);
+        d.s1p = t(s1p);
+        d.e2p = t(e2p);
+        d.s2p = t(s2p);
+        return d;
+    };
+    const std::vector<calc::StoredDay> days{typed(1, "08:00", "08:00", "12:00", "13:00", "18:30"),
+                                            typed(3, "07:00", "22:00", "02:00", "03:00", "06:00")};
     const calc::CardRow row = data::finalizedRow("Ana", "Março", days);
     EXPECT_EQ(row.NOME, "Ana");
     EXPECT_EQ(row.MES, "Março");
