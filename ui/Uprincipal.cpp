@@ -1,9 +1,12 @@
 #include "ui/Uprincipal.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QScreen>
 #include <QShortcutEvent>
@@ -224,6 +227,23 @@ bool Tfrmprincipal::FormKeyPress(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
         return false;
+    }
+    // The open list of a field's completer: Enter takes the highlighted entry (or keeps the text
+    // typed when none is), closes the list and moves on from the field.
+    if (auto* list = qobject_cast<QAbstractItemView*>(watched)) {
+        for (QLineEdit* field : findChildren<QLineEdit*>()) {
+            QCompleter* completer = field->completer();
+            if (completer == nullptr || completer->popup() != list) {
+                continue;
+            }
+            const QModelIndex chosen = list->currentIndex();
+            list->hide();
+            if (chosen.isValid()) {
+                field->setText(chosen.data(completer->completionRole()).toString());
+            }
+            focusNextPrevChild(true);
+            return true;
+        }
     }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != this) {

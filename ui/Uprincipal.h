@@ -214,6 +214,12 @@ private:
     void saveCardFile(CardFile file);
     std::uint64_t writeCardFile(CardFile file, const QString& path);
 
+    // The register of employees and the import of a time clock's file, from the card list's
+    // menu (ui/ClockImportActions.cpp).
+    void openEmployees();
+    void importClockFile();
+    void refreshNameCompleter();
+
     // Printing.
     void setupPrinting();
     void FillDestinationList();
