@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "ui/Uprincipal.h"
+#include "data/cards/CardStore.h"
 #include "calc/CardSums.h"
 #include "calc/DayCalculation.h"
 #include "calc/TimeText.h"
-#include "data/cards/CardStore.h"
 #include "ui/QueryGridLink.h"
-#include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
 #include "widgets/Looks.h"
 #include "widgets/PlainTextValidator.h"
@@ -24,9 +24,7 @@
 
 namespace {
 
-std::string dayColumn(const char* prefix, int day) {
-    return prefix + std::to_string(day);
-}
+std::string dayColumn(const char* prefix, int day) { return prefix + std::to_string(day); }
 
 }  // namespace
 
@@ -128,9 +126,7 @@ void Tfrmprincipal::tbsCalculoShow() {
         qryFicha.Open();
         qryInfo.Open();
         qryFicha2.Open();
-        enableControls(
-            {ui->pndados, ui->btnCalcD, ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnecalc},
-            false);
+        enableControls({ui->pndados, ui->btnCalcD, ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnecalc}, false);
         dsFicha2->Model().SetFirstColumnBlack();
         ui->btnCalcF->setFocus();
     } catch (const std::exception& e) {
@@ -301,8 +297,8 @@ void Tfrmprincipal::btnecalcClick() {
     ui->gpbresultado->setEnabled(true);
     ui->btnSalvC->setEnabled(true);
     ui->btnFinalC->setEnabled(true);
-    const bool completed = calc::CalculateDay(
-        CalcState, *times[0], *times[1], *times[3], *times[2], *times[4], [this] {
+    const bool completed =
+        calc::CalculateDay(CalcState, *times[0], *times[1], *times[3], *times[2], *times[4], [this] {
             return platform_.dialogs.Ask(
                 QStringLiteral("Horas trabalhadas menor que horas diárias.Continuar..."),
                 QStringLiteral("Atenção.."));

@@ -10,12 +10,12 @@
 #include <QStandardPaths>
 #include <filesystem>
 
+#include "ui/Uprincipal.h"
 #include "export/CardCsv.h"
 #include "export/ExportError.h"
 #include "export/ExportFile.h"
 #include "print/pdf/PdfCardWriter.h"
 #include "ui/QueryCards.h"
-#include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
 

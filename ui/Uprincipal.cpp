@@ -1,7 +1,7 @@
 #include "ui/Uprincipal.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QGuiApplication>
@@ -15,11 +15,11 @@
 #include <QTabBar>
 #include <cstdio>
 
-#include "data/OperatorMessage.h"
+#include "ui/FormLooks.h"
 #include "data/cards/CardStore.h"
 #include "data/cards/DraftStore.h"
+#include "data/OperatorMessage.h"
 #include "data/pg/PgError.h"
-#include "ui/FormLooks.h"
 #include "ui/QueryEditLink.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
@@ -241,9 +241,6 @@ bool Tfrmprincipal::FormKeyPress(QObject* watched, QEvent* event) {
             if (chosen.isValid()) {
                 field->setText(chosen.data(completer->completionRole()).toString());
             }
-            // The window has the keys again once its list is closed.
-            activateWindow();
-            field->setFocus(Qt::OtherFocusReason);
             focusNextPrevChild(true);
             return true;
         }
