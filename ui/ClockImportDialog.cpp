@@ -238,6 +238,7 @@ void ClockImportDialog::monthChosen() {
         }
         people_->item(r, KeyColumn)->setCheckState(has ? Qt::Checked : Qt::Unchecked);
     }
+    people_->resizeColumnToContents(KeyColumn);
 }
 
 void ClockImportDialog::buildPreviewPage() {
@@ -419,7 +420,9 @@ void ClockImportDialog::toPreview() {
         top->setFirstColumnSpanned(true);
         top->setExpanded(shown <= 31);
     }
-    preview_->resizeColumnToContents(0);
+    for (int c = 0; c < preview_->columnCount(); ++c) {
+        preview_->resizeColumnToContents(c);
+    }
 
     QStringList lines;
     for (const data::ImportNote& n : plan_.notes) {

@@ -228,21 +228,21 @@ bool Tfrmprincipal::FormKeyPress(QObject* watched, QEvent* event) {
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
         return false;
     }
-    // The open list of a field's completer: Enter takes the highlighted entry (or keeps the text
-    // typed when none is), closes the list and moves on from the field.
+    // The open list of a field's completer: the completer takes the highlighted entry (or keeps
+    // the text typed when none is) and closes the list; then the focus moves on from the field.
     if (auto* list = qobject_cast<QAbstractItemView*>(watched)) {
         for (QLineEdit* field : findChildren<QLineEdit*>()) {
-            QCompleter* completer = field->completer();
-            if (completer == nullptr || completer->popup() != list) {
-                continue;
+            if (field->completer() != nullptr && field->completer()->popup() == list) {
+                QTimer::singleShot(0, field, [this, field] {
+                    if (focusWidget() == field) {
+                        // The window takes the keys back from its closed list.
+                        activateWindow();
+                        field->setFocus(Qt::OtherFocusReason);
+                        focusNextPrevChild(true);
+                    }
+                });
+                return false;
             }
-            const QModelIndex chosen = list->currentIndex();
-            list->hide();
-            if (chosen.isValid()) {
-                field->setText(chosen.data(completer->completionRole()).toString());
-            }
-            focusNextPrevChild(true);
-            return true;
         }
     }
     auto* widget = qobject_cast<QWidget*>(watched);

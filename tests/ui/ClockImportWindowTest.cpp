@@ -185,7 +185,8 @@ TEST_F(ClockImportWindow, TheNameFieldOffersTheRegistersNames) {
     Key(list, Qt::Key_Return);
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(nome->text(), QStringLiteral("Maria Souza"));
-    EXPECT_EQ(Focus(), ui().cbxmes);
+    // The window takes the keys back from the closed list once the desktop says so.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Focus() == ui().cbxmes; }, 2000))
     // Any other name is taken as typed.
     RunQueuedCalls();
     ui().cbxmes->hidePopup();
