@@ -179,7 +179,9 @@ TEST_F(CardFiles, ARightClickExportsTheStoredCardsToASpreadsheet) {
     for (QAction* action : menu->actions()) {
         captions << action->text();
     }
-    EXPECT_EQ(captions, QStringList({kCaptions[0], kCaptions[1], kCaptions[2]}));
+    EXPECT_EQ(captions, QStringList({kCaptions[0], kCaptions[1], kCaptions[2], QString(),
+                                     QStringLiteral("Funcionários..."),
+                                     QStringLiteral("Importar marcações do relógio (AFD)...")}));
 
     const fs::path file = chosen / "folha de março.csv";
     Choose(menu, ExportCards, file);

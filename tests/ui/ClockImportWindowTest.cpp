@@ -186,7 +186,7 @@ TEST_F(ClockImportWindow, TheNameFieldOffersTheRegistersNames) {
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(nome->text(), QStringLiteral("Maria Souza"));
     // The window takes the keys back from the closed list once the desktop says so.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Focus() == ui().cbxmes; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Focus() == ui().cbxmes; }, 2000));
     // Any other name is taken as typed.
     RunQueuedCalls();
     ui().cbxmes->hidePopup();
