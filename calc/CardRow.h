@@ -23,6 +23,7 @@ struct CardRow {
     std::optional<std::string> T_EXTRA;
     std::optional<std::string> T_HDIURNA;
     std::optional<std::string> H_MENOR;
+    bool operator==(const CardRow&) const = default;
 };
 
 }  // namespace calc

@@ -15,6 +15,10 @@ public:
     // first. Returns the chosen file's path, or nothing when the operator cancels.
     virtual std::optional<QString> SaveFileName(const QString& title, const QString& suggested,
                                                 const QString& filter) = 0;
+    // The open dialog, titled title, opened in `folder`, listing the files of filter; only a
+    // file that exists can be chosen. Returns its path, or nothing when the operator cancels.
+    virtual std::optional<QString> OpenFileName(const QString& title, const QString& folder,
+                                                const QString& filter) = 0;
 };
 
 }  // namespace platform

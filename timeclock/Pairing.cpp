@@ -119,8 +119,10 @@ struct Item {
 
 class Pairer {
   public:
-    Pairer(std::span<const Punch> punches, int gapHours)
-        : punches_(punches), gapMinutes_(gapHours * 60) {}
+    Pairer(std::span<const Punch> punches, const PairingOptions& options)
+        : punches_(punches),
+          gapMinutes_(options.journeyGapHours * 60),
+          maxPeriodMinutes_(options.maxPeriodHours * 60) {}
 
     Pairing run() {
         // The employees, each punch's among them, and how many punches each has.
@@ -189,6 +191,7 @@ class Pairer {
     void employee(std::span<const Item> items) {
         std::optional<std::int64_t> previous;  // the punch before, kept or not
         std::optional<std::int64_t> lastKept;
+        std::size_t inJourney = 0;  // the punches kept of the journey under way
         PunchedDay* day = nullptr;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const Item& item = items[i];
@@ -199,7 +202,11 @@ class Pairer {
                 continue;
             }
             previous = item.minute;
-            if (!lastKept || item.minute - *lastKept >= gapMinutes_) {
+            // After an exit, a rest of the gap ends the journey; after an entry, only a period
+            // longer than any worked one: its exit was never punched.
+            const std::int64_t ends = inJourney % 2 == 0 ? gapMinutes_ : maxPeriodMinutes_;
+            if (!lastKept || item.minute - *lastKept >= ends) {
+                inJourney = 0;
                 const Date date = dateOf(p.when);
                 if (day == nullptr || day->date != date) {
                     if (day != nullptr) {
@@ -213,6 +220,7 @@ class Pairer {
             }
             day->punches.push_back({p.nsr, p.line, p.when});
             lastKept = item.minute;
+            ++inJourney;
         }
         if (day != nullptr) {
             close(*day);
@@ -253,6 +261,7 @@ class Pairer {
 
     std::span<const Punch> punches_;
     std::int64_t gapMinutes_;
+    std::int64_t maxPeriodMinutes_;
     Pairing result_;
 };
 
@@ -262,7 +271,10 @@ Pairing pairPunches(std::span<const Punch> punches, const PairingOptions& option
     if (options.journeyGapHours < 1 || options.journeyGapHours > 24) {
         throw std::invalid_argument("journeyGapHours must be 1 to 24");
     }
-    return Pairer(punches, options.journeyGapHours).run();
+    if (options.maxPeriodHours < 1 || options.maxPeriodHours > 24) {
+        throw std::invalid_argument("maxPeriodHours must be 1 to 24");
+    }
+    return Pairer(punches, options).run();
 }
 
 std::vector<EmployeeMonth> monthsWithPunches(const Pairing& pairing) {

@@ -14,16 +14,19 @@ namespace timeclock {
 // From an employee's punches to the days of the card. Each employee's punches are taken in
 // time order. A punch at the same minute as the punch before it, or the minute after, is a
 // duplicate: left out and noted (three taps in a row keep only the first). A journey runs from
-// a punch until the next gap of at least `journeyGapHours`, so a night shift that ends after
-// midnight stays on the day it began; the journeys that begin on the same date are that date's
-// day, and its punches 1 to 4 are the entry and exit of its two periods. A day of an odd number
-// of punches ("marcação ímpar"), or of more than four ("mais de dois períodos"), is kept aside
-// for the operator to correct, and noted. A period worked without a punched break for as long
-// as the gap ends its journey too (22:00 to 05:00 under six hours is two odd days): an office
-// with such periods sets a longer gap.
+// a punch until the rest after one of its exits (an even-numbered punch of the journey) reaches
+// `journeyGapHours`, so a night shift that ends after midnight stays on the day it began, and a
+// period worked without a punched break stays whole however long the rest between journeys is
+// set. Between an entry and its exit the journey goes on for up to `maxPeriodHours`: a punch
+// later than that begins a journey of its own, the entry before it taken for one whose exit
+// was never punched. The journeys that begin on the same date are that date's day, and its
+// punches 1 to 4 are the entry and exit of its two periods. A day of an odd number of punches
+// ("marcação ímpar"), or of more than four ("mais de dois períodos"), is kept aside for the
+// operator to correct, and noted.
 
 struct PairingOptions {
-    int journeyGapHours = 6;  // 1 to 24
+    int journeyGapHours = 6;  // the rest that ends a journey: 1 to 24
+    int maxPeriodHours = 16;  // the longest period between an entry and its exit: 1 to 24
 };
 
 enum class DayStatus {
@@ -66,7 +69,7 @@ struct Pairing {
 };
 
 // Pairs the punches of every employee in them, in any order. Throws std::invalid_argument when
-// journeyGapHours is outside 1 to 24; otherwise only std::bad_alloc.
+// journeyGapHours or maxPeriodHours is outside 1 to 24; otherwise only std::bad_alloc.
 Pairing pairPunches(std::span<const Punch> punches, const PairingOptions& options = {});
 
 struct EmployeeMonth {

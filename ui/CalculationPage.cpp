@@ -3,8 +3,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStringListModel>
 #include <QTimer>
 #include <algorithm>
 #include <optional>
@@ -75,6 +77,19 @@ void Tfrmprincipal::setupCalculationPage() {
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::ShortcutOverride}) {
         filter(ui->cbxmes->view(), {type}, [this](QEvent* e) { return cbxmesListKey(e); });
     }
+    // The register's names are offered as the name is typed; any other name is taken as typed.
+    // With the list open, Enter takes the highlighted name and moves on (the frame's Enter rule)
+    // and Esc closes the list.
+    auto* names = new QCompleter(new QStringListModel(ui->edtnomefunc), ui->edtnomefunc);
+    names->setObjectName(QStringLiteral("edtnomefuncNomes"));
+    names->setCaseSensitivity(Qt::CaseInsensitive);
+    names->setCompletionMode(QCompleter::PopupCompletion);
+    names->popup()->setObjectName(QStringLiteral("edtnomefuncLista"));
+    ui->edtnomefunc->setCompleter(names);
+    filter(ui->edtnomefunc, {QEvent::FocusIn}, [this](QEvent*) {
+        refreshNameCompleter();
+        return false;
+    });
     // The name and month fields keep pasted control characters out of the tables.
     auto* plainText = new PlainTextValidator(ui->tbsCalculo);
     ui->edtnomefunc->setValidator(plainText);

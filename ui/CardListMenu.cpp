@@ -84,6 +84,10 @@ void Tfrmprincipal::setupCardListMenu() {
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Regras de cálculo...")), &QAction::triggered, &wiring_,
             [this] { Guarded([this] { editCalculationRules(); }); });
+    connect(menu->addAction(QStringLiteral("Funcionários...")), &QAction::triggered, &wiring_,
+            [this] { Guarded([this] { openEmployees(); }); });
+    connect(menu->addAction(QStringLiteral("Importar marcações do relógio (AFD)...")),
+            &QAction::triggered, &wiring_, [this] { Guarded([this] { importClockFile(); }); });
 
     // A right-click on the rows (which the rows pass on to the list), or the desktop's own
     // context menu request: the menu where it was asked for.

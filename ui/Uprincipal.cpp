@@ -1,9 +1,12 @@
 #include "ui/Uprincipal.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QScreen>
 #include <QShortcutEvent>
@@ -220,6 +223,23 @@ bool Tfrmprincipal::FormKeyPress(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
         return false;
+    }
+    // The open list of a field's completer: the completer takes the highlighted entry (or keeps
+    // the text typed when none is) and closes the list; then the focus moves on from the field.
+    if (auto* list = qobject_cast<QAbstractItemView*>(watched)) {
+        for (QLineEdit* field : findChildren<QLineEdit*>()) {
+            if (field->completer() != nullptr && field->completer()->popup() == list) {
+                QTimer::singleShot(0, field, [this, field] {
+                    if (focusWidget() == field) {
+                        // The window takes the keys back from its closed list.
+                        activateWindow();
+                        field->setFocus(Qt::OtherFocusReason);
+                        focusNextPrevChild(true);
+                    }
+                });
+                return false;
+            }
+        }
     }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != this) {

@@ -216,6 +216,12 @@ private:
     // "Regras de cálculo...": the office's rules in their dialog (ui/CalculationRules.cpp).
     void editCalculationRules();
 
+    // The register of employees and the import of a time clock's file, from the card list's
+    // menu (ui/ClockImportActions.cpp).
+    void openEmployees();
+    void importClockFile();
+    void refreshNameCompleter();
+
     // Printing.
     void setupPrinting();
     void FillDestinationList();

@@ -9,6 +9,7 @@
 #include "calc/CardDraft.h"
 #include "data/EngineError.h"
 #include "data/cards/CardDeletion.h"
+#include "data/cards/ClockImport.h"
 #include "data/cards/DailyCheck.h"
 
 namespace data {
@@ -89,6 +90,20 @@ class CardStore {
     // with any. A kill or a power loss between the finalize and the draft's removal leaves such
     // a draft. Throws EngineError when the cards cannot be read.
     virtual bool HoldsDraftsCard(const calc::CardDraft& draft) = 0;
+
+    // ---- The import of a time clock's file
+
+    // Stores the cards of an import (ClockImport.h) in one write transaction: all of them or,
+    // on any failure, none. A card that replaces a stored card (ImportedCard::replaces) keeps
+    // that card first among the deleted cards ("substituído na importação", dated `now`) and
+    // takes its number; the others take the next free numbers, in order. Beside each FICHA row
+    // go its CARTAO row (the year, the CPF or PIS) and its CARTAO_DIA rows (from the clock, with
+    // their NSRs), replacing whatever an earlier card of the number left there. Returns the
+    // numbers given, in the cards' order. Throws EngineError, nothing stored.
+    virtual std::vector<std::int64_t> StoreImportedCards(const std::vector<ImportedCard>& cards,
+                                                         std::chrono::local_seconds now) = 0;
+    // For the tests: runs inside the import's transaction after each card is written.
+    std::function<void(std::size_t card)> AfterEachImportedCard;
 
     // ---- Keeping the database sound
 

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "data/Query.h"
+#include "data/cards/ImportedCardWrites.h"
 #include "data/TableShape.h"
 #include "data/pg/PgDatabase.h"
 #include "data/pg/PgTransaction.h"
@@ -34,6 +35,45 @@ std::vector<ListedCard> listedOf(const pg::ServerTable& table, const pg::PgResul
         cards.push_back(card);
     }
     return cards;
+}
+
+// The import's statements on the server, inside the import's transaction.
+class ServerCardWriter final : public CardTablesWriter {
+  public:
+    explicit ServerCardWriter(pg::PgConnection& server) : server_(server) {}
+    std::int64_t HighestCard() override {
+        const pg::PgResult highest = server_.Exec("SELECT MAX(controle) FROM ficha");
+        const std::optional<std::string> text = highest.Rows() > 0 ? highest.Value(0, 0)
+                                                                   : std::nullopt;
+        return text ? std::stoll(*text) : 0;
+    }
+    void Execute(const std::string& sql, const std::vector<Value>& params) override {
+        pg::PgParams values;
+        values.reserve(params.size());
+        for (const Value& v : params) {
+            values.push_back(pg::serverParam(v));
+        }
+        server_.ExecCached(sql, values);
+    }
+
+  private:
+    pg::PgConnection& server_;
+};
+
+// Keeps the stored cards an import replaces among the deleted cards, inside the import's
+// transaction.
+void keepReplacedCards(pg::PgConnection&, const std::vector<ImportedCard>& cards,
+                       std::chrono::local_seconds) {
+    for (const ImportedCard& card : cards) {
+        if (card.replaces) {
+            // The deleted cards' tables are written by the deletions' own code, which this
+            // version has not yet: nothing is replaced rather than anything lost.
+            throw EngineError(
+                "Substituir um cartão já gravado ainda não é possível nesta versão: importe "
+                "pulando os cartões que já estão gravados.",
+                0, EngineError::Cause::Worded);
+        }
+    }
 }
 
 }  // namespace
@@ -130,6 +170,20 @@ bool PgCardStore::HoldsDraftsCard(const calc::CardDraft& draft) {
         }
     }
     return false;
+}
+
+std::vector<std::int64_t> PgCardStore::StoreImportedCards(const std::vector<ImportedCard>& cards,
+                                                          std::chrono::local_seconds now) {
+    pg::PgConnection& server = database_->Server();
+    pg::PgTransaction transaction(server);
+    // No other computer stores a card until this transaction ends, so the numbers stay free.
+    server.Exec("LOCK TABLE ficha IN SHARE ROW EXCLUSIVE MODE");
+    keepReplacedCards(server, cards, now);
+    ServerCardWriter writer(server);
+    const std::vector<std::int64_t> numbers =
+        writeImportedCards(writer, cards, AfterEachImportedCard);
+    transaction.Commit();
+    return numbers;
 }
 
 void PgCardStore::StoreFinalized(Query& card) {

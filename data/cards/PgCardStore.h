@@ -30,6 +30,8 @@ class PgCardStore final : public CardStore {
                               const std::function<void()>& beforeDeleting) override;
     void StoreFinalized(Query& card) override;
     bool HoldsDraftsCard(const calc::CardDraft& draft) override;
+    std::vector<std::int64_t> StoreImportedCards(const std::vector<ImportedCard>& cards,
+                                                 std::chrono::local_seconds now) override;
     std::string UnwritableFilesMessage() noexcept override { return {}; }
     bool StartDailyCheck(std::chrono::local_seconds,
                          std::function<void(const DailyCheck::Outcome&)>) noexcept override {

@@ -9,6 +9,7 @@
 #include "data/Query.h"
 #include "data/TableShape.h"
 #include "data/cards/Backups.h"
+#include "data/cards/ImportedCardWrites.h"
 #include "data/sqlite/CompanionFiles.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/Integrity.h"
@@ -103,6 +104,48 @@ void shareNewFilesWithTheGroup(const fs::path& database) {
     }
     const mode_t mask = ::umask(0);
     ::umask(mask & ~static_cast<mode_t>(S_IRWXG));
+}
+
+// The import's statements on the file's write connection, each prepared once.
+class FileCardWriter final : public CardTablesWriter {
+  public:
+    explicit FileCardWriter(Connection& connection) : connection_(connection) {}
+    std::int64_t HighestCard() override {
+        Statement highest(connection_, "SELECT MAX(CONTROLE) FROM FICHA");
+        return highest.Step() ? highest.ColumnInt64(0) : 0;
+    }
+    void Execute(const std::string& sql, const std::vector<Value>& params) override {
+        auto it = statements_.find(sql);
+        if (it == statements_.end()) {
+            it = statements_.emplace(sql, std::make_unique<Statement>(connection_, sql)).first;
+        }
+        Statement& statement = *it->second;
+        StatementReset reset(statement);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            statement.Bind(static_cast<int>(i + 1), params[i]);
+        }
+        statement.Step();
+    }
+
+  private:
+    Connection& connection_;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
+};
+
+// Keeps the stored cards an import replaces among the deleted cards, inside the import's
+// transaction.
+void keepReplacedCards(Connection&, const std::vector<ImportedCard>& cards,
+                       std::chrono::local_seconds) {
+    for (const ImportedCard& card : cards) {
+        if (card.replaces) {
+            // The deleted cards' tables are written by the deletions' own code, which this
+            // version has not yet: nothing is replaced rather than anything lost.
+            throw EngineError(
+                "Substituir um cartão já gravado ainda não é possível nesta versão: importe "
+                "pulando os cartões que já estão gravados.",
+                0, EngineError::Cause::Worded);
+        }
+    }
 }
 
 std::optional<BackupFile> newestBackup(const fs::path& database) {
@@ -276,6 +319,21 @@ bool SqliteCardStore::HoldsDraftsCard(const calc::CardDraft& draft) {
         }
     }
     return false;
+}
+
+std::vector<std::int64_t> SqliteCardStore::StoreImportedCards(
+    const std::vector<ImportedCard>& cards, std::chrono::local_seconds now) {
+    Connection& connection = *database_->ForWriting();
+    // The write lock first: no other copy of the program takes a number meanwhile.
+    Transaction transaction(connection);
+    keepReplacedCards(connection, cards, now);
+    std::vector<std::int64_t> numbers;
+    {
+        FileCardWriter writer(connection);
+        numbers = writeImportedCards(writer, cards, AfterEachImportedCard);
+    }
+    transaction.Commit();
+    return numbers;
 }
 
 void SqliteCardStore::StoreFinalized(Query& card) {

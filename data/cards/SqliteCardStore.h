@@ -29,6 +29,8 @@ class SqliteCardStore final : public CardStore {
                               const std::function<void()>& beforeDeleting) override;
     void StoreFinalized(Query& card) override;
     bool HoldsDraftsCard(const calc::CardDraft& draft) override;
+    std::vector<std::int64_t> StoreImportedCards(const std::vector<ImportedCard>& cards,
+                                                 std::chrono::local_seconds now) override;
     std::string UnwritableFilesMessage() noexcept override;
     bool StartDailyCheck(std::chrono::local_seconds now,
                          std::function<void(const DailyCheck::Outcome&)> done) noexcept override;

@@ -57,6 +57,12 @@ std::optional<QString> FakeFileDialogs::SaveFileName(const QString& title,
     return answer;
 }
 
+std::optional<QString> FakeFileDialogs::OpenFileName(const QString& title, const QString& folder,
+                                                     const QString& filter) {
+    opened.push_back({title, folder, filter, busyCursorUp()});
+    return openAnswer;
+}
+
 QStringList FakeDialogs::TakeTexts() {
     QStringList texts;
     for (const Box& b : shown) {

@@ -153,9 +153,15 @@ public:
 
     std::optional<QString> SaveFileName(const QString& title, const QString& suggested,
                                         const QString& filter) override;
+    // The open dialog: recorded among `opened` (its folder as `suggested`), answered with
+    // `openAnswer`.
+    std::optional<QString> OpenFileName(const QString& title, const QString& folder,
+                                        const QString& filter) override;
 
     std::vector<Asked> asked;
     std::optional<QString> answer;
+    std::vector<Asked> opened;
+    std::optional<QString> openAnswer;
 };
 
 // Everything the window needs, with the fakes above; any piece can be swapped for a real one.

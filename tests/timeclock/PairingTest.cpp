@@ -183,17 +183,53 @@ TEST(Pairing, EmployeesApartWhateverTheOrder) {
     EXPECT_EQ(p.days[2].punches[0].nsr, 101);
 }
 
-// A period without a break as long as the gap is a gap too: a night of seven hours straight
-// is two odd days under six hours, and one day under eight.
-TEST(Pairing, APeriodAsLongAsTheGapEndsTheJourney) {
-    const auto punches = march({"01 22:00", "02 05:00"});
-    timeclock::Pairing p = timeclock::pairPunches(punches);
-    EXPECT_EQ(notes(p), (std::vector<std::string>{
-                            "01/03/2021: marcação ímpar (22:00); o dia fica fora do cartão.",
-                            "02/03/2021: marcação ímpar (05:00); o dia fica fora do cartão."}));
-    p = timeclock::pairPunches(punches, {.journeyGapHours = 8});
-    ASSERT_EQ(p.days.size(), 1u);
-    EXPECT_EQ(times(p.days[0]), (std::vector<std::string>{"22:00", "05:00", "00:00", "00:00"}));
+// The rest that ends a journey follows an exit: a period worked without a punched break stays
+// whole however long it is, up to the longest period; past that the entry is taken for one
+// whose exit was forgotten, and the punch after it begins a journey of its own.
+TEST(Pairing, OnlyARestAfterAnExitEndsTheJourney) {
+    const struct {
+        const char* name;
+        std::vector<Punch> punches;
+        timeclock::PairingOptions options;
+        std::vector<std::string> notes;
+        std::vector<std::vector<std::string>> paired;  // the times of the paired days
+    } cases[] = {
+        {"a night of seven hours straight", march({"01 22:00", "02 05:00"}), {}, {},
+         {{"22:00", "05:00", "00:00", "00:00"}}},
+        {"a day of ten hours straight", march({"01 07:00", "01 17:00"}), {}, {},
+         {{"07:00", "17:00", "00:00", "00:00"}}},
+        {"a period just under the longest", march({"01 20:00", "02 11:59"}), {}, {},
+         {{"20:00", "11:59", "00:00", "00:00"}}},
+        {"a forgotten exit: the next morning begins a day of its own",
+         march({"01 08:00", "02 08:00", "02 12:00", "02 13:00", "02 17:00"}),
+         {},
+         {"01/03/2021: marcação ímpar (08:00); o dia fica fora do cartão."},
+         {{"08:00", "12:00", "13:00", "17:00"}}},
+        {"the longest period is a setting",
+         march({"01 20:00", "02 11:59"}),
+         {.journeyGapHours = 6, .maxPeriodHours = 12},
+         {"01/03/2021: marcação ímpar (20:00); o dia fica fora do cartão.",
+          "02/03/2021: marcação ímpar (11:59); o dia fica fora do cartão."},
+         {}},
+        // After an exit the six hours still part two journeys begun on different dates.
+        {"the rest after an exit",
+         march({"01 14:00", "01 22:00", "02 04:00", "02 12:00"}),
+         {},
+         {},
+         {{"14:00", "22:00", "00:00", "00:00"}, {"04:00", "12:00", "00:00", "00:00"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const timeclock::Pairing p = timeclock::pairPunches(c.punches, c.options);
+        EXPECT_EQ(notes(p), c.notes);
+        std::vector<std::vector<std::string>> paired;
+        for (const PunchedDay& d : p.days) {
+            if (d.status == DayStatus::Paired) {
+                paired.push_back(times(d));
+            }
+        }
+        EXPECT_EQ(paired, c.paired);
+    }
 }
 
 TEST(Pairing, TheJourneyGapIsASetting) {
@@ -210,6 +246,10 @@ TEST(Pairing, TheJourneyGapIsASetting) {
     for (int hours : {0, 25, -1}) {
         options.journeyGapHours = hours;
         EXPECT_THROW(timeclock::pairPunches(punches, options), std::invalid_argument);
+        options.journeyGapHours = 6;
+        options.maxPeriodHours = hours;
+        EXPECT_THROW(timeclock::pairPunches(punches, options), std::invalid_argument);
+        options.maxPeriodHours = 16;
     }
 }
 

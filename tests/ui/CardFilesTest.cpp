@@ -179,8 +179,10 @@ TEST_F(CardFiles, ARightClickExportsTheStoredCardsToASpreadsheet) {
     for (QAction* action : menu->actions()) {
         captions << action->text();
     }
-    EXPECT_EQ(captions,
-              QStringList({kCaptions[0], kCaptions[1], kCaptions[2], "", "Regras de cálculo..."}));
+    EXPECT_EQ(captions, QStringList({kCaptions[0], kCaptions[1], kCaptions[2], QString(),
+                                     QStringLiteral("Regras de cálculo..."),
+                                     QStringLiteral("Funcionários..."),
+                                     QStringLiteral("Importar marcações do relógio (AFD)...")}));
 
     const fs::path file = chosen / "folha de março.csv";
     Choose(menu, ExportCards, file);

@@ -1,0 +1,129 @@
+#include "data/cards/ImportedCardWrites.h"
+
+#include <functional>
+
+#include "calc/TimeText.h"
+
+namespace data {
+
+namespace {
+
+Value timeValue(const std::optional<calc::TimeValue>& t) {
+    return t ? Value(calc::formatHHMMSS(*t)) : Value();
+}
+Value timeValue(calc::TimeValue t) {
+    return Value(calc::formatHHMMSS(t));
+}
+Value textValue(const std::optional<std::string>& s) {
+    return s ? Value(*s) : Value();
+}
+
+// "$1, $2, ..., $n".
+std::string slots(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) {
+        text += (i > 1 ? ", $" : "$") + std::to_string(i);
+    }
+    return text;
+}
+
+const std::string& fichaInsert() {
+    static const std::string sql = [] {
+        std::string names = "CONTROLE, NOME, MES";
+        for (const char* prefix : {"DIA", "H_NOTURNA", "H_EXTRA"}) {
+            for (int d = 1; d <= calc::CardRow::kDays; ++d) {
+                names += std::string(", ") + prefix + std::to_string(d);
+            }
+        }
+        names += ", T_HNOTURNA, T_EXTRA, T_HDIURNA, H_MENOR";
+        return "INSERT INTO FICHA (" + names + ") VALUES (" + slots(3 + 3 * 31 + 4) + ")";
+    }();
+    return sql;
+}
+
+const std::string kCartaoInsert =
+    "INSERT INTO CARTAO (CONTROLE, NOME, MES, ANO, CPF_PIS) VALUES (" + slots(5) + ")";
+const std::string kDayInsert =
+    "INSERT INTO CARTAO_DIA (CONTROLE, DIA, HDIARIA, E1P, S1P, E2P, S2P, HTRAB, HNOTURNA, "
+    "HEXTRA, HMENOR, ORIGEM, NSR) VALUES (" +
+    slots(13) + ")";
+
+// The parameters of one statement, added one by one (a list of them written at once costs
+// GCC a false warning about the variant's text).
+class Params {
+  public:
+    Params& operator<<(Value v) {
+        values_.push_back(std::move(v));
+        return *this;
+    }
+    const std::vector<Value>& values() const { return values_; }
+
+  private:
+    std::vector<Value> values_;
+};
+
+Value number(std::int64_t n) {
+    return Value(n);
+}
+
+}  // namespace
+
+std::string nsrText(const std::vector<std::int64_t>& nsrs) {
+    std::string text;
+    for (const std::int64_t n : nsrs) {
+        text += (text.empty() ? "" : ",") + std::to_string(n);
+    }
+    return text;
+}
+
+std::vector<std::int64_t> writeImportedCards(
+    CardTablesWriter& writer, const std::vector<ImportedCard>& cards,
+    const std::function<void(std::size_t)>& afterEachCard) {
+    std::vector<std::int64_t> numbers;
+    std::int64_t next = writer.HighestCard();
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const ImportedCard& card = cards[i];
+        const std::int64_t controle = card.replaces ? *card.replaces : ++next;
+        writer.Execute("DELETE FROM CARTAO_DIA WHERE CONTROLE = $1",
+                       (Params() << controle).values());
+        writer.Execute("DELETE FROM CARTAO WHERE CONTROLE = $1", (Params() << controle).values());
+
+        Params row;
+        row << number(controle) << textValue(card.row.NOME) << textValue(card.row.MES);
+        for (const auto& dia : card.row.DIA) {
+            row << (dia ? number(*dia) : Value());
+        }
+        for (const auto& t : card.row.H_NOTURNA) {
+            row << timeValue(t);
+        }
+        for (const auto& t : card.row.H_EXTRA) {
+            row << timeValue(t);
+        }
+        row << textValue(card.row.T_HNOTURNA) << textValue(card.row.T_EXTRA)
+            << textValue(card.row.T_HDIURNA) << textValue(card.row.H_MENOR);
+        writer.Execute(fichaInsert(), row.values());
+
+        Params level;
+        level << number(controle) << textValue(card.row.NOME) << textValue(card.row.MES)
+              << (card.days.year ? number(*card.days.year) : Value())
+              << (card.days.cpfPis.empty() ? Value() : Value(card.days.cpfPis));
+        writer.Execute(kCartaoInsert, level.values());
+        for (const calc::StoredDay& d : card.days.days) {
+            const bool clock = d.origin == calc::DayOrigin::Clock;
+            Params day;
+            day << number(controle) << number(d.day) << timeValue(d.diaria) << timeValue(d.e1p)
+                << timeValue(d.s1p) << timeValue(d.e2p) << timeValue(d.s2p) << timeValue(d.trab)
+                << timeValue(d.noturna) << timeValue(d.extra) << timeValue(d.menor)
+                << Value(std::string(clock ? "relogio" : "digitado"))
+                << (clock && !d.nsrs.empty() ? Value(nsrText(d.nsrs)) : Value());
+            writer.Execute(kDayInsert, day.values());
+        }
+        numbers.push_back(controle);
+        if (afterEachCard) {
+            afterEachCard(i);
+        }
+    }
+    return numbers;
+}
+
+}  // namespace data
