@@ -177,6 +177,7 @@ private:
     void btnFinalCClick();
     void qryFichaPostError(const data::EngineError& error);
     std::int32_t nextCardNumber();
+    std::optional<calc::CardDays> pendingCardDays() const;
     void postFichaTakingFreeNumber();
     void showPostErrorMessage();
 
