@@ -4,8 +4,10 @@
 // and the list's look at whether the cards changed since it read them.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calc/CardSums.h"
@@ -17,6 +19,7 @@
 #include "data/StandardQueries.h"
 #include "data/cards/CardStore.h"
 #include "data/pg/PgConnection.h"
+#include "data/pg/PgError.h"
 #include "data/pg/ServerSchema.h"
 #include "data/sqlite/SqlText.h"
 #include "tests/data/SafetyFixtures.h"
@@ -353,6 +356,76 @@ TEST_P(CardDaysStore, TheListSeesWhenAnotherCopyChangedTheCards) {
 INSTANTIATE_TEST_SUITE_P(BothEngines, CardDaysStore,
                          ::testing::Values(Engine::Sqlite, Engine::Server),
                          [](const auto& info) { return testsupport::engineName(info.param); });
+
+// The connection breaks while the card's days are written: whether the server stored the card
+// is unknown. When it had (here: another session stores the very same row, with the days an
+// earlier try saved), the retry takes the stored card as its own, and its days become the ones
+// this try was given; nothing is stored twice.
+TEST(CardDaysInDoubt, ARetryOfACardTheServerStoredKeepsTheDaysOfTheRetry) {
+    testsupport::EngineFolder engine{Engine::Server};
+    testsupport::RawServer raw(engine.Conninfo());
+    data::Query card{"qryFicha", data::kAliasHoras, "Select * from FICHA\norder by Controle", true,
+                     engine.Session()};
+    const auto store = data::openCardStore(engine.Session(), data::kAliasHoras, 30);
+    const calc::CalcState s = pendCard(card, 4, "Dora", "Junho", kWeek);
+    const CardDays earlier = daysOf(s, 2026);
+    CardDays retried = earlier;  // the first day typed an hour later, of the same length
+    retried.days[0].e1p = retried.days[0].e1p + t("01:00");
+    retried.days[0].s1p = retried.days[0].s1p + t("01:00");
+
+    // The days wait on a lock another session holds, and the connection is ended meanwhile. A
+    // try that the lock's own timeout ends first is made again.
+    bool broke = false;
+    for (int attempt = 0; attempt < 5 && !broke; ++attempt) {
+        testsupport::RawServer locker(engine.Conninfo());
+        locker.Exec("BEGIN");
+        locker.Exec("LOCK TABLE cartao IN ACCESS EXCLUSIVE MODE");
+        std::exception_ptr failure;
+        std::thread finalize([&] {
+            try {
+                store->StoreFinalized(card, earlier);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        for (int look = 0; look < 10000; ++look) {
+            const auto waiting = raw.Text(
+                "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+                "datname = current_database()");
+            if (waiting != "0") {
+                raw.Exec(
+                    "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                    "wait_event_type = 'Lock' AND datname = current_database()");
+                break;
+            }
+            std::this_thread::yield();
+        }
+        finalize.join();
+        locker.Exec("ROLLBACK");
+        ASSERT_TRUE(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const data::pg::PgError& e) {
+            broke = e.Failure() == data::pg::PgFailure::ConnectionLost;
+        }
+    }
+    ASSERT_TRUE(broke);
+    EXPECT_EQ(raw.Text("SELECT count(*) FROM ficha"), "0");
+
+    // The server had stored it after all, with the first try's days.
+    {
+        data::Session otherCopy(engine.Folder().AliasFile());
+        data::Query same{"qryFicha", data::kAliasHoras, "Select * from FICHA\norder by Controle",
+                         true, otherCopy};
+        pendCard(same, 4, "Dora", "Junho", kWeek);
+        data::openCardStore(otherCopy, data::kAliasHoras, 30)->StoreFinalized(same, earlier);
+    }
+    store->StoreFinalized(card, retried);
+    EXPECT_EQ(card.State(), data::DataSetState::Browse);
+    EXPECT_EQ(raw.Text("SELECT count(*) FROM ficha"), "1");
+    EXPECT_EQ(store->StoredDays(4), retried);
+    EXPECT_EQ(raw.Text("SELECT count(*) FROM cartao_dia WHERE controle = 4"), "3");
+}
 
 // A database an older version made, with its cards: upgraded in place, the cards are as they
 // were and have no days, and the cards stored from then on keep theirs.
