@@ -183,6 +183,8 @@ private:
 
     // Card list.
     void setupCardList();
+    void followStoredCards();
+    void readCardListAgain();
     void btnexcluirClick();
     void btnzerarClick();
     std::optional<data::ListedCard> currentListedCard() const;
@@ -239,6 +241,7 @@ private:
     bool dailyCheckArmed_ = false;
     bool dailyCheckRunning_ = false;
     bool closed_ = false;
+    int handlersRunning_ = 0;  // Guarded handlers under way, nested ones too
     calc::CalcState CalcState;
     std::unique_ptr<QueryGridLink> dsFicha2;
     std::unique_ptr<QueryEditLink> dsinfo;
