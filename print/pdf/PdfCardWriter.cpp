@@ -2,52 +2,15 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QIODevice>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
-#include <exception>
 #include <utility>
 
 #include "print/CardLayout.h"
+#include "print/pdf/SinkDevice.h"
 
 namespace print {
-
-// A write-only QIODevice that hands every byte to a ByteSink. A failure of the sink never
-// crosses Qt's PDF code: the device keeps it, refuses every later write, and the writer rethrows
-// it.
-class SinkDevice final : public QIODevice {
-public:
-    explicit SinkDevice(ByteSink sink) : sink_(std::move(sink)) { open(QIODevice::WriteOnly); }
-
-    const std::exception_ptr& Failure() const { return failure_; }
-    // Drops every later write: the document will not be used.
-    void Abandon() { abandoned_ = true; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override {
-        if (abandoned_) {
-            return size;
-        }
-        if (failure_) {
-            return -1;
-        }
-        try {
-            sink_(std::string_view(data, static_cast<std::size_t>(size)));
-        } catch (...) {
-            failure_ = std::current_exception();
-            setErrorString(QStringLiteral("o destino recusou o documento"));
-            return -1;
-        }
-        return size;
-    }
-
-private:
-    ByteSink sink_;
-    std::exception_ptr failure_;
-    bool abandoned_ = false;
-};
 
 namespace {
 
