@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "ui/Uprincipal.h"
+#include "data/cards/CardStore.h"
 #include "export/AtomicFile.h"
 #include "export/CardCsv.h"
 #include "export/ExportError.h"
@@ -80,6 +81,7 @@ void Tfrmprincipal::setupCardListMenu() {
         connect(menu->addAction(caption), &QAction::triggered, &wiring_,
                 [this, file] { Guarded([this, file] { saveCardFile(file); }); });
     }
+    setupTimeSheetEntries(menu);
 
     // A right-click on the rows (which the rows pass on to the list), or the desktop's own
     // context menu request: the menu where it was asked for.
@@ -177,7 +179,10 @@ std::uint64_t Tfrmprincipal::writeCardFile(CardFile file, const QString& path) {
                                                       ? exporting::CsvLayout::Days
                                                       : exporting::CsvLayout::Cards);
     for (; !cards.AtEnd(); cards.Next()) {
-        csv.Add({cards.Controle(), cards.Current()});
+        const exporting::ExportCard card{cards.Controle(), cards.Current()};
+        csv.Add(card, file == CardFile::DaysCsv && card.CONTROLE
+                          ? this->cards().StoredDays(*card.CONTROLE)
+                          : std::nullopt);
     }
     return csv.Commit() ? csv.Cards() : 0;
 }

@@ -33,6 +33,7 @@ class QueryGridLink;
 class QAbstractButton;
 class QKeySequence;
 class QLabel;
+class QMenu;
 
 // The program's only working window: the top buttons, the pages for the company information,
 // the calculations with the card list, and About, and the status bar. Every handler runs inside
@@ -215,6 +216,17 @@ private:
     void DBGrid1ContextPopup(const QPoint& globalPos);
     void saveCardFile(CardFile file);
     std::uint64_t writeCardFile(CardFile file, const QString& path);
+
+    // The monthly time sheets of the card list's menu (ui/TimeSheets.cpp).
+    enum class SheetOutput { File, Printer };
+    struct SheetCards {
+        data::ListedCard listed;  // the card the list showed as current
+        std::string nome, mes;    // as it showed them
+        bool onlyOne = false;     // that card's sheet, or every card's
+    };
+    void setupTimeSheetEntries(QMenu* menu);
+    std::optional<SheetCards> chooseSheetCards();
+    void timeSheets(SheetOutput output);
 
     // Printing.
     void setupPrinting();

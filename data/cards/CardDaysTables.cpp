@@ -1,6 +1,7 @@
 #include "data/cards/CardDaysTables.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -268,9 +269,14 @@ void removeCardDays(TablesAccess& access, std::int64_t controle) {
 
 std::vector<StoredCard> readStoredCards(TablesAccess& access, std::int64_t after, int limit,
                                         std::optional<std::int64_t> only) {
+    // Below every number a card can have, the first cards: no bound the column's type refuses.
+    const bool fromTheFirst = after < std::numeric_limits<std::int32_t>::min();
     const TablesAccess::Result rows =
-        only ? access.Select("SELECT * FROM FICHA WHERE CONTROLE = $1", {*only})
-             : access.Select("SELECT * FROM FICHA WHERE CONTROLE > $1 ORDER BY CONTROLE LIMIT $2",
+        only           ? access.Select("SELECT * FROM FICHA WHERE CONTROLE = $1", {*only})
+        : fromTheFirst ? access.Select("SELECT * FROM FICHA ORDER BY CONTROLE LIMIT $1",
+                                       {static_cast<std::int64_t>(limit)})
+                       : access.Select(
+                             "SELECT * FROM FICHA WHERE CONTROLE > $1 ORDER BY CONTROLE LIMIT $2",
                              {after, static_cast<std::int64_t>(limit)});
     const CardColumns columns{ColumnIndex(rows.columns)};
     std::vector<StoredCard> cards;

@@ -57,8 +57,9 @@ void replaceCardDays(TablesAccess& access, std::int64_t controle,
 // transaction. Throws EngineError.
 void removeCardDays(TablesAccess& access, std::int64_t controle);
 
-// The stored cards numbered above `after` (or, with `only`, the one numbered so), in number
-// order, at most `limit`, each with its days while they belong to it (StoredCard::days).
+// The stored cards numbered above `after` (from the first when it is below every 32-bit number;
+// or, with `only`, the one numbered so), in number order, at most `limit`, each with its days
+// while they belong to it (StoredCard::days).
 // Runs its reads in the caller's transaction. Throws EngineError.
 std::vector<StoredCard> readStoredCards(TablesAccess& access, std::int64_t after, int limit,
                                         std::optional<std::int64_t> only = std::nullopt);

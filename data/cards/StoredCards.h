@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct StoredCard {
 // are always of one moment, and a copy of the program writing meanwhile waits a moment at most.
 class StoredCardReader {
   public:
+    static constexpr std::int64_t kFromTheFirst = std::numeric_limits<std::int64_t>::min();
+
     virtual ~StoredCardReader() = default;
 
     // The company name of the company row; nothing when there is no row or it has no name.
@@ -35,8 +38,8 @@ class StoredCardReader {
     virtual std::optional<std::string> CompanyName() = 0;
     // How many cards are stored. Throws EngineError.
     virtual std::int64_t CountCards() = 0;
-    // The stored cards numbered above `after`, in number order, at most `limit` of them.
-    // Throws EngineError.
+    // The stored cards numbered above `after`, in number order, at most `limit` of them; from
+    // the first with kFromTheFirst. Throws EngineError.
     virtual std::vector<StoredCard> CardsAfter(std::int64_t after, int limit) = 0;
     // The card stored under a number; nothing when there is none. Throws EngineError.
     virtual std::optional<StoredCard> Card(std::int64_t controle) = 0;

@@ -408,6 +408,14 @@ void TimeSheetWriter::Finish() {
     drawing_->RethrowSinkFailure();
 }
 
+void prepareTimeSheetFonts() noexcept {
+    try {
+        sheetFont(8, false);
+    } catch (...) {
+        // The first sheet drawn tries again.
+    }
+}
+
 QByteArray timeSheetsPdf(std::span<const TimeSheetCard> cards,
                          const std::optional<std::string>& nomeEmpresa) {
     QByteArray pdf;

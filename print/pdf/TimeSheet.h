@@ -90,6 +90,10 @@ class TimeSheetWriter {
     std::uint64_t sheets_ = 0;
 };
 
+// Loads the sheets' font, once: call it on the thread of the QGuiApplication before the first
+// sheet is drawn on another. Never throws.
+void prepareTimeSheetFonts() noexcept;
+
 // The sheets of the cards as one whole PDF, in memory. Throws std::bad_alloc only.
 QByteArray timeSheetsPdf(std::span<const TimeSheetCard> cards,
                          const std::optional<std::string>& nomeEmpresa);

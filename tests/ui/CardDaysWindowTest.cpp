@@ -5,16 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
+#include <QMessageBox>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <regex>
 
 #include "data/StandardQueries.h"
+#include "platform/QtDialogs.h"
 #include "data/cards/CardStore.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/pg/EngineFolder.h"
 #include "tests/support/pg/PgServer.h"
 #include "tests/ui/CardSteps.h"
@@ -77,9 +86,35 @@ class CardDaysWindow : public testsupport::MainWindowTest,
         ASSERT_EQ(window->qryFicha2.RecNo(), row);
     }
 
+    // An entry of the card list's menu, as the operator picks it.
+    void Pick(const char* caption) {
+        auto* menu = ui().DBGrid1->findChild<QMenu*>(QStringLiteral("DBGrid1Menu"));
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QString::fromUtf8(caption)) {
+                action->trigger();
+                QApplication::processEvents();
+                return;
+            }
+        }
+        FAIL() << "no entry " << caption;
+    }
+
+    // Finalizes a card of March (index 2) with the days given, through the page.
+    void Finalize(const QString& nome, std::initializer_list<cardsteps::Day> days) {
+        cardsteps::openCard(*window, nome, 2);
+        bool first = true;
+        for (const cardsteps::Day& d : days) {
+            cardsteps::saveDay(*window, fakes.dialogs, d, first);
+            first = false;
+        }
+        Click(ui().btnFinalC);
+    }
+
     std::unique_ptr<testsupport::PgServer> server;
     std::unique_ptr<testsupport::StoredTables> other;  // another PC, or psql
     int ticks = 0;
+    std::filesystem::path sheets = folder->Root() / "espelho.pdf";
 };
 
 // The days as saved: a night shift past midnight, a short day, a day saved twice (its second
@@ -220,6 +255,195 @@ TEST_P(CardDaysWindow, TheListStaysWhileAHandlersBoxIsUp) {
     EXPECT_EQ(other->Ints("SELECT CONTROLE FROM FICHA ORDER BY 1"), std::vector<std::int64_t>{3});
     EXPECT_EQ(Grid()->rowCount(), 1);
     EXPECT_EQ(Shown(0, 1), "Três");
+}
+
+// "Espelho de ponto (PDF)...": the selected card's sheet, or every card's, in a file the
+// operator names; what the pages say is what was stored.
+TEST_P(CardDaysWindow, TheTimeSheetsOfTheSelectedCardOrOfEveryCardGoIntoAFile) {
+    other->Exec("INSERT INTO Info (Nome_Empresa) VALUES ('Padaria Pão Quente')");
+    Start();
+    fakes.clock.now = QDateTime(QDate(2027, 4, 2), QTime(9, 0));
+    Finalize(QStringLiteral("Noêmia Antunes"), {kNight, kShort});
+    Finalize(QStringLiteral("Olavo Bilac"), {kFull});
+    other->InsertCard(3, "Antigo", "Março");  // stored by an older copy: no days
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->rowCount() == 3; }, 10000));
+    SelectRow(0);
+    fakes.dialogs.Clear();
+    fakes.files.answer = QString::fromStdString(sheets.string());
+
+    fakes.dialogs.ChooseNext(0);
+    Pick("Espelho de ponto (PDF)...");
+    ASSERT_EQ(fakes.dialogs.shown.size(), 1u) << fakes.dialogs.TakeTexts().join("|").toStdString();
+    EXPECT_EQ(fakes.dialogs.shown[0].kind, testsupport::Box::Choice);
+    EXPECT_EQ(fakes.dialogs.shown[0].title, "Espelho de ponto");
+    EXPECT_EQ(fakes.dialogs.shown[0].text,
+              "Espelho de ponto do cartão selecionado, N.º 1 (Noêmia Antunes), ou de todos os 3 "
+              "cartões da lista?");
+    EXPECT_EQ(fakes.dialogs.offered,
+              QStringList({"Cartão selecionado", "Todos os cartões", "Cancelar"}));
+    ASSERT_EQ(fakes.files.asked.size(), 1u);
+    EXPECT_EQ(fakes.files.asked[0].title, "Espelho de ponto (PDF)");
+    EXPECT_TRUE(fakes.files.asked[0].suggested.endsWith("/espelho-de-ponto-1.pdf"))
+        << fakes.files.asked[0].suggested.toStdString();
+    ASSERT_EQ(testsupport::pdfPageCount(sheets), 1);
+    const std::string page = testsupport::pdfText(sheets, 1);
+    for (const char* seen : {"Empresa: Padaria Pão Quente", "Funcionário: Noêmia Antunes",
+                             "Mês: Março de 2027", "Cartão N.º 1"}) {
+        EXPECT_NE(page.find(seen), std::string::npos) << seen << "\n" << page;
+    }
+    EXPECT_TRUE(std::regex_search(page, std::regex(R"(04\s+Qui\s+22:00\s+02:00\s+03:00\s+07:30)")))
+        << page;
+    EXPECT_TRUE(std::regex_search(page, std::regex(R"(05\s+Sex\s+08:00\s+12:00\s+13:00\s+15:00)")))
+        << page;
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              "Arquivo gravado: " + QString::fromStdString(sheets.string()) +
+                  " (1 espelho de ponto)");
+
+    fakes.dialogs.Clear();
+    fakes.dialogs.ChooseNext(1);
+    Pick("Espelho de ponto (PDF)...");
+    EXPECT_TRUE(fakes.files.asked.back().suggested.endsWith("/espelho-de-ponto-2027-04.pdf"));
+    ASSERT_EQ(testsupport::pdfPageCount(sheets), 3);
+    EXPECT_NE(testsupport::pdfText(sheets, 2).find("Funcionário: Olavo Bilac"), std::string::npos);
+    const std::string old = testsupport::pdfText(sheets, 3);
+    EXPECT_NE(old.find("Funcionário: Antigo"), std::string::npos) << old;
+    EXPECT_NE(old.find("antes de o sistema guardar os horários"), std::string::npos) << old;
+
+    // Cancelled at the choice or at the file: nothing is written.
+    std::filesystem::remove(sheets);
+    Pick("Espelho de ponto (PDF)...");  // the fake answers "Cancelar"
+    fakes.dialogs.ChooseNext(1);
+    fakes.files.answer.reset();
+    Pick("Espelho de ponto (PDF)...");
+    EXPECT_FALSE(std::filesystem::exists(sheets));
+}
+
+// The selected card deleted by another PC before the answer: no sheet of another card, the
+// operator told, the list read again.
+TEST_P(CardDaysWindow, TheSheetOfACardDeletedMeanwhileIsNotDrawn) {
+    other->InsertCard(1, "Um", "Março");
+    other->InsertCard(2, "Dois", "Março");
+    Start();
+    SelectRow(1);
+    fakes.files.answer = QString::fromStdString(sheets.string());
+    fakes.dialogs.whileShown = [&](const testsupport::Box& box) {
+        if (box.kind == testsupport::Box::Choice) {
+            other->Exec("DELETE FROM FICHA WHERE CONTROLE = 2");
+            other->InsertCard(2, "Outro", "Março");
+        }
+    };
+    fakes.dialogs.ChooseNext(0);
+    Pick("Espelho de ponto (PDF)...");
+    fakes.dialogs.whileShown = nullptr;
+    EXPECT_EQ(fakes.dialogs.TakeTexts().last(),
+              "O cartão N.º 2 de Dois já não está gravado como aparece na lista: outra cópia do "
+              "sistema o alterou ou excluiu. A lista foi atualizada.");
+    EXPECT_FALSE(std::filesystem::exists(sheets));
+    EXPECT_EQ(Shown(1, 1), "Outro");
+}
+
+// "Imprimir espelho de ponto...": the same pages as one job to the printer chosen in
+// "Imprimir em:"; a dot-matrix queue prints the card, not the sheet, and gets nothing.
+TEST_P(CardDaysWindow, TheSheetsGoToThePrinterChosenButNeverToADotMatrixOne) {
+    fakes.printers.names = {"Laser em LPT1:"};
+    Start();
+    Finalize(QStringLiteral("Paula"), {kFull});
+    ui().ComboBox1->setCurrentIndex(-1);
+    fakes.dialogs.Clear();
+    Pick("Imprimir espelho de ponto...");
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{QStringLiteral("Impressora não selecionada.")});
+    EXPECT_TRUE(fakes.destinations.opened.empty());
+
+    ui().ComboBox1->setCurrentIndex(0);
+    fakes.dialogs.Clear();
+    Pick("Imprimir espelho de ponto...");  // the only card: no question
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{QStringLiteral(
+                  "A impressora \"LPT1\" é matricial: ela imprime o cartão (\"&Imprimir "
+                  "Fichas\"), não o espelho de ponto.\rEscolha em \"Imprimir em:\" uma "
+                  "impressora comum, ou salve o espelho de ponto em PDF.")});
+    EXPECT_TRUE(fakes.destinations.written.empty());
+    EXPECT_EQ(fakes.destinations.closed, 0);
+
+    fakes.destinations.kind = print::DocumentKind::Pdf;
+    Pick("Imprimir espelho de ponto...");
+    EXPECT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
+    EXPECT_EQ(fakes.destinations.closed, 1);
+    EXPECT_TRUE(fakes.destinations.written.starts_with("%PDF-"));
+    testsupport::writeBytes(sheets, fakes.destinations.written);
+    EXPECT_NE(testsupport::pdfText(sheets).find("Funcionário: Paula"), std::string::npos);
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              "Espelho de ponto enviado para LPT1 (1 espelho de ponto)");
+}
+
+// Every card's sheets are drawn off the window's thread, behind a progress box whose
+// "Cancelar" stops them: no file is left.
+TEST_P(CardDaysWindow, SheetsOfEveryCardCanBeCancelled) {
+    other->InsertCards(4000);
+    Start();
+    fakes.files.answer = QString::fromStdString(sheets.string());
+    bool cancelled = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QProgressDialog*>(w);
+            if (box != nullptr && box->isVisible() && !cancelled &&
+                box->objectName() == "frmProgresso") {
+                EXPECT_EQ(box->windowTitle(), "Espelho de ponto");
+                std::filesystem::create_directories(DALVEK_SCREENSHOT_DIR);
+                box->grab().save(QStringLiteral(DALVEK_SCREENSHOT_DIR "/espelho-progresso.png"));
+                if (QPushButton* cancel = box->findChild<QPushButton*>()) {
+                    cancelled = true;
+                    cancel->click();
+                }
+            }
+        }
+    });
+    watch.start(20);
+    fakes.dialogs.ChooseNext(1);
+    Pick("Espelho de ponto (PDF)...");
+    watch.stop();
+    ASSERT_TRUE(cancelled) << "the sheets ended before their box showed";
+    EXPECT_FALSE(std::filesystem::exists(sheets));
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              "Espelho de ponto cancelado: nenhum arquivo foi gravado.");
+    for (const auto& e : std::filesystem::directory_iterator(folder->Root())) {
+        EXPECT_FALSE(e.path().filename().string().starts_with(".espelho")) << e.path();
+    }
+}
+
+// The box of a choice, as the program shows it: a button for each answer, the first the
+// default, Esc the last.
+TEST(ChoiceBox, AnswersWithTheButtonPressedAndEscWithTheLast) {
+    platform::QtDialogs dialogs;
+    const QStringList answers{"Cartão selecionado", "Todos os cartões", "Cancelar"};
+    const struct {
+        const char* press;  // a button's text, or nothing for Esc
+        int answer;
+    } cases[] = {{"Todos os cartões", 1}, {nullptr, 2}, {"Cartão selecionado", 0}};
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), "Espelho de ponto");
+            EXPECT_EQ(box->text(), "Do cartão selecionado\nou de todos?");
+            ASSERT_EQ(box->buttons().size(), 3);
+            EXPECT_EQ(box->defaultButton()->text(), "Cartão selecionado");
+            if (c.press == nullptr) {
+                std::filesystem::create_directories(DALVEK_SCREENSHOT_DIR);
+                box->grab().save(QStringLiteral(DALVEK_SCREENSHOT_DIR "/espelho-escolha.png"));
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == QString::fromUtf8(c.press)) {
+                    b->click();
+                }
+            }
+        });
+        EXPECT_EQ(dialogs.Choose("Do cartão selecionado\rou de todos?", "Espelho de ponto", answers),
+                  c.answer);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, CardDaysWindow,
