@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "calc/MonthName.h"
 #include "calc/TimeText.h"
@@ -191,18 +195,13 @@ struct TimeSheetWriter::Drawing {
     explicit Drawing(ByteSink sink)
         : device(std::move(sink)),
           writer(&device),
-          title(sheetFont(13, true)),
-          header(sheetFont(9, false)),
-          headerBold(sheetFont(9, true)),
-          small(sheetFont(7.5, false)),
-          columnTitle(sheetFont(7, true)),
-          body(sheetFont(8, false)),
-          bodyBold(sheetFont(8, true)) {
-        writer.setResolution(kResolution);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-        writer.setCreator(QStringLiteral("Sistema Dalvek"));
-        writer.setTitle(QStringLiteral("Espelho de ponto"));
+          title(sheetFont(13, true), Prepared()),
+          header(sheetFont(9, false), &writer),
+          headerBold(sheetFont(9, true), &writer),
+          small(sheetFont(7.5, false), &writer),
+          columnTitle(sheetFont(7, true), &writer),
+          body(sheetFont(8, false), &writer),
+          bodyBold(sheetFont(8, true), &writer) {
         painter.begin(&writer);
         width = writer.width() - 2 * mm(kMarginMm);
         double x = mm(kMarginMm);
@@ -217,38 +216,99 @@ struct TimeSheetWriter::Drawing {
         thin.setColor(QColor(140, 140, 140));
     }
 
-    // Draws a text in the box, vertically centred, cut with "…" when it does not fit.
-    void Text(const QFont& font, const QRectF& box, Qt::Alignment align, const QString& text) {
-        painter.setFont(font);
-        const QFontMetricsF metrics(font, &writer);
+    // A font of the sheet with its metrics on this device, measured once.
+    struct Face {
+        Face(const QFont& f, QPaintDevice* device) : font(f), metrics(f, device) {}
+        // The width of a text, kept: the sheets draw the same times, days and titles again and
+        // again.
+        double Width(const QString& text) {
+            const auto known = widths.find(text);
+            if (known != widths.end()) {
+                return known->second;
+            }
+            const double width = metrics.horizontalAdvance(text);
+            if (widths.size() < 4096) {
+                widths.emplace(text, width);
+            }
+            return width;
+        }
+        QFont font;
+        QFontMetricsF metrics;
+        std::unordered_map<QString, double> widths;
+    };
+
+    // Draws a text in the box, vertically centred, cut with "…" when it does not fit: measured
+    // once, and again only when it is cut.
+    void Text(Face& face, const QRectF& box, Qt::Alignment align, const QString& text) {
+        if (current != &face) {
+            painter.setFont(face.font);
+            current = &face;
+        }
         const double padding = mm(0.8);
-        const QString shown =
-            metrics.elidedText(text, Qt::ElideRight, std::max(0.0, box.width() - 2 * padding));
+        const double room = std::max(0.0, box.width() - 2 * padding);
+        QString shown = text;
+        double width = face.Width(text);
+        if (width > room) {
+            shown = face.metrics.elidedText(text, Qt::ElideRight, room);
+            width = face.metrics.horizontalAdvance(shown);
+        }
         double x = box.left() + padding;
         if (align & Qt::AlignHCenter) {
-            x = box.center().x() - metrics.horizontalAdvance(shown) / 2;
+            x = box.center().x() - width / 2;
         } else if (align & Qt::AlignRight) {
-            x = box.right() - padding - metrics.horizontalAdvance(shown);
+            x = box.right() - padding - width;
         }
         const double baseline =
-            box.top() + (box.height() + metrics.ascent() - metrics.descent()) / 2;
+            box.top() + (box.height() + face.metrics.ascent() - face.metrics.descent()) / 2;
         painter.drawText(QPointF(x, baseline), shown);
     }
-    void Text(const QFont& font, const QRectF& box, Qt::Alignment align, const std::string& text) {
-        Text(font, box, align, drawable(text));
+    void Text(Face& face, const QRectF& box, Qt::Alignment align, const std::string& text) {
+        Text(face, box, align, drawable(text));
     }
 
-    // A paragraph over the width, broken between words, from `top`; returns where it ends.
-    double Paragraph(const QFont& font, double top, const std::string& text) {
-        painter.setFont(font);
-        const QRectF box(mm(kMarginMm), top, width, mm(20));
-        QRectF used;
-        painter.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, drawable(text),
-                         &used);
-        return used.bottom();
+    // A paragraph over the width, broken between words (the breaks found once for each text:
+    // the same sentences end every page), from `top`; returns where it ends.
+    double Paragraph(const Face& face, double top, const std::string& text) {
+        std::vector<QString>& lines = paragraphs[{&face, text}];
+        if (lines.empty()) {
+            QString line;
+            for (const QString& word : drawable(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+                if (!line.isEmpty() && face.metrics.horizontalAdvance(longer) > width) {
+                    lines.push_back(line);
+                    line = word;
+                } else {
+                    line = longer;
+                }
+            }
+            lines.push_back(line);
+        }
+        if (current != &face) {
+            painter.setFont(face.font);
+            current = &face;
+        }
+        const double pitch = face.metrics.lineSpacing();
+        double y = top;
+        for (const QString& line : lines) {
+            painter.drawText(QPointF(mm(kMarginMm), y + face.metrics.ascent()), line);
+            y += pitch;
+        }
+        return y;
+    }
+
+    // The writer set up for A4 pages at the sheet's resolution, before any font is measured on
+    // it.
+    QPdfWriter* Prepared() {
+        writer.setResolution(kResolution);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        writer.setCreator(QStringLiteral("Sistema Dalvek"));
+        writer.setTitle(QStringLiteral("Espelho de ponto"));
+        return &writer;
     }
 
     void Sheet(const TimeSheetText& t) {
+        current = nullptr;  // a new page starts with the painter's font unknown
         const double margin = mm(kMarginMm);
         double y = margin;
         // The title, and the card's number at the right.
@@ -349,8 +409,8 @@ struct TimeSheetWriter::Drawing {
         y = Paragraph(header, y + mm(2), t.declaration) + mm(9);
         // The place and date, and the two signatures: lines to fill in.
         Text(header, QRectF(margin, y - mm(5), mm(30), mm(5)), Qt::AlignLeft, t.placeAndDate);
-        const QFontMetricsF metrics(header, &writer);
-        const double labelEnd = margin + metrics.horizontalAdvance(drawable(t.placeAndDate)) + mm(1);
+        const double labelEnd =
+            margin + header.metrics.horizontalAdvance(drawable(t.placeAndDate)) + mm(1);
         painter.drawLine(QPointF(labelEnd, y - mm(1)), QPointF(margin + width * 0.62, y - mm(1)));
         y += mm(18);
         const double half = width / 2;
@@ -372,7 +432,9 @@ struct TimeSheetWriter::Drawing {
     SinkDevice device;
     QPdfWriter writer;
     QPainter painter;
-    QFont title, header, headerBold, small, columnTitle, body, bodyBold;
+    Face title, header, headerBold, small, columnTitle, body, bodyBold;
+    const Face* current = nullptr;  // the painter's font
+    std::map<std::pair<const Face*, std::string>, std::vector<QString>> paragraphs;
     QPen line, thin;
     double width = 0;
     double left[kColumnCount] = {};
