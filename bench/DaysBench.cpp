@@ -374,9 +374,8 @@ class PlainServer {
         }
         PGresult* r = PQexecPrepared(conn_, name, static_cast<int>(params.size()), params.data(),
                                      nullptr, nullptr, 0);
-        std::string first = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0
-                                ? PQgetvalue(r, 0, 0)
-                                : "";
+        std::string first =
+            PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
         Check(r);
         return first;
     }
@@ -480,8 +479,8 @@ void BM_ServerFinalizeWithDays(benchmark::State& state) {
         const long long start = benchsupport::monotonicNs();
         floor.Exec("BEGIN");
         floor.ExecPrepared("ficha", row);
-        floor.ExecPrepared("cartao", {n, benchsupport::kFinalizedName,
-                                      benchsupport::kFinalizedMonth, "2026"});
+        floor.ExecPrepared(
+            "cartao", {n, benchsupport::kFinalizedName, benchsupport::kFinalizedMonth, "2026"});
         floor.ExecPrepared("dias", dayParams);
         floor.Exec("COMMIT");
         return benchsupport::monotonicNs() - start;
@@ -599,8 +598,8 @@ long long plainSheets(const std::vector<print::TimeSheetCard>& cards) {
         const auto line = [&](const std::string& s, double x) {
             painter.drawText(QPointF(x, y), QString::fromStdString(s));
         };
-        for (const std::string* s : {&text.title, &text.card, &text.company, &text.employee,
-                                     &text.cpfPis, &text.month}) {
+        for (const std::string* s :
+             {&text.title, &text.card, &text.company, &text.employee, &text.cpfPis, &text.month}) {
             line(*s, 600);
             y += 250;
         }
@@ -616,8 +615,8 @@ long long plainSheets(const std::vector<print::TimeSheetCard>& cards) {
             y += 250;
         }
         for (const std::string* s :
-             {&text.totalTrab, &text.totalNoturna, &text.totalExtra, &text.totalMenor,
-              &text.note, &text.declaration, &text.placeAndDate, &text.employeeSignature,
+             {&text.totalTrab, &text.totalNoturna, &text.totalExtra, &text.totalMenor, &text.note,
+              &text.declaration, &text.placeAndDate, &text.employeeSignature,
               &text.employerSignature}) {
             line(*s, 600);
             y += 250;
@@ -654,7 +653,8 @@ void BM_TimeSheets(benchmark::State& state) {
         drawn.Add(drawnNs);
         floor.Add(floorNs);
         ratios.push_back(static_cast<double>(drawnNs) / static_cast<double>(floorNs));
-        state.counters["bytes_per_sheet"] = static_cast<double>(bytes) / static_cast<double>(cards.size());
+        state.counters["bytes_per_sheet"] =
+            static_cast<double>(bytes) / static_cast<double>(cards.size());
     }
     state.counters["sheets_ms"] = drawn.MedianUs() / 1000;
     state.counters["floor_ms"] = floor.MedianUs() / 1000;

@@ -71,9 +71,8 @@ std::string cardDaysProblem(const CardDays& days) {
         return "ano inválido: " + std::to_string(*days.year);
     }
     if (!days.cpfPis.empty() &&
-        (days.cpfPis.size() != 11 ||
-         !std::all_of(days.cpfPis.begin(), days.cpfPis.end(),
-                      [](char c) { return c >= '0' && c <= '9'; }))) {
+        (days.cpfPis.size() != 11 || !std::all_of(days.cpfPis.begin(), days.cpfPis.end(),
+                                                  [](char c) { return c >= '0' && c <= '9'; }))) {
         return "CPF/PIS inválido: deve ter 11 dígitos";
     }
     int previous = 0;
@@ -82,8 +81,8 @@ std::string cardDaysProblem(const CardDays& days) {
             return "dia inválido ou repetido: " + std::to_string(d.day);
         }
         previous = d.day;
-        for (const TimeValue t : {d.diaria, d.e1p, d.s1p, d.e2p, d.s2p, d.trab, d.noturna,
-                                  d.extra, d.menor}) {
+        for (const TimeValue t :
+             {d.diaria, d.e1p, d.s1p, d.e2p, d.s2p, d.trab, d.noturna, d.extra, d.menor}) {
             if (!timeOfDay(t)) {
                 return "hora inválida no dia " + std::to_string(d.day);
             }

@@ -71,9 +71,10 @@ int upgrade(const char* folder) {
                         server.Option("dbname").c_str());
         }
         if (counter) {
-            std::printf("Contador de mudanças das fichas atualizado no banco de dados \"%s\" do "
-                        "servidor.\n",
-                        server.Option("dbname").c_str());
+            std::printf(
+                "Contador de mudanças das fichas atualizado no banco de dados \"%s\" do "
+                "servidor.\n",
+                server.Option("dbname").c_str());
         }
         return 0;
     }

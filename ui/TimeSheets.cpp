@@ -111,14 +111,15 @@ void Tfrmprincipal::timeSheets(SheetOutput output) {
     std::optional<QString> path;
     std::unique_ptr<print::Destination> printer;
     if (output == SheetOutput::File) {
-        const QString name = cardsChosen->onlyOne
-                                 ? QStringLiteral("espelho-de-ponto-%1").arg(cardsChosen->listed.controle)
-                                 : QStringLiteral("espelho-de-ponto") +
-                                       platform_.clock.Now().toString(QStringLiteral("-yyyy-MM"));
-        path = platform_.files.SaveFileName(kTitle + QStringLiteral(" (PDF)"),
-                                            documentsFolder() + QLatin1Char('/') + name +
-                                                QStringLiteral(".pdf"),
-                                            QStringLiteral("Documentos PDF (*.pdf)"));
+        const QString name =
+            cardsChosen->onlyOne
+                ? QStringLiteral("espelho-de-ponto-%1").arg(cardsChosen->listed.controle)
+                : QStringLiteral("espelho-de-ponto") +
+                      platform_.clock.Now().toString(QStringLiteral("-yyyy-MM"));
+        path = platform_.files.SaveFileName(
+            kTitle + QStringLiteral(" (PDF)"),
+            documentsFolder() + QLatin1Char('/') + name + QStringLiteral(".pdf"),
+            QStringLiteral("Documentos PDF (*.pdf)"));
         if (!path) {
             return;
         }

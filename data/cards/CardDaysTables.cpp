@@ -171,7 +171,8 @@ std::string daysSelect(const char* where) {
 }
 
 // What the two tables keep for the numbers from `low` to `high`.
-std::map<std::int64_t, Kept> keptBetween(TablesAccess& access, std::int64_t low, std::int64_t high) {
+std::map<std::int64_t, Kept> keptBetween(TablesAccess& access, std::int64_t low,
+                                         std::int64_t high) {
     std::map<std::int64_t, Kept> kept;
     const TablesAccess::Result cards = access.Select(
         "SELECT CONTROLE, NOME, MES, ANO, CPF_PIS FROM CARTAO WHERE CONTROLE BETWEEN $1 AND $2",
@@ -212,8 +213,8 @@ std::map<std::int64_t, Kept> keptBetween(TablesAccess& access, std::int64_t low,
 
 const std::vector<std::string>& dayColumns() {
     static const std::vector<std::string> columns = {
-        "CONTROLE", "DIA", "HDIARIA", "E1P",    "S1P",    "E2P", "S2P",
-        "HTRAB",    "HNOTURNA", "HEXTRA", "HMENOR", "ORIGEM", "NSR"};
+        "CONTROLE", "DIA",      "HDIARIA", "E1P",    "S1P",    "E2P", "S2P",
+        "HTRAB",    "HNOTURNA", "HEXTRA",  "HMENOR", "ORIGEM", "NSR"};
     return columns;
 }
 
@@ -272,12 +273,12 @@ std::vector<StoredCard> readStoredCards(TablesAccess& access, std::int64_t after
     // Below every number a card can have, the first cards: no bound the column's type refuses.
     const bool fromTheFirst = after < std::numeric_limits<std::int32_t>::min();
     const TablesAccess::Result rows =
-        only           ? access.Select("SELECT * FROM FICHA WHERE CONTROLE = $1", {*only})
-        : fromTheFirst ? access.Select("SELECT * FROM FICHA ORDER BY CONTROLE LIMIT $1",
-                                       {static_cast<std::int64_t>(limit)})
-                       : access.Select(
-                             "SELECT * FROM FICHA WHERE CONTROLE > $1 ORDER BY CONTROLE LIMIT $2",
-                             {after, static_cast<std::int64_t>(limit)});
+        only ? access.Select("SELECT * FROM FICHA WHERE CONTROLE = $1", {*only})
+        : fromTheFirst
+            ? access.Select("SELECT * FROM FICHA ORDER BY CONTROLE LIMIT $1",
+                            {static_cast<std::int64_t>(limit)})
+            : access.Select("SELECT * FROM FICHA WHERE CONTROLE > $1 ORDER BY CONTROLE LIMIT $2",
+                            {after, static_cast<std::int64_t>(limit)});
     const CardColumns columns{ColumnIndex(rows.columns)};
     std::vector<StoredCard> cards;
     cards.reserve(rows.rows.size());

@@ -96,9 +96,9 @@ class PgTables final : public TablesAccess {
         if (days.empty()) {
             return;
         }
-        static const char* const kTypes[] = {"smallint", "time", "time", "time", "time",
-                                             "time",     "time", "time", "time", "time",
-                                             "varchar",  "varchar"};
+        static const char* const kTypes[] = {"smallint", "time", "time",    "time",
+                                             "time",     "time", "time",    "time",
+                                             "time",     "time", "varchar", "varchar"};
         const std::vector<std::string>& names = dayColumns();
         std::vector<std::vector<Value>> columns(names.size() - 1);
         for (const calc::StoredDay& day : days) {
@@ -286,8 +286,9 @@ void PgCardStore::StoreFinalized(Query& card, const std::optional<calc::CardDays
     card.Post([&] {
         pg::PgConnection& server = database_->Server();
         if (!server.InTransaction()) {
-            throw EngineError("the days of a card are written only inside the transaction of "
-                              "its row");
+            throw EngineError(
+                "the days of a card are written only inside the transaction of "
+                "its row");
         }
         PgTables tables(server);
         keepDays(tables, pending, days);
@@ -321,10 +322,9 @@ std::optional<std::int64_t> PgCardStore::ChangeCounter(pg::PgConnection& server)
     if (!table.countsChanges) {
         return std::nullopt;
     }
-    const pg::PgResult now = server.ExecCached("SELECT versao FROM " +
-                                                   std::string(pg::kChangeCounterTable) +
-                                                   " WHERE tabela = $1::text",
-                                               {table.relation});
+    const pg::PgResult now = server.ExecCached(
+        "SELECT versao FROM " + std::string(pg::kChangeCounterTable) + " WHERE tabela = $1::text",
+        {table.relation});
     return now.Rows() == 1 ? pg::serverNumber(now.Text(0, 0)) : std::nullopt;
 }
 

@@ -13,14 +13,14 @@ namespace print {
 // crosses Qt's PDF code: the device keeps it, refuses every later write, and the writer rethrows
 // it.
 class SinkDevice final : public QIODevice {
-public:
+  public:
     explicit SinkDevice(ByteSink sink) : sink_(std::move(sink)) { open(QIODevice::WriteOnly); }
 
     const std::exception_ptr& Failure() const { return failure_; }
     // Drops every later write: the document will not be used.
     void Abandon() { abandoned_ = true; }
 
-protected:
+  protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override {
         if (abandoned_) {
@@ -39,7 +39,7 @@ protected:
         return size;
     }
 
-private:
+  private:
     ByteSink sink_;
     std::exception_ptr failure_;
     bool abandoned_ = false;

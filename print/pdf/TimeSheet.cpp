@@ -62,7 +62,8 @@ TimeSheetText timeSheetText(const TimeSheetCard& card, const std::optional<std::
     if (dated) {
         text.month = "Mês: " + std::string(calc::monthName(monthNumber)) + " de " +
                      std::to_string(static_cast<int>(y));
-        monthDays = static_cast<int>(static_cast<unsigned>(year_month_day_last{y / m / last}.day()));
+        monthDays =
+            static_cast<int>(static_cast<unsigned>(year_month_day_last{y / m / last}.day()));
     } else {
         text.month = "Mês: " + mes;
     }
@@ -330,8 +331,8 @@ struct TimeSheetWriter::Drawing {
         const double groupHeight = mm(4.2);
         const double titleHeight = mm(4.6);
         const auto span = [&](int first, int last) {
-            return QRectF(left[first], groupTop, left[last] - left[first] + mm(kColumns[last].widthMm),
-                          groupHeight);
+            return QRectF(left[first], groupTop,
+                          left[last] - left[first] + mm(kColumns[last].widthMm), groupHeight);
         };
         Text(columnTitle, span(2, 3), Qt::AlignHCenter, QStringLiteral("1º Período"));
         Text(columnTitle, span(4, 5), Qt::AlignHCenter, QStringLiteral("2º Período"));
@@ -361,13 +362,14 @@ struct TimeSheetWriter::Drawing {
         for (std::size_t i = 0; i < t.lines.size(); ++i) {
             const TimeSheetText::Line& l = t.lines[i];
             const double top = rowsTop + static_cast<double>(i) * row;
-            const std::string* cells[kColumnCount] = {&l.day,  &l.weekday, &l.e1p,     &l.s1p,
-                                                      &l.e2p,  &l.s2p,     &l.trab,    &l.noturna,
-                                                      &l.extra, &l.menor,  &l.remark};
+            const std::string* cells[kColumnCount] = {&l.day,   &l.weekday, &l.e1p,   &l.s1p,
+                                                      &l.e2p,   &l.s2p,     &l.trab,  &l.noturna,
+                                                      &l.extra, &l.menor,   &l.remark};
             for (int c = 0; c < kColumnCount; ++c) {
                 if (!cells[c]->empty()) {
-                    Text(c == 0 ? bodyBold : body, QRectF(left[c], top, mm(kColumns[c].widthMm), row),
-                         kColumns[c].align, *cells[c]);
+                    Text(c == 0 ? bodyBold : body,
+                         QRectF(left[c], top, mm(kColumns[c].widthMm), row), kColumns[c].align,
+                         *cells[c]);
                 }
             }
         }
@@ -377,8 +379,7 @@ struct TimeSheetWriter::Drawing {
         const double totalsTop = y;
         Text(bodyBold, QRectF(left[0], y, left[6] - left[0], row), Qt::AlignRight,
              QStringLiteral("Totais do mês"));
-        const std::string* totals[] = {&t.totalTrab, &t.totalNoturna, &t.totalExtra,
-                                       &t.totalMenor};
+        const std::string* totals[] = {&t.totalTrab, &t.totalNoturna, &t.totalExtra, &t.totalMenor};
         for (int c = 6; c <= 9; ++c) {
             Text(bodyBold, QRectF(left[c], y, mm(kColumns[c].widthMm), row), Qt::AlignHCenter,
                  *totals[c - 6]);

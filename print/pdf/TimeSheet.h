@@ -28,12 +28,12 @@ struct TimeSheetCard {
 
 // What one sheet says, line by line, before it is drawn: the texts a person reads on the page.
 struct TimeSheetText {
-    std::string title;      // "ESPELHO DE PONTO"
-    std::string company;    // "Empresa: ..."
-    std::string employee;   // "Funcionário: ..."
-    std::string cpfPis;     // "CPF/PIS: ...", or "" when the card does not know it
-    std::string month;      // "Mês: Março de 2027", or the month as stored when it has no year
-    std::string card;       // "Cartão N.º 12", or "" without a number
+    std::string title;     // "ESPELHO DE PONTO"
+    std::string company;   // "Empresa: ..."
+    std::string employee;  // "Funcionário: ..."
+    std::string cpfPis;    // "CPF/PIS: ...", or "" when the card does not know it
+    std::string month;     // "Mês: Março de 2027", or the month as stored when it has no year
+    std::string card;      // "Cartão N.º 12", or "" without a number
 
     struct Line {
         std::string day;      // "01" to "31"
@@ -45,7 +45,7 @@ struct TimeSheetText {
     std::vector<Line> lines;  // every day of the month (31 without a year), and any day kept
                               // beyond it
     std::string totalTrab, totalNoturna, totalExtra, totalMenor;  // as stored
-    std::string note;         // why the days are missing, or ""
+    std::string note;                                             // why the days are missing, or ""
     std::string declaration;  // that the times are the ones worked
     std::string placeAndDate;
     std::string employeeSignature, employerSignature;

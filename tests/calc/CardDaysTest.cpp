@@ -113,13 +113,15 @@ TEST(DaysAgreeWithRow, OnlyTheDaysTheRowWasFinalizedFrom) {
         const char* name;
         void (*change)(Finalized&);
     } cases[] = {
-        {"a day the row lacks", [](Finalized& f) { f.row.H_EXTRA[1].reset(), f.row.H_NOTURNA[1].reset(); }},
+        {"a day the row lacks",
+         [](Finalized& f) { f.row.H_EXTRA[1].reset(), f.row.H_NOTURNA[1].reset(); }},
         {"a day the days lack", [](Finalized& f) { f.days.days.pop_back(); }},
         {"other extra hours", [](Finalized& f) { f.row.H_EXTRA[0] = TimeValue::FromHMS(3, 0); }},
         {"other night hours", [](Finalized& f) { f.days.days[0].noturna = TimeValue(); }},
         {"another worked total", [](Finalized& f) { f.row.T_HDIURNA = "99:00:00"; }},
         {"no short total", [](Finalized& f) { f.row.H_MENOR.reset(); }},
-        {"other worked hours", [](Finalized& f) { f.days.days[1].trab = TimeValue::FromHMS(1, 0); }},
+        {"other worked hours",
+         [](Finalized& f) { f.days.days[1].trab = TimeValue::FromHMS(1, 0); }},
     };
     for (const auto& c : cases) {
         Finalized f = finalized();

@@ -200,8 +200,7 @@ TEST_P(CardDaysStore, EachCardKeepsTheDaysSavedIntoIt) {
     ASSERT_EQ(twice.days.size(), 2u);
     EXPECT_EQ(twice.days[0].e1p, t("09:00"));
     EXPECT_EQ(twice.days[0].s2p, t("20:15"));
-    EXPECT_EQ(other->Text("SELECT E1P FROM CARTAO_DIA WHERE CONTROLE = 3 AND DIA = 5"),
-              "09:00:00");
+    EXPECT_EQ(other->Text("SELECT E1P FROM CARTAO_DIA WHERE CONTROLE = 3 AND DIA = 5"), "09:00:00");
     // The night shift keeps its night hours and its times past midnight.
     const CardDays night = *store->StoredDays(1);
     EXPECT_EQ(night.days[0].s1p, t("02:00"));

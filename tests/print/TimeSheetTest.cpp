@@ -63,17 +63,17 @@ TimeSheetCard finalizedCard(std::int64_t controle, const std::string& nome, cons
 }
 
 const std::vector<Typed> kMarch = {
-    {1, "08:00", "08:00", "12:00", "13:00", "17:00"},   // a Monday in 2027
-    {2, "08:00", "08:00", "12:00", "13:00", "18:30"},   // extra hours
-    {3, "08:00", "22:00", "02:00", "03:00", "06:00"},   // a night shift
-    {4, "08:00", "08:00", "12:00", "13:00", "15:00"},   // short
+    {1, "08:00", "08:00", "12:00", "13:00", "17:00"},  // a Monday in 2027
+    {2, "08:00", "08:00", "12:00", "13:00", "18:30"},  // extra hours
+    {3, "08:00", "22:00", "02:00", "03:00", "06:00"},  // a night shift
+    {4, "08:00", "08:00", "12:00", "13:00", "15:00"},  // short
 };
 
 // Writes the sheets into a file of the test's own; the page's picture goes to the screenshots.
 class Sheets : public ::testing::Test {
   protected:
-    fs::path Write(const std::vector<TimeSheetCard>& cards, const std::optional<std::string>& company,
-                   const char* name) {
+    fs::path Write(const std::vector<TimeSheetCard>& cards,
+                   const std::optional<std::string>& company, const char* name) {
         const fs::path pdf = fs::path(dir.path().toStdString()) / (std::string(name) + ".pdf");
         testsupport::writeBytes(pdf, print::timeSheetsPdf(cards, company).toStdString());
         return pdf;
@@ -128,9 +128,10 @@ TEST(TimeSheetText, HasALineForEveryDayOfTheMonth) {
     EXPECT_EQ(leap.lines[28].weekday, "Ter");  // 29 February 2028
     EXPECT_EQ(leap.company, "Empresa: ");
 
-    const TimeSheetText typed = print::timeSheetText(
-        finalizedCard(1, "A", "Mar", std::nullopt, {{5, "08:00", "08:00", "12:00", "13:00", "17:00"}}),
-        "X");
+    const TimeSheetText typed =
+        print::timeSheetText(finalizedCard(1, "A", "Mar", std::nullopt,
+                                           {{5, "08:00", "08:00", "12:00", "13:00", "17:00"}}),
+                             "X");
     EXPECT_EQ(typed.month, "Mês: Mar");
     ASSERT_EQ(typed.lines.size(), 31u);
     EXPECT_EQ(typed.lines[4].weekday, "");
@@ -143,12 +144,14 @@ TEST(TimeSheetText, HasALineForEveryDayOfTheMonth) {
     EXPECT_EQ(old.lines.size(), 31u);
     EXPECT_EQ(old.lines[0].e1p, "");
     EXPECT_EQ(old.totalTrab, before.row.T_HDIURNA);
-    EXPECT_NE(old.note.find("antes de o sistema guardar os horários de cada dia"), std::string::npos);
+    EXPECT_NE(old.note.find("antes de o sistema guardar os horários de cada dia"),
+              std::string::npos);
     EXPECT_EQ(old.cpfPis, "");
 
-    const TimeSheetText beyond = print::timeSheetText(
-        finalizedCard(1, "A", "Fevereiro", 2027, {{30, "08:00", "08:00", "12:00", "13:00", "17:00"}}),
-        "X");
+    const TimeSheetText beyond =
+        print::timeSheetText(finalizedCard(1, "A", "Fevereiro", 2027,
+                                           {{30, "08:00", "08:00", "12:00", "13:00", "17:00"}}),
+                             "X");
     ASSERT_EQ(beyond.lines.size(), 30u);
     EXPECT_EQ(beyond.lines[29].e1p, "08:00");
     EXPECT_EQ(beyond.lines[29].weekday, "");
@@ -173,7 +176,8 @@ TEST_F(Sheets, APageAPersonReadsAndSigns) {
         EXPECT_NE(page.find(seen), std::string::npos) << seen << "\n" << page;
     }
     // Each day's line reads across: the day, its weekday, the four times, the four hours.
-    const std::regex monday(R"(01\s+Seg\s+08:00\s+12:00\s+13:00\s+17:00\s+08:00\s+00:00\s+00:00\s+00:00)");
+    const std::regex monday(
+        R"(01\s+Seg\s+08:00\s+12:00\s+13:00\s+17:00\s+08:00\s+00:00\s+00:00\s+00:00)");
     EXPECT_TRUE(std::regex_search(page, monday)) << page;
     const std::regex night(R"(03\s+Qua\s+22:00\s+02:00\s+03:00\s+06:00\s+07:00\s+)");
     EXPECT_TRUE(std::regex_search(page, night)) << page;
@@ -195,8 +199,7 @@ TEST_F(Sheets, APageAPersonReadsAndSigns) {
 
 #ifdef DALVEK_SCREENSHOT_DIR
     fs::create_directories(DALVEK_SCREENSHOT_DIR);
-    testsupport::programOutput({"pdftoppm", "-png", "-r", "110", "-f", "1", "-l", "2",
-                                pdf.string(),
+    testsupport::programOutput({"pdftoppm", "-png", "-r", "110", "-f", "1", "-l", "2", pdf.string(),
                                 (fs::path(DALVEK_SCREENSHOT_DIR) / "espelho-de-ponto").string()});
 #endif
 }
@@ -204,8 +207,11 @@ TEST_F(Sheets, APageAPersonReadsAndSigns) {
 // Texts too long for their place are cut, never drawn over the next column; control characters
 // and broken UTF-8 in a stored name become "?"; a document of no sheet is one empty page.
 TEST_F(Sheets, StoredTextsStayInTheirPlace) {
-    TimeSheetCard card = finalizedCard(1, std::string("Nome\x01" "com\xC3" " controle e muito longo ") +
-                                              std::string(40, 'W'),
+    TimeSheetCard card = finalizedCard(1,
+                                       std::string("Nome\x01"
+                                                   "com\xC3"
+                                                   " controle e muito longo ") +
+                                           std::string(40, 'W'),
                                        "Março", 2027, kMarch);
     card.remarks.assign(31, std::string(200, 'O'));
     const fs::path pdf = Write({card}, std::string(60, 'E'), "longos");

@@ -81,11 +81,11 @@ namespace {
 
 class KeptDestination : public print::Destination {
 public:
-    KeptDestination(std::string& sink, print::DocumentKind kind, int& closed)
-        : sink_(sink), kind_(kind), closed_(closed) {}
-    print::DocumentKind Kind() const override { return kind_; }
-    void Write(std::string_view bytes) override { sink_.append(bytes); }
-    void Close() override { ++closed_; }
+  KeptDestination(std::string& sink, print::DocumentKind kind, int& closed)
+      : sink_(sink), kind_(kind), closed_(closed) {}
+  print::DocumentKind Kind() const override { return kind_; }
+  void Write(std::string_view bytes) override { sink_.append(bytes); }
+  void Close() override { ++closed_; }
 
 private:
     std::string& sink_;

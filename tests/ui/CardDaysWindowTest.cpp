@@ -7,8 +7,8 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
-#include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -20,8 +20,8 @@
 #include <regex>
 
 #include "data/StandardQueries.h"
-#include "platform/QtDialogs.h"
 #include "data/cards/CardStore.h"
+#include "platform/QtDialogs.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/pg/EngineFolder.h"
@@ -77,10 +77,10 @@ class CardDaysWindow : public testsupport::MainWindowTest,
     }
 
     QAbstractItemModel* Grid() const { return ui().DBGrid1->model(); }
-    QString Shown(int row, int column) const { return Grid()->index(row, column).data().toString(); }
-    QString CurrentNumber() const {
-        return Shown(ui().DBGrid1->currentIndex().row(), 0);
+    QString Shown(int row, int column) const {
+        return Grid()->index(row, column).data().toString();
     }
+    QString CurrentNumber() const { return Shown(ui().DBGrid1->currentIndex().row(), 0); }
     void SelectRow(int row) {
         ui().DBGrid1->setCurrentIndex(Grid()->index(row, 1));
         ASSERT_EQ(window->qryFicha2.RecNo(), row);
@@ -295,9 +295,9 @@ TEST_P(CardDaysWindow, TheTimeSheetsOfTheSelectedCardOrOfEveryCardGoIntoAFile) {
         << page;
     EXPECT_TRUE(std::regex_search(page, std::regex(R"(05\s+Sex\s+08:00\s+12:00\s+13:00\s+15:00)")))
         << page;
-    EXPECT_EQ(window->statusBar()->currentMessage(),
-              "Arquivo gravado: " + QString::fromStdString(sheets.string()) +
-                  " (1 espelho de ponto)");
+    EXPECT_EQ(
+        window->statusBar()->currentMessage(),
+        "Arquivo gravado: " + QString::fromStdString(sheets.string()) + " (1 espelho de ponto)");
 
     fakes.dialogs.Clear();
     fakes.dialogs.ChooseNext(1);
@@ -351,7 +351,8 @@ TEST_P(CardDaysWindow, TheSheetsGoToThePrinterChosenButNeverToADotMatrixOne) {
     ui().ComboBox1->setCurrentIndex(-1);
     fakes.dialogs.Clear();
     Pick("Imprimir espelho de ponto...");
-    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{QStringLiteral("Impressora não selecionada.")});
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{QStringLiteral("Impressora não selecionada.")});
     EXPECT_TRUE(fakes.destinations.opened.empty());
 
     ui().ComboBox1->setCurrentIndex(0);
@@ -441,8 +442,9 @@ TEST(ChoiceBox, AnswersWithTheButtonPressedAndEscWithTheLast) {
                 }
             }
         });
-        EXPECT_EQ(dialogs.Choose("Do cartão selecionado\rou de todos?", "Espelho de ponto", answers),
-                  c.answer);
+        EXPECT_EQ(
+            dialogs.Choose("Do cartão selecionado\rou de todos?", "Espelho de ponto", answers),
+            c.answer);
     }
 }
 

@@ -205,8 +205,7 @@ TEST_F(CardFiles, ARightClickExportsTheStoredCardsToASpreadsheet) {
     }
     // The files, then the time sheets (ui/TimeSheets.cpp) after a separator.
     EXPECT_EQ(captions, QStringList({kCaptions[0], kCaptions[1], kCaptions[2], "",
-                                     "Espelho de ponto (PDF)...",
-                                     "Imprimir espelho de ponto..."}));
+                                     "Espelho de ponto (PDF)...", "Imprimir espelho de ponto..."}));
 
     const fs::path file = chosen / "folha de março.csv";
     Choose(menu, ExportCards, file);

@@ -308,10 +308,11 @@ std::string keptDays(testsupport::StoredTables& tables, std::int64_t controle) {
          tables.Ints("SELECT DIA FROM CARTAO_DIA WHERE CONTROLE = " + n + " ORDER BY DIA")) {
         text += "\n" + std::to_string(dia) + " " +
                 tables
-                    .Text("SELECT E1P || ' ' || S1P || ' ' || E2P || ' ' || S2P || ' ' || HDIARIA "
-                          "|| ' ' || HTRAB || ' ' || HNOTURNA || ' ' || HEXTRA || ' ' || HMENOR "
-                          "|| ' ' || ORIGEM FROM CARTAO_DIA WHERE CONTROLE = " +
-                          n + " AND DIA = " + std::to_string(dia))
+                    .Text(
+                        "SELECT E1P || ' ' || S1P || ' ' || E2P || ' ' || S2P || ' ' || HDIARIA "
+                        "|| ' ' || HTRAB || ' ' || HNOTURNA || ' ' || HEXTRA || ' ' || HMENOR "
+                        "|| ' ' || ORIGEM FROM CARTAO_DIA WHERE CONTROLE = " +
+                        n + " AND DIA = " + std::to_string(dia))
                     .value_or("null");
     }
     return text;

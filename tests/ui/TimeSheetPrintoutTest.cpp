@@ -27,8 +27,8 @@ class TimeSheetPrintout : public testsupport::CupsWindowTest {
         Click(ui().btnec);
         // OCR for English reads no accents.
         cardsteps::openCard(*window, QStringLiteral("ROBERTO CARLOS SILVA"), 2);
-        cardsteps::saveDay(*window, fakes.dialogs,
-                           {9, "08:00", "08:00", "12:00", "13:00", "17:00"}, true);
+        cardsteps::saveDay(*window, fakes.dialogs, {9, "08:00", "08:00", "12:00", "13:00", "17:00"},
+                           true);
         Click(ui().btnFinalC);
         fakes.dialogs.Clear();
     }
