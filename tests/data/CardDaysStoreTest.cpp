@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "data/cards/CardStore.h"
 #include "data/pg/PgConnection.h"
 #include "data/pg/PgError.h"
+#include "data/pg/ServerCopy.h"
 #include "data/pg/ServerSchema.h"
 #include "data/sqlite/SqlText.h"
 #include "tests/data/SafetyFixtures.h"
@@ -295,7 +297,7 @@ TEST_P(CardDaysStore, TheReaderGoesThroughEveryCardWithItsDays) {
     EXPECT_EQ(reader->CountCards(), 40);
     std::vector<std::int64_t> numbers;
     int withDays = 0;
-    for (std::int64_t after = 0;;) {
+    for (std::int64_t after = data::StoredCardReader::kFromTheFirst;;) {
         const std::vector<data::StoredCard> cards = reader->CardsAfter(after, 16);
         if (cards.empty()) {
             break;
@@ -424,6 +426,38 @@ TEST(CardDaysInDoubt, ARetryOfACardTheServerStoredKeepsTheDaysOfTheRetry) {
     EXPECT_EQ(raw.Text("SELECT count(*) FROM ficha"), "1");
     EXPECT_EQ(store->StoredDays(4), retried);
     EXPECT_EQ(raw.Text("SELECT count(*) FROM cartao_dia WHERE controle = 4"), "3");
+}
+
+// An office that moves to a server takes its cards' days along: copied with
+// dalvek-copiar-para-servidor, each card has on the server the days it had in the file, and the
+// server's counter counts every change from then on.
+TEST(CardDaysCopiedToAServer, KeepTheirDays) {
+    testsupport::EngineFolder file{Engine::Sqlite};
+    data::Query card{"qryFicha", data::kAliasHoras, "Select * from FICHA\norder by Controle", true,
+                     file.Session()};
+    const auto fileStore = data::openCardStore(file.Session(), data::kAliasHoras, 30);
+    const calc::CalcState night = pendCard(card, 1, "Noturno", "Dezembro",
+                                           {{30, "08:00", "22:00", "02:00", "03:00", "07:30"}});
+    fileStore->StoreFinalized(card, daysOf(night, 2026));
+    const calc::CalcState week = pendCard(card, 2, "Semana", "Março", kWeek);
+    fileStore->StoreFinalized(card, daysOf(week, 2027));
+
+    testsupport::PgServer server;
+    server.CreateDatabase("escritorio");
+    {
+        data::pg::PgConnection connection(server.SocketConninfo("escritorio"));
+        const data::pg::CopyReport report =
+            data::pg::copyToServer(file.Folder().DatabaseFile(), connection);
+        EXPECT_EQ(report.cards, 2);
+        EXPECT_EQ(report.otherRows, 2 + 1 + 3);
+    }
+    std::ofstream(file.Folder().DataFolder() / "servidor.conf")
+        << "host = " << server.SocketFolder() << "\nport = " << server.Port()
+        << "\ndbname = escritorio\nuser = " << testsupport::PgServer::kAdmin << "\n";
+    file.Session().Open();
+    const auto serverStore = data::openCardStore(file.Session(), data::kAliasHoras, 30);
+    EXPECT_EQ(serverStore->StoredDays(1), daysOf(night, 2026));
+    EXPECT_EQ(serverStore->StoredDays(2), daysOf(week, 2027));
 }
 
 // A database an older version made, with its cards: upgraded in place, the cards are as they
