@@ -178,11 +178,14 @@ std::uint64_t Tfrmprincipal::writeCardFile(CardFile file, const QString& path) {
     exporting::CardCsvExport csv(localPath(path), file == CardFile::DaysCsv
                                                       ? exporting::CsvLayout::Days
                                                       : exporting::CsvLayout::Cards);
+    // The days of the cards, for the daily hours and times of the spreadsheet of days.
+    std::optional<data::DaysInNumberOrder> days;
+    if (file == CardFile::DaysCsv) {
+        days.emplace(this->cards().OpenReader());
+    }
     for (; !cards.AtEnd(); cards.Next()) {
         const exporting::ExportCard card{cards.Controle(), cards.Current()};
-        csv.Add(card, file == CardFile::DaysCsv && card.CONTROLE
-                          ? this->cards().StoredDays(*card.CONTROLE)
-                          : std::nullopt);
+        csv.Add(card, days && card.CONTROLE ? days->Of(*card.CONTROLE, card.card) : std::nullopt);
     }
     return csv.Commit() ? csv.Cards() : 0;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +45,26 @@ class StoredCardReader {
     virtual std::vector<StoredCard> CardsAfter(std::int64_t after, int limit) = 0;
     // The card stored under a number; nothing when there is none. Throws EngineError.
     virtual std::optional<StoredCard> Card(std::int64_t controle) = 0;
+};
+
+// The days of stored cards asked for in number order, as a file of every card goes through
+// them: read a window of cards at a time through a reader, so that a file of any size costs a
+// few reads rather than one for each card.
+class DaysInNumberOrder {
+  public:
+    explicit DaysInNumberOrder(std::unique_ptr<StoredCardReader> reader, int window = 256);
+
+    // The days kept for the card numbered `controle`, when they are those that `row` (the card
+    // as the caller read it) was finalized from (calc::daysAgreeWithRow); nothing otherwise.
+    // The numbers asked for go up; a lower one than the last finds nothing. Throws EngineError.
+    std::optional<calc::CardDays> Of(std::int64_t controle, const calc::CardRow& row);
+
+  private:
+    std::unique_ptr<StoredCardReader> reader_;
+    int window_;
+    std::deque<StoredCard> read_;
+    std::int64_t after_ = StoredCardReader::kFromTheFirst;
+    bool atEnd_ = false;
 };
 
 }  // namespace data

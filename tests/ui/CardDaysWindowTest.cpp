@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 
@@ -316,6 +318,32 @@ TEST_P(CardDaysWindow, TheTimeSheetsOfTheSelectedCardOrOfEveryCardGoIntoAFile) {
     fakes.files.answer.reset();
     Pick("Espelho de ponto (PDF)...");
     EXPECT_FALSE(std::filesystem::exists(sheets));
+}
+
+// The spreadsheet of days gives each day's daily hours and times, from the days kept; a card
+// stored before they were kept has them empty.
+TEST_P(CardDaysWindow, TheSpreadsheetOfDaysHasTheTimesTyped) {
+    Start();
+    Finalize(QStringLiteral("Noêmia"), {kNight, kShort});
+    other->InsertCard(2, "Antigo", "Março");
+    other->Exec("UPDATE FICHA SET H_EXTRA3 = '01:00:00' WHERE CONTROLE = 2");
+    const std::filesystem::path csv = folder->Root() / "dias.csv";
+    fakes.files.answer = QString::fromStdString(csv.string());
+    Pick("Exportar dias para planilha (CSV)...");
+    std::ifstream in(csv, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(";Horas Diárias;Entrada 1;Saída 1;Entrada 2;Saída 2\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("1;Noêmia;Março;4;00:30:00;06:00:00;08:00:00;22:00:00;02:00:00;03:00:00;"
+                        "07:30:00\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("1;Noêmia;Março;5;00:00:00;00:00:00;08:00:00;08:00:00;12:00:00;13:00:00;"
+                        "15:00:00\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("2;Antigo;Março;3;01:00:00;;;;;;\r\n"), std::string::npos) << text;
 }
 
 // The selected card deleted by another PC before the answer: no sheet of another card, the
