@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "ui/Uprincipal.h"
+#include "data/cards/CardStore.h"
 #include "calc/CardSums.h"
 #include "calc/DayCalculation.h"
 #include "calc/MonthName.h"
 #include "calc/TimeText.h"
-#include "data/cards/CardStore.h"
 #include "ui/QueryGridLink.h"
-#include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
 #include "widgets/Looks.h"
 #include "widgets/PlainTextValidator.h"

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ui/Uprincipal.h"
 #include "data/OperatorMessage.h"
 #include "data/cards/CardStore.h"
 #include "ui/QueryGridLink.h"
-#include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
 
