@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "export/AtomicFile.h"
 #include "calc/CardDays.h"
 #include "calc/CardRow.h"
-#include "export/AtomicFile.h"
 
 namespace exporting {
 

@@ -11,10 +11,10 @@
 
 #include "calc/CardDraft.h"
 #include "calc/Checksum.h"
+#include "tests/ui/CardSteps.h"
 #include "tests/data/SafetyFixtures.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/RawDatabase.h"
-#include "tests/ui/CardSteps.h"
 
 namespace fs = std::filesystem;
 
