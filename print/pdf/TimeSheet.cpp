@@ -227,11 +227,11 @@ struct TimeSheetWriter::Drawing {
             if (known != widths.end()) {
                 return known->second;
             }
-            const double width = metrics.horizontalAdvance(text);
+            const double advance = metrics.horizontalAdvance(text);
             if (widths.size() < 4096) {
-                widths.emplace(text, width);
+                widths.emplace(text, advance);
             }
-            return width;
+            return advance;
         }
         QFont font;
         QFontMetricsF metrics;
@@ -248,16 +248,16 @@ struct TimeSheetWriter::Drawing {
         const double padding = mm(0.8);
         const double room = std::max(0.0, box.width() - 2 * padding);
         QString shown = text;
-        double width = face.Width(text);
-        if (width > room) {
+        double advance = face.Width(text);
+        if (advance > room) {
             shown = face.metrics.elidedText(text, Qt::ElideRight, room);
-            width = face.metrics.horizontalAdvance(shown);
+            advance = face.metrics.horizontalAdvance(shown);
         }
         double x = box.left() + padding;
         if (align & Qt::AlignHCenter) {
-            x = box.center().x() - width / 2;
+            x = box.center().x() - advance / 2;
         } else if (align & Qt::AlignRight) {
-            x = box.right() - padding - width;
+            x = box.right() - padding - advance;
         }
         const double baseline =
             box.top() + (box.height() + face.metrics.ascent() - face.metrics.descent()) / 2;
