@@ -30,7 +30,7 @@ if ! $table_only; then
             -DDALVEK_BUILD_TESTS=OFF -DDALVEK_BUILD_BENCH=ON >/dev/null
     fi
     cmake --build "$build" --target bench_window bench_process dalvek_data_bench bench_print \
-        bench_backup bench_server bench_timeclock >&2
+        bench_backup bench_server bench_timeclock bench_days >&2
     mkdir -p "$results"
     export DALVEK_BENCH_CARDS_FOLDER="$build/cards"
 
@@ -64,6 +64,8 @@ if ! $table_only; then
     run server "$build/bench/bench_server"
     # Importing a clock's file: a year of 50 employees' punches.
     run timeclock "$build/bench/bench_timeclock"
+    # The cards' days (on the file and a server of its own) and the monthly time sheets.
+    run days "$build/bench/bench_days"
     load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 else
     load_before="-" load_after="-"
@@ -301,6 +303,34 @@ for layout in 0 1; do
         "$(us_to_ms "$(value timeclock "$name" median floor_us)")" "-" \
         "$(value timeclock "$name" cv with_crc_us)"
 done
+for cards in 0 10000; do
+    name="BM_FinalizeWithDays/$cards/manual_time"
+    row "Finalize a 31-day card with its days, $cards stored (store)" ms \
+        "$(us_to_ms "$(value days "$name" median store_us)")" "plain insert of the same rows" \
+        "$(us_to_ms "$(value days "$name" median floor_us)")" "<= 2x" \
+        "$(value days "$name" cv store_us)" "$(value days "$name" median ratio)"
+done
+name="BM_ServerFinalizeWithDays/manual_time"
+row "Server: finalize a 31-day card with its days, 10000 stored" ms \
+    "$(us_to_ms "$(value days "$name" median store_us)")" "plain libpq, the same rows" \
+    "$(us_to_ms "$(value days "$name" median floor_us)")" "<= 2x" \
+    "$(value days "$name" cv store_us)" "$(value days "$name" median ratio)"
+for where in ListLookAtTheTick ServerListLookAtTheTick; do
+    name="BM_$where/manual_time"
+    label="The list's look at the tick (file)"
+    floor_label="PRAGMA data_version"
+    if [ "$where" = ServerListLookAtTheTick ]; then
+        label="The list's look at the tick (server)"
+        floor_label="plain libpq read of the counter"
+    fi
+    row "$label" ms "$(us_to_ms "$(value days "$name" median look_us)")" "$floor_label" \
+        "$(us_to_ms "$(value days "$name" median floor_us)")" "< 1 ms" \
+        "$(value days "$name" cv look_us)" "$(value days "$name" median ratio)"
+done
+name="BM_TimeSheets/1000/min_time:3.000/manual_time"
+row "1,000 time sheets drawn (PDF)" ms "$(value days "$name" median sheets_ms)" \
+    "the same texts, QPdfWriter alone" "$(value days "$name" median floor_ms)" "<= 1.5x" \
+    "$(value days "$name" cv sheets_ms)" "$(value days "$name" median ratio)"
 echo
 echo "Build: RelWithDebInfo; Qt platform: offscreen; $(nproc) cores; repetitions: $repetitions."
 echo "Load average before: $load_before; after: $load_after. CV: the coefficient of variation"

@@ -21,6 +21,8 @@ void CalcState::ResetCardTotals() {
                         &diasNoturnaM, &diasMenorH, &diasMenorM}) {
         a->Clear();
     }
+    savedDays.clear();
+    savedDaysComplete = true;
     totTrabH = totTrabM = totExtraH = totExtraM = 0;
     totNoturnaH = totNoturnaM = totMenorH = totMenorM = 0;
     for (std::string* t : {&txtTrabH, &txtTrabM, &txtExtraH, &txtExtraM, &txtNoturnaH,

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "calc/CardDays.h"
 #include "calc/TimeValue.h"
 
 namespace calc {
@@ -50,6 +52,13 @@ struct CalcState {
     DayArray diasNoturnaH, diasNoturnaM;
     DayArray diasMenorH, diasMenorM;
 
+    // Beside the per-day arrays, each saved day whole: its inputs and the four results the
+    // arrays hold for it, ascending by day, a day saved twice once (saveDayIntoArrays).
+    std::vector<StoredDay> savedDays;
+    // False when days were filed without their inputs (a card continued from a draft written
+    // before the days were kept): such a card is stored without its days.
+    bool savedDaysComplete = true;
+
     // Month totals and their texts, set by finalizing.
     std::int32_t totTrabH = 0, totTrabM = 0;
     std::int32_t totExtraH = 0, totExtraM = 0;
@@ -62,7 +71,8 @@ struct CalcState {
 
     // Clears the inputs and results of the day: hextra, hnoturna, htrab and the four times.
     void ResetDayValues();
-    // Clears the day parts, the per-day arrays, the month totals and their texts.
+    // Clears the day parts, the per-day arrays and the saved days, the month totals and their
+    // texts.
     void ResetCardTotals();
 };
 

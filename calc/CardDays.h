@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "calc/CardRow.h"
 #include "calc/TimeValue.h"
 
 namespace calc {
@@ -35,5 +37,28 @@ struct CardDays {
     std::vector<StoredDay> days;  // ascending by day, each day once
     bool operator==(const CardDays&) const = default;
 };
+
+// Files a saved day among `days` (ascending by day, each day once): a day already there is
+// replaced, any other goes into its place in the order.
+void fileDay(std::vector<StoredDay>& days, StoredDay day);
+
+// The NSRs of a day from the clock as the table keeps them: decimal numbers separated by
+// commas ("17,18,19,20"); and back, nothing for any other text. Never throw beyond
+// std::bad_alloc.
+std::string nsrText(const std::vector<std::int64_t>& nsrs);
+std::optional<std::vector<std::int64_t>> nsrsOfText(std::string_view text);
+
+// Why these days cannot be kept with their card, as a sentence; "" when they can: every day
+// 1 to 31, ascending and once, every time a time of day (0 to 23:59:59), a year 1 to 9999, a
+// CPF/PIS of nothing or 11 digits, and NSRs (only on a day from the clock) whose text fits
+// the table's 60 characters. Never throws beyond std::bad_alloc.
+std::string cardDaysProblem(const CardDays& days);
+
+// Whether kept days are those a card's row was finalized from: the days saved in the row
+// (those with extra or night hours) are exactly these, each with the same extra and night
+// hours to the minute, and the days' results add up to the row's four totals. Days left by an
+// earlier card under the same number, name and month (deleted by a copy of the program that
+// did not know of them) fail it: the card then counts as stored without its days.
+bool daysAgreeWithRow(const CardDays& days, const CardRow& row);
 
 }  // namespace calc

@@ -11,7 +11,10 @@ namespace calc {
 
 namespace {
 
-constexpr std::string_view kFirstLine = "Sistema Dalvek: rascunho de cartão, formato 1";
+// Format 2 keeps each saved day whole (its inputs and results); a draft of format 1, written
+// before, is still read: its card goes on without the inputs of the days saved then.
+constexpr std::string_view kFirstLine = "Sistema Dalvek: rascunho de cartão, formato 2";
+constexpr std::string_view kFirstLineOfFormat1 = "Sistema Dalvek: rascunho de cartão, formato 1";
 constexpr std::string_view kSumKey = "soma";
 constexpr std::size_t kMaxSize = 64 * 1024;       // a real draft has about 2 KiB
 constexpr std::int64_t kMaxSeconds = 10 * 86400;  // far beyond any day's hours
@@ -223,6 +226,45 @@ struct Reader {
 
 // The saved days, one line each: "dia=<day> <extra seconds> <night seconds>".
 constexpr std::string_view kDayKey = "dia";
+// Each saved day whole, one line each: "guardado=<day>" and the seconds of the daily hours, the
+// four times, and the worked, night, extra and short hours, separated by blanks.
+constexpr std::string_view kSavedDayKey = "guardado";
+// Whether every saved day is among those lines: "1" or "0".
+constexpr std::string_view kCompleteKey = "estado.diasCompletos";
+
+std::string savedDayLine(const StoredDay& d) {
+    std::string line = std::to_string(d.day);
+    for (const TimeValue t :
+         {d.diaria, d.e1p, d.s1p, d.e2p, d.s2p, d.trab, d.noturna, d.extra, d.menor}) {
+        line += " " + std::to_string(t.Seconds());
+    }
+    return line;
+}
+
+std::optional<StoredDay> savedDayOfLine(std::string_view value) {
+    std::int64_t parts[10];
+    for (int i = 0; i < 10; ++i) {
+        const std::size_t blank = value.find(' ');
+        if ((blank == std::string_view::npos) != (i == 9)) {
+            return std::nullopt;
+        }
+        const auto n = i == 0 ? number(value.substr(0, blank), 1, DayArray::kDays)
+                              : number(value.substr(0, blank), 0, TimeValue::kSecondsPerDay - 1);
+        if (!n) {
+            return std::nullopt;
+        }
+        parts[i] = *n;
+        value = i == 9 ? std::string_view() : value.substr(blank + 1);
+    }
+    StoredDay d;
+    d.day = static_cast<int>(parts[0]);
+    TimeValue* times[] = {&d.diaria, &d.e1p,     &d.s1p,   &d.e2p,  &d.s2p,
+                          &d.trab,   &d.noturna, &d.extra, &d.menor};
+    for (int i = 0; i < 9; ++i) {
+        *times[i] = TimeValue::FromSeconds(parts[i + 1]);
+    }
+    return d;
+}
 
 }  // namespace
 
@@ -234,7 +276,11 @@ std::string formatCardDraft(const CardDraft& draft) {
         w.Line(kDayKey, std::to_string(d.day) + " " + std::to_string(d.extra.Seconds()) + " " +
                             std::to_string(d.noturna.Seconds()));
     }
+    for (const StoredDay& d : draft.state.savedDays) {
+        w.Line(kSavedDayKey, savedDayLine(d));
+    }
     eachPart(draft.state, w);
+    w.Line(kCompleteKey, draft.state.savedDaysComplete ? "1" : "0");
     Checksum sum;
     sum.Add(w.out);
     w.Line(kSumKey, hex(sum.Value()));
@@ -251,8 +297,10 @@ std::optional<CardDraft> parseCardDraft(std::string_view text, std::string* why)
     if (text.size() > kMaxSize) {
         return refuse("arquivo grande demais para um rascunho");
     }
-    if (!text.starts_with(kFirstLine) || text.size() == kFirstLine.size() ||
-        text[kFirstLine.size()] != '\n') {
+    const bool format1 = text.starts_with(kFirstLineOfFormat1);
+    const std::string_view firstLine = format1 ? kFirstLineOfFormat1 : kFirstLine;
+    if (!text.starts_with(firstLine) || text.size() == firstLine.size() ||
+        text[firstLine.size()] != '\n') {
         return refuse("não é um rascunho de cartão deste programa");
     }
     // The last line holds the checksum of everything before it.
@@ -269,7 +317,8 @@ std::optional<CardDraft> parseCardDraft(std::string_view text, std::string* why)
 
     Reader r;
     std::vector<DraftDay> days;
-    std::string_view body = text.substr(kFirstLine.size() + 1, lastStart - kFirstLine.size() - 1);
+    std::vector<StoredDay> savedDays;
+    std::string_view body = text.substr(firstLine.size() + 1, lastStart - firstLine.size() - 1);
     while (!body.empty()) {
         const std::size_t end = body.find('\n');
         const std::string_view line = body.substr(0, end);
@@ -295,6 +344,12 @@ std::optional<CardDraft> parseCardDraft(std::string_view text, std::string* why)
             }
             days.push_back({static_cast<int>(*day), TimeValue::FromSeconds(*extra),
                             TimeValue::FromSeconds(*noturna)});
+        } else if (name == kSavedDayKey && !format1) {
+            const auto day = savedDayOfLine(value);
+            if (!day || (!savedDays.empty() && savedDays.back().day >= day->day)) {
+                return refuse("dia guardado inválido");
+            }
+            savedDays.push_back(*day);
         } else if (!r.lines.emplace(std::string(name), std::string(value)).second) {
             return refuse("linha repetida: " + std::string(name));
         }
@@ -302,6 +357,11 @@ std::optional<CardDraft> parseCardDraft(std::string_view text, std::string* why)
     CardDraft draft;
     eachCardPart(draft, r);
     eachPart(draft.state, r);
+    // A draft of format 1 kept no day whole: a card with days saved then goes on without them.
+    int complete = days.empty() ? 1 : 0;
+    if (!format1) {
+        r.Number(kCompleteKey, complete, 0, 1);
+    }
     if (!r.why.empty()) {
         return refuse(r.why);
     }
@@ -309,6 +369,8 @@ std::optional<CardDraft> parseCardDraft(std::string_view text, std::string* why)
         return refuse("linha desconhecida: " + r.lines.begin()->first);
     }
     draft.days = std::move(days);
+    draft.state.savedDays = std::move(savedDays);
+    draft.state.savedDaysComplete = complete == 1;
     return draft;
 }
 

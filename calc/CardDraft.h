@@ -30,7 +30,7 @@ struct DraftTexts {
 
 // Everything that puts the calculation page back as it was after the last "&Salvar Calculos":
 // the pending card (its number, name and month, and the days saved into its row), the page's
-// texts and the working state with its per-day arrays.
+// texts and the working state with its per-day arrays and its saved days whole.
 struct CardDraft {
     std::string database;  // the database file whose card this is
     std::int64_t controle = 0;
@@ -47,7 +47,9 @@ std::string formatCardDraft(const CardDraft& draft);
 
 // The draft a file's text holds; nothing for a text that is not a whole draft of this format
 // (another file, a damaged or cut one, a value out of its range), with the reason in `why`.
-// Never throws.
+// A draft of the first format, written before the saved days were kept whole, is read too: it
+// has no saved days, and when its card has days saved, state.savedDaysComplete is false (the
+// card is then stored without its days). Never throws.
 std::optional<CardDraft> parseCardDraft(std::string_view text, std::string* why = nullptr);
 
 }  // namespace calc

@@ -55,6 +55,18 @@ void saveDayIntoArrays(CalcState& s) {
     fileCategory(s.hnoturna, s.noturnaH, s.noturnaM, s.diasNoturnaH, s.diasNoturnaM, d);
     fileCategory(s.hmenor, s.menorH, s.menorM, s.diasMenorH, s.diasMenorM, d);
     fileCategory(s.htrab, s.trabH, s.trabM, s.diasTrabH, s.diasTrabM, d);
+    StoredDay day;
+    day.day = d;
+    day.diaria = s.hdiaria;
+    day.e1p = s.e1p;
+    day.s1p = s.s1p;
+    day.e2p = s.e2p;
+    day.s2p = s.s2p;
+    day.trab = TimeValue::FromHMS(s.diasTrabH[d], s.diasTrabM[d]);
+    day.noturna = TimeValue::FromHMS(s.diasNoturnaH[d], s.diasNoturnaM[d]);
+    day.extra = TimeValue::FromHMS(s.diasExtraH[d], s.diasExtraM[d]);
+    day.menor = TimeValue::FromHMS(s.diasMenorH[d], s.diasMenorM[d]);
+    fileDay(s.savedDays, std::move(day));
 }
 
 void sumCardTotals(CalcState& s) {
@@ -78,6 +90,21 @@ CardTotalTexts cardTotalTexts(const CalcState& s) {
     auto total = [](const std::string& h, const std::string& m) { return h + ":" + m + ":00"; };
     return {total(s.txtExtraH, s.txtExtraM), total(s.txtNoturnaH, s.txtNoturnaM),
             total(s.txtTrabH, s.txtTrabM), total(s.txtMenorH, s.txtMenorM)};
+}
+
+CardTotalTexts totalTextsOfDays(std::span<const StoredDay> days) {
+    CalcState s;
+    for (const StoredDay& day : days) {
+        if (day.day < 1 || day.day > DayArray::kDays) {
+            continue;
+        }
+        fileCategory(day.extra, s.extraH, s.extraM, s.diasExtraH, s.diasExtraM, day.day);
+        fileCategory(day.noturna, s.noturnaH, s.noturnaM, s.diasNoturnaH, s.diasNoturnaM, day.day);
+        fileCategory(day.menor, s.menorH, s.menorM, s.diasMenorH, s.diasMenorM, day.day);
+        fileCategory(day.trab, s.trabH, s.trabM, s.diasTrabH, s.diasTrabM, day.day);
+    }
+    sumCardTotals(s);
+    return cardTotalTexts(s);
 }
 
 }  // namespace calc

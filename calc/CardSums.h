@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "calc/CalcState.h"
@@ -19,8 +20,10 @@ HoursMinutes splitDayValue(TimeValue value);
 
 // Files the calculated day under state.dia in the per-day arrays, category by category in the
 // order extra, night, short, worked: each is split into its day parts, then copied into the
-// day's entries. Throws std::out_of_range when dia is not 1 to 31; the categories filed
-// before the failure keep their new entries.
+// day's entries. Then the day goes whole into state.savedDays: the daily hours and the four
+// times it was calculated from, and the four results as the arrays now hold them; a day saved
+// again replaces the earlier save. Throws std::out_of_range when dia is not 1 to 31; the
+// categories filed before the failure keep their new entries, and savedDays is unchanged.
 void saveDayIntoArrays(CalcState& state);
 
 // Sets the month totals to the sums of the per-day arrays, carries whole hours out of the
@@ -35,5 +38,9 @@ struct CardTotalTexts {
     std::string menor;    // H_MENOR
 };
 CardTotalTexts cardTotalTexts(const CalcState& state);
+
+// The four totals a card with these saved days stores: the days' results filed into the
+// per-day arrays and summed as finalizing sums them. Days outside 1 to 31 are left out.
+CardTotalTexts totalTextsOfDays(std::span<const StoredDay> days);
 
 }  // namespace calc

@@ -120,12 +120,14 @@ std::string csvHeader(CsvLayout layout) {
         appendRow(out, {"Ficha", "Nome", "Mês", "Horas Trabalhadas", "Horas Extras",
                         "Horas Noturnas", "Horas a Menor", "Horas Noturnas Reduzidas"});
     } else {
-        appendRow(out, {"Ficha", "Nome", "Mês", "Dia", "Horas Extras", "Horas Noturnas"});
+        appendRow(out, {"Ficha", "Nome", "Mês", "Dia", "Horas Extras", "Horas Noturnas",
+                        "Horas Diárias", "Entrada 1", "Saída 1", "Entrada 2", "Saída 2"});
     }
     return out;
 }
 
-std::string csvRows(const ExportCard& card, CsvLayout layout) {
+std::string csvRows(const ExportCard& card, CsvLayout layout,
+                    const std::optional<calc::CardDays>& days) {
     const calc::CardRow& c = card.card;
     std::string out;
     if (layout == CsvLayout::Cards) {
@@ -135,12 +137,24 @@ std::string csvRows(const ExportCard& card, CsvLayout layout) {
                    text(c.T_EXTRA), text(c.T_HNOTURNA), text(c.H_MENOR), reduced.value_or("")});
         return out;
     }
+    const std::vector<calc::StoredDay> none;
+    const std::vector<calc::StoredDay>& kept = days ? days->days : none;
+    auto day = kept.begin();
     for (int k = 1; k <= calc::CardRow::kDays; ++k) {
         const auto& extra = c.H_EXTRA[k - 1];
         const auto& night = c.H_NOTURNA[k - 1];
+        while (day != kept.end() && day->day < k) {
+            ++day;
+        }
+        const calc::StoredDay* typed = day != kept.end() && day->day == k ? &*day : nullptr;
+        const auto input = [typed](calc::TimeValue calc::StoredDay::*t) {
+            return typed ? time(typed->*t) : std::string();
+        };
         if (extra || night) {
             appendRow(out, {number(card.CONTROLE), text(c.NOME), text(c.MES), std::to_string(k),
-                            time(extra), time(night)});
+                            time(extra), time(night), input(&calc::StoredDay::diaria),
+                            input(&calc::StoredDay::e1p), input(&calc::StoredDay::s1p),
+                            input(&calc::StoredDay::e2p), input(&calc::StoredDay::s2p)});
         }
     }
     return out;
@@ -149,12 +163,12 @@ std::string csvRows(const ExportCard& card, CsvLayout layout) {
 CardCsvExport::CardCsvExport(std::filesystem::path target, CsvLayout layout)
     : file_(std::move(target)), layout_(layout) {}
 
-void CardCsvExport::Add(const ExportCard& card) {
+void CardCsvExport::Add(const ExportCard& card, const std::optional<calc::CardDays>& days) {
     if (cards_ == 0) {
         file_.Write(kByteOrderMark);
         file_.Write(csvHeader(layout_));
     }
-    file_.Write(csvRows(card, layout_));
+    file_.Write(csvRows(card, layout_, days));
     ++cards_;
 }
 

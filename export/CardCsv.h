@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "calc/CardDays.h"
 #include "calc/CardRow.h"
 #include "export/ExportFile.h"
 
@@ -23,7 +24,9 @@ enum class CsvLayout {
     // hours counted in reduced night hours.
     Cards,
     // One row per card and saved day: number, name, month, day, the day's extra and night
-    // hours. A day never saved (neither hours stored) has no row.
+    // hours, and, from the days kept beside the card, the daily hours and the four times
+    // typed (empty for a card stored before they were kept). A day never saved (neither hours
+    // stored) has no row.
     Days,
 };
 
@@ -46,8 +49,10 @@ std::optional<std::string> reducedNightHours(std::string_view total);
 // The header row of a layout, ended by CR LF.
 std::string csvHeader(CsvLayout layout);
 
-// The rows of one card in a layout, each ended by CR LF.
-std::string csvRows(const ExportCard& card, CsvLayout layout);
+// The rows of one card in a layout, each ended by CR LF; `days`, the days kept beside it
+// (nothing for a card stored before they were kept), give the days' inputs.
+std::string csvRows(const ExportCard& card, CsvLayout layout,
+                    const std::optional<calc::CardDays>& days = std::nullopt);
 
 // A spreadsheet of cards written to one file: UTF-8 with a byte-order mark, ";" between fields,
 // CR LF line ends, the header row then the cards' rows in the order added. The file appears
@@ -57,7 +62,7 @@ public:
     CardCsvExport(std::filesystem::path target, CsvLayout layout);
 
     // Throws ExportError when the file cannot be written; nothing of it is left then.
-    void Add(const ExportCard& card);
+    void Add(const ExportCard& card, const std::optional<calc::CardDays>& days = std::nullopt);
     // True when the file is in place; false, with no file made at all, when no card was added.
     // Throws ExportError when the file cannot be written; nothing of it is left then.
     bool Commit();

@@ -25,6 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(draft->state.diasTrabH[d] >= 0 && draft->state.diasTrabH[d] <= 23);
             check(draft->state.diasMenorM[d] >= 0 && draft->state.diasMenorM[d] <= 59);
         }
+        int previous = 0;
+        for (const calc::StoredDay& day : draft->state.savedDays) {
+            check(day.day > previous && day.day <= calc::DayArray::kDays);
+            check(day.e1p.Seconds() >= 0 && day.e1p.Seconds() < calc::TimeValue::kSecondsPerDay);
+            previous = day.day;
+        }
+        // A draft of the first format keeps no day whole.
+        check(!text.starts_with("Sistema Dalvek: rascunho de cartão, formato 1\n") ||
+              draft->state.savedDays.empty());
         const std::string again = calc::formatCardDraft(*draft);
         const auto reread = calc::parseCardDraft(again);
         check(reread && calc::formatCardDraft(*reread) == again);

@@ -1,5 +1,9 @@
 #include "platform/QtDialogs.h"
 
+#include <QPushButton>
+#include <algorithm>
+#include <vector>
+
 #include "platform/AppInfo.h"
 
 namespace platform {
@@ -32,6 +36,24 @@ void QtDialogs::ShowMessage(const QString& text) {
 bool QtDialogs::Ask(const QString& text, const QString& title) {
     return showBox(parent_, QMessageBox::Question, title, text,
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+int QtDialogs::Choose(const QString& text, const QString& title, const QStringList& answers) {
+    QMessageBox box(QMessageBox::Question, title, BoxText(text), QMessageBox::NoButton, parent_);
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QAbstractButton*> buttons;
+    for (const QString& answer : answers) {
+        buttons.push_back(box.addButton(answer, QMessageBox::AcceptRole));
+    }
+    if (buttons.empty()) {
+        return -1;
+    }
+    box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    box.setEscapeButton(buttons.back());
+    box.exec();
+    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return chosen == buttons.end() ? static_cast<int>(buttons.size()) - 1
+                                   : static_cast<int>(chosen - buttons.begin());
 }
 
 void QtDialogs::ShowError(const QString& text) {

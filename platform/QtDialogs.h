@@ -17,6 +17,7 @@ public:
 
     void ShowMessage(const QString& text) override;
     bool Ask(const QString& text, const QString& title) override;
+    int Choose(const QString& text, const QString& title, const QStringList& answers) override;
     void ShowError(const QString& text) override;
     void ShowFailure(const QString& text) override;
 

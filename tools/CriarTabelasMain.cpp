@@ -5,7 +5,8 @@
 // SQLite file, or the server its servidor.conf names) what a newer version of the program
 // creates beside FICHA and Info: the tables of the cards' days, of the cards removed, of the
 // employees and of the calculation options, and the index of the card numbers, which makes a
-// long card list quick; no table it has and no card is changed.
+// long card list quick (on a server, FICHA's change counter counting every change of a card,
+// which the card lists follow); no table it has and no card is changed.
 //
 // dalvek-criar-tabelas --servidor CONEXAO, or --servidor-da-pasta PASTA: creates the same
 // tables in a PostgreSQL database, named by a libpq connection string or by the folder's
@@ -58,15 +59,22 @@ int upgrade(const char* folder) {
     if (const std::optional<std::string> conninfo = data::pg::readServerSettings(folder)) {
         data::pg::PgConnection server(*conninfo);
         const std::vector<std::string> added = data::pg::upgradeServerTables(server);
-        if (added.empty()) {
+        const bool counter = data::pg::upgradeChangeCounter(server);
+        if (added.empty() && !counter) {
             std::printf("O banco de dados \"%s\" do servidor já está atualizado: nada foi "
                         "alterado.\n",
                         server.Option("dbname").c_str());
-        } else {
+        } else if (!added.empty()) {
             std::printf("%s %s acrescentada%s no banco de dados \"%s\" do servidor.\n",
                         added.size() == 1 ? "Tabela" : "Tabelas", joined(added).c_str(),
                         added.size() == 1 ? "" : "s",
                         server.Option("dbname").c_str());
+        }
+        if (counter) {
+            std::printf(
+                "Contador de mudanças das fichas atualizado no banco de dados \"%s\" do "
+                "servidor.\n",
+                server.Option("dbname").c_str());
         }
         return 0;
     }

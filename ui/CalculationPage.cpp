@@ -15,6 +15,7 @@
 #include "data/cards/CardStore.h"
 #include "calc/CardSums.h"
 #include "calc/DayCalculation.h"
+#include "calc/MonthName.h"
 #include "calc/TimeText.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
@@ -452,12 +453,13 @@ std::int32_t Tfrmprincipal::nextCardNumber() {
 // a card under this card's number since it was opened; the card then takes the next free
 // number and is posted again, or it could never be stored and its days would be lost.
 void Tfrmprincipal::postFichaTakingFreeNumber() {
+    const std::optional<calc::CardDays> days = pendingCardDays();
     // Each taken number means another card was stored meanwhile; the bound only keeps the
     // handler from going round for ever.
     constexpr int kAttempts = 100;
     for (int attempt = 1;; ++attempt) {
         try {
-            cards().StoreFinalized(qryFicha);
+            cards().StoreFinalized(qryFicha, days);
             return;
         } catch (const data::EngineError& e) {
             if (!e.IsPrimaryKeyTaken()) {
@@ -470,6 +472,20 @@ void Tfrmprincipal::postFichaTakingFreeNumber() {
         }
         qryFicha.FieldByName("CONTROLE").SetAsInteger(nextCardNumber());
     }
+}
+
+// What the pending card keeps beside its row: its saved days whole and the year of its month,
+// taken now, when it is first stored; nothing for a card whose days were saved in part
+// without their inputs (continued from a draft of an older version).
+std::optional<calc::CardDays> Tfrmprincipal::pendingCardDays() const {
+    if (!CalcState.savedDaysComplete) {
+        return std::nullopt;
+    }
+    calc::CardDays days;
+    const std::chrono::year_month_day today{std::chrono::floor<std::chrono::days>(localNow())};
+    days.year = calc::cardYearOfMonthText(qryFicha.FieldByName("MES").AsString(), today);
+    days.days = CalcState.savedDays;
+    return days;
 }
 
 void Tfrmprincipal::qryFichaPostError(const data::EngineError& error) {

@@ -1,10 +1,37 @@
 // The card list: the grid of the stored cards, deleting the current card, and clearing every
 // card.
+#include <QScrollBar>
+#include <algorithm>
+#include <cstdio>
+
 #include "ui/Uprincipal.h"
+#include "data/OperatorMessage.h"
 #include "data/cards/CardStore.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
+
+namespace {
+
+// The row of a list in number order that holds the card numbered `controle`, or the row where
+// it would be; found by halves, reading few rows.
+int rowOfNumber(const data::Query& list, int field, std::int64_t controle) {
+    int low = 0;
+    int high = list.RecordCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const data::Value value = list.ValueAt(middle, field);
+        const auto* number = std::get_if<std::int64_t>(&value);
+        if (number != nullptr && *number < controle) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+}  // namespace
 
 void Tfrmprincipal::setupCardList() {
     // Extras and Noturnas are shown through the mask "##:##:##", which for the stored
@@ -26,6 +53,68 @@ void Tfrmprincipal::setupCardList() {
     wire(ui->btnexcluir, &Tfrmprincipal::btnexcluirClick);
     setupCardListMenu();
     qryFicha2.BeforeOpen = [this] { cardListAboutToBeRead(); };
+}
+
+// The list follows the office's other PCs: when another copy of the program has stored,
+// corrected or deleted a card since the list was read, the list is read again. Called at the
+// clock's tick, never while a handler or one of its boxes is under way (a deletion's question
+// names the card it deletes).
+void Tfrmprincipal::followStoredCards() {
+    if (closed_ || !isVisible() || !qryFicha2.Active()) {
+        return;
+    }
+    bool changed = false;
+    try {
+        changed = cards().CardsChangedSinceTheList();
+    } catch (const std::exception&) {
+        return;  // no store to ask: the next handler that needs it says why
+    }
+    if (changed) {
+        readCardListAgain();
+    }
+}
+
+// The list read again, the card that was current still current (or, when it is gone, the card
+// after it), and the rows in view where they were.
+void Tfrmprincipal::readCardListAgain() {
+    const int field = qryFicha2.FieldIndex("CONTROLE");
+    const int position = qryFicha2.RecNo();
+    std::optional<std::int64_t> current;
+    if (position >= 0 && field >= 0) {
+        const data::Value value = qryFicha2.ValueAt(position, field);
+        if (const auto* number = std::get_if<std::int64_t>(&value)) {
+            current = *number;
+        }
+    }
+    QScrollBar* rows = ui->DBGrid1->verticalScrollBar();
+    QScrollBar* columns = ui->DBGrid1->horizontalScrollBar();
+    const int top = rows->value();
+    const int left = columns->value();
+    qryFicha2.DisableControls();
+    try {
+        qryFicha2.Close();
+        qryFicha2.Open();
+        const int count = qryFicha2.RecordCount();
+        if (count > 0) {
+            int row = current ? rowOfNumber(qryFicha2, field, *current) : position;
+            qryFicha2.MoveTo(std::clamp(row, 0, count - 1));
+        }
+    } catch (const std::exception& e) {
+        qryFicha2.EnableControls();
+        // Said once, not at every tick: the list stays closed until a handler opens it again.
+        const std::string reason = data::operatorMessage(e);
+        std::fprintf(stderr, "Sistema Dalvek: a lista de cartões não pôde ser atualizada: %s\n",
+                     QString::fromStdString(reason).simplified().toUtf8().constData());
+        ShowStatusMessage(QStringLiteral("A lista de cartões não pôde ser atualizada: ") +
+                          QString::fromStdString(reason).simplified());
+        return;
+    }
+    qryFicha2.EnableControls();
+    rows->setValue(top);
+    columns->setValue(left);
+    if (const QModelIndex shown = ui->DBGrid1->currentIndex(); shown.isValid()) {
+        ui->DBGrid1->scrollTo(shown);  // only when the rows in view no longer hold it
+    }
 }
 
 // The card the list shows as current, as it shows it; nothing when the list has no row.

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "ui/Uprincipal.h"
+#include "data/cards/CardStore.h"
 #include "export/CardCsv.h"
 #include "export/ExportError.h"
 #include "export/ExportFile.h"
@@ -81,6 +82,7 @@ void Tfrmprincipal::setupCardListMenu() {
         connect(menu->addAction(caption), &QAction::triggered, &wiring_,
                 [this, file] { Guarded([this, file] { saveCardFile(file); }); });
     }
+    setupTimeSheetEntries(menu);
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Regras de cálculo...")), &QAction::triggered, &wiring_,
             [this] { Guarded([this] { editCalculationRules(); }); });
@@ -184,8 +186,14 @@ std::uint64_t Tfrmprincipal::writeCardFile(CardFile file, const QString& path) {
     exporting::CardCsvExport csv(localPath(path), file == CardFile::DaysCsv
                                                       ? exporting::CsvLayout::Days
                                                       : exporting::CsvLayout::Cards);
+    // The days of the cards, for the daily hours and times of the spreadsheet of days.
+    std::optional<data::DaysInNumberOrder> days;
+    if (file == CardFile::DaysCsv) {
+        days.emplace(this->cards().OpenReader());
+    }
     for (; !cards.AtEnd(); cards.Next()) {
-        csv.Add({cards.Controle(), cards.Current()});
+        const exporting::ExportCard card{cards.Controle(), cards.Current()};
+        csv.Add(card, days && card.CONTROLE ? days->Of(*card.CONTROLE, card.card) : std::nullopt);
     }
     return csv.Commit() ? csv.Cards() : 0;
 }

@@ -62,7 +62,15 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& sessio
     Timer1.setParent(this);
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
+    // At each tick, unless a handler (or a box of one) is under way, the card list follows
+    // what the office's other PCs stored.
+    connect(&Timer1, &QTimer::timeout, this, [this] {
+        const bool idle = handlersRunning_ == 0;
+        Guarded([this] { Timer1Timer(); });
+        if (idle) {
+            Guarded([this] { followStoredCards(); });
+        }
+    });
     Timer1.start();
     Guarded([this] { Timer1Timer(); });  // the clock shows the time from the start
 
@@ -78,6 +86,11 @@ Tfrmprincipal::~Tfrmprincipal() {
 }
 
 void Tfrmprincipal::Guarded(const std::function<void()>& handler) {
+    struct Running {
+        int& count;
+        explicit Running(int& c) : count(c) { ++count; }
+        ~Running() { --count; }
+    } running(handlersRunning_);
     try {
         handler();
     } catch (const std::exception& e) {

@@ -33,6 +33,7 @@ class QueryGridLink;
 class QAbstractButton;
 class QKeySequence;
 class QLabel;
+class QMenu;
 
 // The program's only working window: the top buttons, the pages for the company information,
 // the calculations with the card list, and About, and the status bar. Every handler runs inside
@@ -177,11 +178,14 @@ private:
     void btnFinalCClick();
     void qryFichaPostError(const data::EngineError& error);
     std::int32_t nextCardNumber();
+    std::optional<calc::CardDays> pendingCardDays() const;
     void postFichaTakingFreeNumber();
     void showPostErrorMessage();
 
     // Card list.
     void setupCardList();
+    void followStoredCards();
+    void readCardListAgain();
     void btnexcluirClick();
     void btnzerarClick();
     std::optional<data::ListedCard> currentListedCard() const;
@@ -222,6 +226,17 @@ private:
     void importClockFile();
     void refreshNameCompleter();
 
+    // The monthly time sheets of the card list's menu (ui/TimeSheets.cpp).
+    enum class SheetOutput { File, Printer };
+    struct SheetCards {
+        data::ListedCard listed;  // the card the list showed as current
+        std::string nome, mes;    // as it showed them
+        bool onlyOne = false;     // that card's sheet, or every card's
+    };
+    void setupTimeSheetEntries(QMenu* menu);
+    std::optional<SheetCards> chooseSheetCards();
+    void timeSheets(SheetOutput output);
+
     // Printing.
     void setupPrinting();
     void FillDestinationList();
@@ -247,6 +262,7 @@ private:
     bool dailyCheckArmed_ = false;
     bool dailyCheckRunning_ = false;
     bool closed_ = false;
+    int handlersRunning_ = 0;  // Guarded handlers under way, nested ones too
     calc::CalcState CalcState;
     std::unique_ptr<QueryGridLink> dsFicha2;
     std::unique_ptr<QueryEditLink> dsinfo;

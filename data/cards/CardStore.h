@@ -1,16 +1,20 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "calc/CardDraft.h"
+#include "calc/CardDays.h"
 #include "data/EngineError.h"
 #include "data/cards/CardDeletion.h"
 #include "data/cards/ClockImport.h"
 #include "data/cards/DailyCheck.h"
+#include "data/cards/StoredCards.h"
 
 namespace data {
 
@@ -56,8 +60,17 @@ class CardStore {
     // ---- The card list
 
     // Called just before a list of every card reads its rows, so that a clearing can tell
-    // whether anything was written since. Never throws.
+    // whether anything was written since, and the list whether to read them again. Never
+    // throws.
     virtual void ListAboutToBeRead() noexcept = 0;
+
+    // Whether the stored cards may have changed since the list last read them: another copy of
+    // the program (or this one, through another query) stored, corrected or deleted a card. A
+    // look cheap enough for every tick of the clock: the file's data version, the server's
+    // change counter. Never connects to a server again: false while it is lost, when the list
+    // was never read, or when the store cannot tell (a server whose tables count no changes).
+    // Never throws.
+    virtual bool CardsChangedSinceTheList() noexcept = 0;
 
     // Deletes the card the list showed, only if it is still stored as listed (ListedCard), in
     // one write transaction, after keeping what it removes. `now` is the local time of the
@@ -80,9 +93,27 @@ class CardStore {
     // ---- Finalizing
 
     // Stores the pending new card of `card` (the live card query, inserting) with everything
-    // that belongs to it, in one transaction. Throws what Query::Post throws; the card then
-    // stays pending and nothing of it is stored.
-    virtual void StoreFinalized(Query& card) = 0;
+    // that belongs to it, in one transaction: with `days`, its year, employee and saved days,
+    // kept beside it (CARTAO, CARTAO_DIA) under its number, name and month; without them, the
+    // card is stored as before days were kept. Whatever an earlier card of its number left
+    // there is replaced, or removed. A card number taken meanwhile fails as Query::Post's key
+    // taken, so that the card can take the next one; the days then follow it. Throws what
+    // Query::Post throws, and EngineError (worded) for days that cannot be kept
+    // (calc::cardDaysProblem); the card then stays pending and nothing of it is stored. A card
+    // without a number keeps no days.
+    virtual void StoreFinalized(Query& card, const std::optional<calc::CardDays>& days) = 0;
+
+    // ---- The stored cards' days
+
+    // The days kept for the stored card numbered `controle`, while they belong to it
+    // (StoredCard::days); nothing for a card stored before its days were kept, or no card.
+    // Throws EngineError.
+    virtual std::optional<calc::CardDays> StoredDays(std::int64_t controle) = 0;
+
+    // A reader of the stored cards and their days through a connection of its own
+    // (StoredCardReader), for work off the window's thread; it connects at its first use. Never
+    // throws beyond std::bad_alloc.
+    virtual std::unique_ptr<StoredCardReader> OpenReader() = 0;
 
     // Whether the card a draft describes is stored already: a card numbered as the draft or
     // later (a number taken meanwhile makes the finalize take the next one) with the draft's

@@ -5,8 +5,11 @@
 #include "data/Query.h"
 #include "data/cards/ImportedCardWrites.h"
 #include "data/TableShape.h"
+#include "data/cards/CardDaysTables.h"
 #include "data/pg/PgDatabase.h"
+#include "data/pg/PgError.h"
 #include "data/pg/PgTransaction.h"
+#include "data/pg/ServerKeys.h"
 #include "data/pg/ServerSchema.h"
 #include "data/sqlite/SqlText.h"
 
@@ -75,6 +78,171 @@ void keepReplacedCards(pg::PgConnection&, const std::vector<ImportedCard>& cards
         }
     }
 }
+
+// An array of the server's, in its text form: each element quoted (with its quotes and
+// backslashes escaped), a null one as NULL.
+std::string arrayLiteral(const std::vector<Value>& values) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        text += i ? "," : "";
+        const pg::PgParam param = pg::serverParam(values[i]);
+        if (!param) {
+            text += "NULL";
+            continue;
+        }
+        text += '"';
+        for (const char c : *param) {
+            if (c == '"' || c == '\\') {
+                text += '\\';
+            }
+            text += c;
+        }
+        text += '"';
+    }
+    return text + "}";
+}
+
+// The tables beside FICHA through the server's connection, each statement prepared once for
+// the connection's life.
+class PgTables final : public TablesAccess {
+  public:
+    explicit PgTables(pg::PgConnection& server) : server_(server) {}
+
+    Result Select(const std::string& sql, const std::vector<Value>& params) override {
+        const pg::PgResult rows = server_.ExecCached(sql, Params(params));
+        Result result;
+        std::vector<FieldKind> kinds;
+        for (int c = 0; c < rows.Columns(); ++c) {
+            result.columns.push_back(rows.ColumnName(c));
+            kinds.push_back(pg::fieldDefOfType(rows.Type(c), rows.Modifier(c)).kind);
+        }
+        result.rows.reserve(static_cast<std::size_t>(rows.Rows()));
+        for (int r = 0; r < rows.Rows(); ++r) {
+            Row row(kinds.size());
+            for (std::size_t c = 0; c < kinds.size(); ++c) {
+                row[c] = pg::programValue(rows, r, static_cast<int>(c), kinds[c]);
+            }
+            result.rows.push_back(std::move(row));
+        }
+        return result;
+    }
+
+    void Execute(const std::string& sql, const std::vector<Value>& params) override {
+        server_.ExecCached(sql, Params(params));
+    }
+
+    // Every day in one statement: the columns as arrays, one row of them each.
+    void InsertDays(std::int64_t controle, const std::vector<calc::StoredDay>& days) override {
+        if (days.empty()) {
+            return;
+        }
+        static const char* const kTypes[] = {"smallint", "time", "time",    "time",
+                                             "time",     "time", "time",    "time",
+                                             "time",     "time", "varchar", "varchar"};
+        const std::vector<std::string>& names = dayColumns();
+        std::vector<std::vector<Value>> columns(names.size() - 1);
+        for (const calc::StoredDay& day : days) {
+            Row values = dayValues(controle, day);
+            for (std::size_t c = 1; c < values.size(); ++c) {
+                columns[c - 1].push_back(std::move(values[c]));
+            }
+        }
+        std::string sql = "INSERT INTO cartao_dia (";
+        std::string arrays;
+        pg::PgParams params{std::to_string(controle)};
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            sql += (c ? ", " : "") + lowerAscii(names[c]);
+        }
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            params.push_back(arrayLiteral(columns[c]));
+            arrays += (c ? ", $" : "$") + std::to_string(c + 2) + "::" + kTypes[c] + "[]";
+        }
+        sql += ") SELECT $1::integer, u.* FROM unnest(" + arrays + ") AS u";
+        server_.ExecCached(sql, params);
+    }
+
+  private:
+    static pg::PgParams Params(const std::vector<Value>& values) {
+        pg::PgParams params;
+        params.reserve(values.size());
+        for (const Value& v : values) {
+            params.push_back(pg::serverParam(v));
+        }
+        return params;
+    }
+
+    pg::PgConnection& server_;
+};
+
+// The number, name and month of the pending card, as its row will be stored.
+struct PendingCard {
+    std::optional<std::int64_t> controle;
+    std::optional<std::string> nome, mes;
+};
+
+PendingCard pendingCardOf(Query& card) {
+    PendingCard pending;
+    if (const auto controle = card.FieldByName("CONTROLE").AsIntegerOrNull()) {
+        pending.controle = *controle;
+    }
+    pending.nome = card.FieldByName("NOME").AsStringOrNull();
+    pending.mes = card.FieldByName("MES").AsStringOrNull();
+    return pending;
+}
+
+void keepDays(TablesAccess& tables, const PendingCard& pending,
+              const std::optional<calc::CardDays>& days) {
+    if (days) {
+        replaceCardDays(tables, *pending.controle, pending.nome, pending.mes, *days);
+    } else {
+        removeCardDays(tables, *pending.controle);
+    }
+}
+
+// The cards read through a connection of the reader's own, made at its first use. Each read
+// sees the tables as of one moment.
+class PgCardReader final : public StoredCardReader {
+  public:
+    explicit PgCardReader(std::string conninfo) : conninfo_(std::move(conninfo)) {}
+
+  private:
+    // Each read in a transaction of its own.
+    template <class Reading>
+    auto Read(const Reading& reading) {
+        if (!server_) {
+            server_ = std::make_unique<pg::PgConnection>(conninfo_);
+        } else if (server_->IsLost()) {
+            server_->Reconnect();
+        }
+        pg::PgTransaction transaction(*server_, pg::PgTransaction::Mode::ReadOnly);
+        server_->Exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+        PgTables tables(*server_);
+        auto result = reading(tables);
+        transaction.Commit();
+        return result;
+    }
+
+  public:
+    std::optional<std::string> CompanyName() override {
+        return Read([](TablesAccess& t) { return readCompanyName(t); });
+    }
+    std::int64_t CountCards() override {
+        return Read([](TablesAccess& t) { return countStoredCards(t); });
+    }
+    std::vector<StoredCard> CardsAfter(std::int64_t after, int limit) override {
+        return Read([&](TablesAccess& t) { return readStoredCards(t, after, limit); });
+    }
+    std::optional<StoredCard> Card(std::int64_t controle) override {
+        return Read([&](TablesAccess& t) -> std::optional<StoredCard> {
+            std::vector<StoredCard> card = readStoredCards(t, 0, 1, controle);
+            return card.empty() ? std::nullopt : std::optional(std::move(card.front()));
+        });
+    }
+
+  private:
+    std::string conninfo_;
+    std::unique_ptr<pg::PgConnection> server_;
+};
 
 }  // namespace
 
@@ -186,8 +354,86 @@ std::vector<std::int64_t> PgCardStore::StoreImportedCards(const std::vector<Impo
     return numbers;
 }
 
-void PgCardStore::StoreFinalized(Query& card) {
-    card.Post();
+// The days go into the transaction of the card's own row. When the row is found stored by an
+// earlier try whose connection broke before the server answered (PgRows), that try's
+// transaction kept the days it had; they are replaced by these, should they differ.
+void PgCardStore::StoreFinalized(Query& card, const std::optional<calc::CardDays>& days) {
+    const PendingCard pending = pendingCardOf(card);
+    if (!pending.controle) {
+        card.Post();
+        return;
+    }
+    bool keptWithTheRow = false;
+    card.Post([&] {
+        pg::PgConnection& server = database_->Server();
+        if (!server.InTransaction()) {
+            throw EngineError(
+                "the days of a card are written only inside the transaction of "
+                "its row");
+        }
+        PgTables tables(server);
+        keepDays(tables, pending, days);
+        keptWithTheRow = true;
+    });
+    if (!keptWithTheRow) {
+        pg::PgConnection& server = database_->Server();
+        pg::PgTransaction transaction(server);
+        PgTables tables(server);
+        keepDays(tables, pending, days);
+        transaction.Commit();
+    }
+}
+
+std::optional<calc::CardDays> PgCardStore::StoredDays(std::int64_t controle) {
+    pg::PgConnection& server = database_->Server();
+    pg::PgTransaction transaction(server, pg::PgTransaction::Mode::ReadOnly);
+    server.Exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+    PgTables tables(server);
+    std::optional<calc::CardDays> days = readCardDays(tables, controle);
+    transaction.Commit();
+    return days;
+}
+
+std::unique_ptr<StoredCardReader> PgCardStore::OpenReader() {
+    return std::make_unique<PgCardReader>(database_->Conninfo());
+}
+
+std::optional<std::int64_t> PgCardStore::ChangeCounter(pg::PgConnection& server) {
+    const pg::ServerTable& table = database_->Table(kCards);
+    if (!table.countsChanges) {
+        return std::nullopt;
+    }
+    const pg::PgResult now = server.ExecCached(
+        "SELECT versao FROM " + std::string(pg::kChangeCounterTable) + " WHERE tabela = $1::text",
+        {table.relation});
+    return now.Rows() == 1 ? pg::serverNumber(now.Text(0, 0)) : std::nullopt;
+}
+
+void PgCardStore::ListAboutToBeRead() noexcept {
+    listedVersion_.reset();
+    try {
+        listedVersion_ = ChangeCounter(database_->Server());
+    } catch (const std::exception&) {
+        // The list's own opening reports what is wrong.
+    }
+}
+
+// A transaction of another computer that stores, corrects or deletes a card moves the counter;
+// so does one of this program's own, whose list is read again anyway.
+bool PgCardStore::CardsChangedSinceTheList() noexcept {
+    if (!listedVersion_) {
+        return false;
+    }
+    pg::PgConnection* server = database_->ConnectedServer();
+    if (server == nullptr || server->InTransaction()) {
+        return false;
+    }
+    try {
+        const std::optional<std::int64_t> now = ChangeCounter(*server);
+        return now && *now != *listedVersion_;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace data

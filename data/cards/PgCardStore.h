@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "data/cards/CardStore.h"
 
 namespace data::pg {
+class PgConnection;
 class PgDatabase;
-}
+}  // namespace data::pg
 
 namespace data {
 
@@ -23,12 +25,15 @@ class PgCardStore final : public CardStore {
     ~PgCardStore() override;
 
     StartCheck CheckAtStart() override;
-    void ListAboutToBeRead() noexcept override {}
+    void ListAboutToBeRead() noexcept override;
+    bool CardsChangedSinceTheList() noexcept override;
     bool DeleteAsListed(const ListedCard& card, std::chrono::local_seconds now) override;
     ClearResult ClearAsListed(const std::function<std::vector<ListedCard>()>& listedNow,
                               std::chrono::local_seconds now,
                               const std::function<void()>& beforeDeleting) override;
-    void StoreFinalized(Query& card) override;
+    void StoreFinalized(Query& card, const std::optional<calc::CardDays>& days) override;
+    std::optional<calc::CardDays> StoredDays(std::int64_t controle) override;
+    std::unique_ptr<StoredCardReader> OpenReader() override;
     bool HoldsDraftsCard(const calc::CardDraft& draft) override;
     std::vector<std::int64_t> StoreImportedCards(const std::vector<ImportedCard>& cards,
                                                  std::chrono::local_seconds now) override;
@@ -41,8 +46,13 @@ class PgCardStore final : public CardStore {
     std::string DamagedDatabaseMessage(const std::string& problem) override { return problem; }
 
   private:
+    // The number of the card table's change counter now; nothing when its tables count no
+    // changes. Throws PgError.
+    std::optional<std::int64_t> ChangeCounter(pg::PgConnection& server);
+
     std::shared_ptr<pg::PgDatabase> database_;
     std::filesystem::path dataFolder_;
+    std::optional<std::int64_t> listedVersion_;  // the counter just before the list was read
 };
 
 }  // namespace data

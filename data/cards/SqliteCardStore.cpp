@@ -1,7 +1,9 @@
 #include "data/cards/SqliteCardStore.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 
@@ -10,6 +12,7 @@
 #include "data/TableShape.h"
 #include "data/cards/Backups.h"
 #include "data/cards/ImportedCardWrites.h"
+#include "data/cards/CardDaysTables.h"
 #include "data/sqlite/CompanionFiles.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/Integrity.h"
@@ -29,6 +32,7 @@ struct SqliteCardStore::ReadStamp {
     std::weak_ptr<Connection> connection;
     std::int64_t dataVersion = 0;   // changes when another connection commits
     std::int64_t totalChanges = 0;  // the rows this connection itself has changed
+    bool taken = false;
 };
 
 namespace {
@@ -153,6 +157,125 @@ std::optional<BackupFile> newestBackup(const fs::path& database) {
     return backups.empty() ? std::nullopt : std::optional(backups.front());
 }
 
+// The tables beside FICHA through one connection of the file: the shared statements with their
+// "$n" written as SQLite's "?n", each prepared once for the connection's life.
+class SqliteTables final : public TablesAccess {
+  public:
+    explicit SqliteTables(Connection& connection) : connection_(connection) {}
+
+    Result Select(const std::string& sql, const std::vector<Value>& params) override {
+        Statement& statement = Prepared(sql, params);
+        StatementReset reset(statement);
+        Result result;
+        const int columns = statement.ColumnCount();
+        for (int i = 0; i < columns; ++i) {
+            result.columns.push_back(statement.ColumnName(i));
+        }
+        while (statement.Step()) {
+            Row row(static_cast<std::size_t>(columns));
+            for (int i = 0; i < columns; ++i) {
+                statement.ReadColumn(i, row[static_cast<std::size_t>(i)]);
+            }
+            result.rows.push_back(std::move(row));
+        }
+        return result;
+    }
+
+    void Execute(const std::string& sql, const std::vector<Value>& params) override {
+        Statement& statement = Prepared(sql, params);
+        StatementReset reset(statement);
+        statement.Step();
+    }
+
+    void InsertDays(std::int64_t controle, const std::vector<calc::StoredDay>& days) override {
+        static const std::string insert = [] {
+            std::string names;
+            std::string slots;
+            for (std::size_t i = 0; i < dayColumns().size(); ++i) {
+                names += (i ? ", " : "") + dayColumns()[i];
+                slots += (i ? ", ?" : "?") + std::to_string(i + 1);
+            }
+            return "INSERT INTO CARTAO_DIA (" + names + ") VALUES (" + slots + ")";
+        }();
+        Statement& statement = connection_.Cached(insert);
+        for (const calc::StoredDay& day : days) {
+            StatementReset reset(statement);
+            const Row values = dayValues(controle, day);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                statement.Bind(static_cast<int>(i + 1), values[i]);
+            }
+            statement.Step();
+        }
+    }
+
+  private:
+    Statement& Prepared(std::string sql, const std::vector<Value>& params) {
+        std::replace(sql.begin(), sql.end(), '$', '?');
+        Statement& statement = connection_.Cached(sql);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            statement.Bind(static_cast<int>(i + 1), params[i]);
+        }
+        return statement;
+    }
+
+    Connection& connection_;
+};
+
+// The number, name and month of the pending card, as its row will be stored.
+struct PendingCard {
+    std::optional<std::int64_t> controle;
+    std::optional<std::string> nome, mes;
+};
+
+PendingCard pendingCardOf(Query& card) {
+    PendingCard pending;
+    if (const auto controle = card.FieldByName("CONTROLE").AsIntegerOrNull()) {
+        pending.controle = *controle;
+    }
+    pending.nome = card.FieldByName("NOME").AsStringOrNull();
+    pending.mes = card.FieldByName("MES").AsStringOrNull();
+    return pending;
+}
+
+// The cards read through a connection of the reader's own, opened at its first use.
+class SqliteCardReader final : public StoredCardReader {
+  public:
+    explicit SqliteCardReader(fs::path file) : file_(std::move(file)) {}
+
+  private:
+    // Each read in a transaction of its own.
+    template <class Reading>
+    auto Read(const Reading& reading) {
+        if (!connection_ || !connection_->StillNamesItsFile()) {
+            connection_ = Connection::Open(file_);
+        }
+        ReadTransaction transaction(*connection_);
+        SqliteTables tables(*connection_);
+        return reading(tables);
+    }
+
+  public:
+    std::optional<std::string> CompanyName() override {
+        return Read([](TablesAccess& t) { return readCompanyName(t); });
+    }
+    std::int64_t CountCards() override {
+        return Read([](TablesAccess& t) { return countStoredCards(t); });
+    }
+    std::vector<StoredCard> CardsAfter(std::int64_t after, int limit) override {
+        return Read([&](TablesAccess& t) { return readStoredCards(t, after, limit); });
+    }
+    std::optional<StoredCard> Card(std::int64_t controle) override {
+        return Read([&](TablesAccess& t) -> std::optional<StoredCard> {
+            std::vector<StoredCard> card = readStoredCards(t, 0, 1, controle);
+            return card.empty() ? std::nullopt : std::optional(std::move(card.front()));
+        });
+    }
+
+  private:
+    fs::path file_;
+    std::shared_ptr<Connection> connection_;
+};
+
 }  // namespace
 
 SqliteCardStore::SqliteCardStore(fs::path file, std::shared_ptr<SqliteDatabase> database, int keep)
@@ -198,9 +321,26 @@ void SqliteCardStore::ListAboutToBeRead() noexcept {
     *stamp_ = {};
     try {
         const std::shared_ptr<Connection> connection = database_->ForReading();
-        *stamp_ = {connection, connection->DataVersion(), connection->TotalChanges()};
+        *stamp_ = {connection, connection->DataVersion(), connection->TotalChanges(), true};
     } catch (const std::exception&) {
         // The list's own opening reports what is wrong.
+    }
+}
+
+// Through the connection the list read, the database has changed when another connection
+// committed or this one wrote; through another (the file was replaced, or made writable
+// again), the list is of another connection's reading.
+bool SqliteCardStore::CardsChangedSinceTheList() noexcept {
+    const std::shared_ptr<Connection> listed = stamp_->connection.lock();
+    if (!stamp_->taken) {
+        return false;  // never read, or read without a stamp
+    }
+    try {
+        const std::shared_ptr<Connection> now = database_->ForReading();
+        return now != listed || now->TotalChanges() != stamp_->totalChanges ||
+               now->DataVersion() != stamp_->dataVersion;
+    } catch (const std::exception&) {
+        return false;  // the next handler that reads the file says what is wrong
     }
 }
 
@@ -336,8 +476,39 @@ std::vector<std::int64_t> SqliteCardStore::StoreImportedCards(
     return numbers;
 }
 
-void SqliteCardStore::StoreFinalized(Query& card) {
-    card.Post();
+// The days go into the transaction of the card's own row: ForWriting gives the connection the
+// row was just written through, inside its transaction (any other would write outside it, and
+// is refused).
+void SqliteCardStore::StoreFinalized(Query& card, const std::optional<calc::CardDays>& days) {
+    const PendingCard pending = pendingCardOf(card);
+    if (!pending.controle) {
+        card.Post();
+        return;
+    }
+    card.Post([&] {
+        const std::shared_ptr<Connection> connection = database_->ForWriting();
+        if (sqlite3_get_autocommit(connection->Handle()) != 0) {
+            throw EngineError(connection->Describe(
+                "the days of a card are written only inside the transaction of its row"));
+        }
+        SqliteTables tables(*connection);
+        if (days) {
+            replaceCardDays(tables, *pending.controle, pending.nome, pending.mes, *days);
+        } else {
+            removeCardDays(tables, *pending.controle);
+        }
+    });
+}
+
+std::optional<calc::CardDays> SqliteCardStore::StoredDays(std::int64_t controle) {
+    const std::shared_ptr<Connection> connection = database_->ForReading();
+    ReadTransaction transaction(*connection);
+    SqliteTables tables(*connection);
+    return readCardDays(tables, controle);
+}
+
+std::unique_ptr<StoredCardReader> SqliteCardStore::OpenReader() {
+    return std::make_unique<SqliteCardReader>(file_);
 }
 
 std::string SqliteCardStore::UnwritableFilesMessage() noexcept {

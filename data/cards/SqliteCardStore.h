@@ -23,11 +23,14 @@ class SqliteCardStore final : public CardStore {
 
     StartCheck CheckAtStart() override;
     void ListAboutToBeRead() noexcept override;
+    bool CardsChangedSinceTheList() noexcept override;
     bool DeleteAsListed(const ListedCard& card, std::chrono::local_seconds now) override;
     ClearResult ClearAsListed(const std::function<std::vector<ListedCard>()>& listedNow,
                               std::chrono::local_seconds now,
                               const std::function<void()>& beforeDeleting) override;
-    void StoreFinalized(Query& card) override;
+    void StoreFinalized(Query& card, const std::optional<calc::CardDays>& days) override;
+    std::optional<calc::CardDays> StoredDays(std::int64_t controle) override;
+    std::unique_ptr<StoredCardReader> OpenReader() override;
     bool HoldsDraftsCard(const calc::CardDraft& draft) override;
     std::vector<std::int64_t> StoreImportedCards(const std::vector<ImportedCard>& cards,
                                                  std::chrono::local_seconds now) override;

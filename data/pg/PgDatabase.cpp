@@ -162,6 +162,10 @@ PgConnection& PgDatabase::Server() {
     return *connection_;
 }
 
+PgConnection* PgDatabase::ConnectedServer() noexcept {
+    return connection_ && !connection_->IsLost() ? connection_.get() : nullptr;
+}
+
 const ServerTable& PgDatabase::Table(const std::string& name) {
     const std::string key = lowerAscii(name);
     if (const auto known = tables_.find(key); known != tables_.end()) {
@@ -179,7 +183,7 @@ const ServerTable& PgDatabase::Table(const std::string& name) {
         "          JOIN pg_catalog.pg_proc p ON p.oid = t.tgfoid "
         "          WHERE t.tgrelid = c.oid AND p.proname = $2 AND t.tgenabled IN ('O', 'A') "
         "            AND t.tgtype & 1 = 0 AND t.tgtype & 60 = 60 "
-        "            AND (pg_catalog.array_length(t.tgattr::int2[], 1) IS NULL "
+        "            AND (pg_catalog.cardinality(t.tgattr::int2[]) = 0 "
         "                 OR EXISTS (SELECT 1 FROM pg_catalog.pg_index i "
         "                            WHERE i.indrelid = c.oid AND i.indisprimary "
         "                              AND i.indkey[0] = ANY (t.tgattr::int2[])))) "

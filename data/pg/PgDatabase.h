@@ -51,6 +51,9 @@ class PgDatabase final : public Database, public std::enable_shared_from_this<Pg
     // found broken while idle (PgConnection::FoundBroken). Throws PgError (Connect) with libpq's
     // text when the server cannot be reached.
     PgConnection& Server();
+    // The connection to the server when there is one that was not lost; nullptr otherwise.
+    // Never connects. Never throws.
+    PgConnection* ConnectedServer() noexcept;
     // A table's columns, read from the server the first time. Throws EngineError for a table
     // the database does not have, worded as the SQLite engine's; PgError as Server does.
     const ServerTable& Table(const std::string& name);

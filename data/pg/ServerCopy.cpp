@@ -339,6 +339,7 @@ CopyReport copyToServer(const std::filesystem::path& databaseFile, PgConnection&
         // The tables of a later version that the server lacks are made; those it has must be
         // as empty as the others.
         upgradeServerTablesInTransaction(server);
+        upgradeChangeCounterInTransaction(server);
         for (const AddedTable& table : addedTables()) {
             const std::string name = quotedIdentifier(lowerAscii(table.name));
             server.Exec("LOCK TABLE " + name + " IN SHARE ROW EXCLUSIVE MODE");

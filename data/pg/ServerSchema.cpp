@@ -43,11 +43,22 @@ BEGIN
     RETURN NULL;
 END
 $$;
-CREATE TRIGGER dalvek_conta_mudancas
-    BEFORE INSERT OR DELETE OR TRUNCATE OR UPDATE OF controle ON ficha
+CREATE OR REPLACE TRIGGER dalvek_conta_mudancas
+    BEFORE INSERT OR DELETE OR TRUNCATE OR UPDATE ON ficha
     FOR EACH STATEMENT EXECUTE FUNCTION dalvek_conta_mudanca();
 ALTER TABLE ficha ENABLE ALWAYS TRIGGER dalvek_conta_mudancas;
 )";
+
+// Whether FICHA's change counter is there as this version makes it: enabled, counting every
+// INSERT, DELETE, TRUNCATE and UPDATE of any column (an older version counted the UPDATEs of
+// CONTROLE only), so that a card corrected under its number moves it too.
+constexpr const char* kChangeCounterCurrentSql =
+    "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger t "
+    "JOIN pg_catalog.pg_proc p ON p.oid = t.tgfoid "
+    "WHERE t.tgrelid = pg_catalog.to_regclass('ficha') AND t.tgname = 'dalvek_conta_mudancas' "
+    "AND p.proname = 'dalvek_conta_mudanca' AND t.tgenabled = 'A' AND t.tgtype & 1 = 0 "
+    "AND t.tgtype & 60 = 60 AND pg_catalog.cardinality(t.tgattr::int2[]) = 0) "
+    "AND pg_catalog.to_regclass('dalvek_versoes') IS NOT NULL";
 
 }  // namespace
 
@@ -116,6 +127,25 @@ std::vector<std::string> upgradeServerTables(PgConnection& connection) {
     std::vector<std::string> added = upgradeServerTablesInTransaction(connection);
     transaction.Commit();
     return added;
+}
+
+bool upgradeChangeCounterInTransaction(PgConnection& connection) {
+    const std::vector<std::string> existing = existingServerTables(connection);
+    if (std::find(existing.begin(), existing.end(), "ficha") == existing.end()) {
+        return false;
+    }
+    if (connection.Exec(kChangeCounterCurrentSql).Text(0, 0) == "t") {
+        return false;
+    }
+    connection.ExecScript(kChangeCounterSql);
+    return true;
+}
+
+bool upgradeChangeCounter(PgConnection& connection) {
+    PgTransaction transaction(connection);
+    const bool changed = upgradeChangeCounterInTransaction(connection);
+    transaction.Commit();
+    return changed;
 }
 
 void createServerTablesInTransaction(PgConnection& connection) {

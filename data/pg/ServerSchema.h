@@ -17,7 +17,8 @@ class PgConnection;
 
 // FICHA counts its changes: a statement-level trigger adds one, in the writer's transaction, to
 // FICHA's row of the counter table before the transaction's first INSERT, DELETE, TRUNCATE or
-// UPDATE of CONTROLE, whoever sends it, and leaves the new number in the transaction's setting
+// UPDATE (of any column: a card corrected under its number counts too), whoever sends it, and
+// leaves the new number in the transaction's setting
 // kVersionSetting + the table's name, for the statement's RETURNING (ServerKeys.h). Made with the
 // two tables; a server whose tables were made without it still works, reading the keys on every
 // opening.
@@ -39,6 +40,16 @@ std::vector<std::string> missingAddedServerTables(PgConnection& connection);
 std::vector<std::string> upgradeServerTables(PgConnection& connection);
 // The same inside a transaction the caller holds and commits.
 std::vector<std::string> upgradeServerTablesInTransaction(PgConnection& connection);
+
+// Makes FICHA's change counter as this version makes it, on a database whose tables an older
+// version made: the counter table and its trigger when missing, the trigger counting every
+// UPDATE where it counted those of CONTROLE only, enabled. Returns whether anything changed;
+// false, changing nothing, on a database without FICHA or with the counter as it should be.
+// No row of the program's tables changes. Throws PgError when the server refuses (the tables
+// belong to another user); nothing changed then.
+bool upgradeChangeCounter(PgConnection& connection);
+// The same inside a transaction the caller holds and commits.
+bool upgradeChangeCounterInTransaction(PgConnection& connection);
 
 // Creates FICHA and Info and the added tables it lacks, empty, with FICHA's change counter, in
 // the connection's database, in one transaction. Throws EngineError, creating nothing, when

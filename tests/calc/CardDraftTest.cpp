@@ -47,6 +47,27 @@ CardDraft aDraft() {
     s.diasMenorM[31] = 59;
     s.totTrabH = 152;
     s.txtTrabH = "152";
+    calc::StoredDay day3;
+    day3.day = 3;
+    day3.diaria = TimeValue::FromHMS(8, 0);
+    day3.e1p = TimeValue::FromHMS(7, 0);
+    day3.s1p = TimeValue::FromHMS(12, 0);
+    day3.e2p = TimeValue::FromHMS(13, 0);
+    day3.s2p = TimeValue::FromHMS(23, 15);
+    day3.trab = TimeValue::FromHMS(9, 15);
+    day3.noturna = TimeValue::FromHMS(0, 45);
+    day3.extra = TimeValue::FromHMS(1, 30);
+    calc::StoredDay day4 = day3;
+    day4.day = 4;
+    day4.e1p = TimeValue::FromHMS(22, 0);
+    day4.s1p = TimeValue::FromHMS(2, 0);
+    day4.e2p = TimeValue::FromHMS(3, 0);
+    day4.s2p = TimeValue::FromHMS(6, 30);
+    day4.trab = TimeValue::FromHMS(7, 30);
+    day4.noturna = TimeValue::FromHMS(2, 0);
+    day4.extra = TimeValue();
+    day4.menor = TimeValue::FromHMS(0, 30);
+    s.savedDays = {day3, day4};
     return d;
 }
 
@@ -69,7 +90,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 TEST(CardDraft, ComesBackAsItWasWritten) {
     const CardDraft draft = aDraft();
     const std::string text = calc::formatCardDraft(draft);
-    EXPECT_TRUE(text.starts_with("Sistema Dalvek: rascunho de cartão, formato 1\n"));
+    EXPECT_TRUE(text.starts_with("Sistema Dalvek: rascunho de cartão, formato 2\n"));
     EXPECT_NE(text.find("\nnome=José da Conceição 100%25 \"Zé\"\n"), std::string::npos) << text;
 
     std::string why;
@@ -84,7 +105,37 @@ TEST(CardDraft, ComesBackAsItWasWritten) {
     EXPECT_EQ(read->state.dia, 4);
     EXPECT_EQ(read->state.diasMenorM[31], 59);
     EXPECT_EQ(read->state.htrab, TimeValue::FromHMS(7, 30));
+    EXPECT_EQ(read->state.savedDays, draft.state.savedDays);
+    EXPECT_TRUE(read->state.savedDaysComplete);
     EXPECT_EQ(calc::formatCardDraft(*read), text);  // every other part too
+}
+
+// A draft written before the days were kept whole still continues its card: with the days
+// saved into its row and the per-day arrays, but with no day whole, so its card is stored
+// without days rather than with some of them.
+TEST(CardDraft, ReadsADraftOfTheFirstFormatWithoutItsDaysWhole) {
+    CardDraft draft = aDraft();
+    draft.state.savedDays.clear();
+    std::string text = calc::formatCardDraft(draft);
+    text = replaced(text, "formato 2\n", "formato 1\n");
+    text = replaced(text, "estado.diasCompletos=1\n", "");
+    std::string why;
+    const auto read = calc::parseCardDraft(withFreshSum(text), &why);
+    ASSERT_TRUE(read) << why;
+    EXPECT_EQ(read->days, draft.days);
+    EXPECT_EQ(read->state.diasTrabH[3], 9);
+    EXPECT_TRUE(read->state.savedDays.empty());
+    EXPECT_FALSE(read->state.savedDaysComplete);
+    // Written again, it is a draft of the new format that still says so.
+    const auto again = calc::parseCardDraft(calc::formatCardDraft(*read));
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->state.savedDaysComplete);
+
+    // A day whole has no place in the first format.
+    const std::string withDay = withFreshSum(
+        replaced(text, "estado.dia=4\n", "estado.dia=4\nguardado=3 0 0 0 0 0 0 0 0 0\n"));
+    EXPECT_FALSE(calc::parseCardDraft(withDay, &why));
+    EXPECT_EQ(why, "linha desconhecida: guardado");
 }
 
 TEST(CardDraft, TextsWithLineBreaksAndControlsStayInTheirLine) {
@@ -115,7 +166,7 @@ TEST(CardDraft, RefusesAWellSummedFileOfAnotherShape) {
         const char* why;
     } refused[] = {
         {"another file", "[Horas]\nPATH=/x/\n", "não é um rascunho de cartão deste programa"},
-        {"a later format", withFreshSum(replaced(text, "formato 1\n", "formato 2\n")),
+        {"a later format", withFreshSum(replaced(text, "formato 2\n", "formato 3\n")),
          "não é um rascunho de cartão deste programa"},
         {"an hour out of its range",
          withFreshSum(replaced(text, "estado.diasTrabH=0 0 9 7 ", "estado.diasTrabH=0 0 24 7 ")),
@@ -129,6 +180,17 @@ TEST(CardDraft, RefusesAWellSummedFileOfAnotherShape) {
          "valor inválido em estado.dia"},
         {"a day saved twice", withFreshSum(replaced(text, "dia=4 ", "dia=3 ")),
          "dia salvo inválido"},
+        {"a day whole saved twice", withFreshSum(replaced(text, "guardado=4 ", "guardado=3 ")),
+         "dia guardado inválido"},
+        {"a day whole beyond 31", withFreshSum(replaced(text, "guardado=4 ", "guardado=32 ")),
+         "dia guardado inválido"},
+        {"a day whole one time short",
+         withFreshSum(replaced(text, "guardado=4 28800 ", "guardado=4 ")), "dia guardado inválido"},
+        {"a time of a day whole past midnight",
+         withFreshSum(replaced(text, "guardado=4 28800 ", "guardado=4 86400 ")),
+         "dia guardado inválido"},
+        {"no word on the days whole", withFreshSum(replaced(text, "estado.diasCompletos=1\n", "")),
+         "falta a linha estado.diasCompletos"},
         {"a missing part", withFreshSum(replaced(text, "mes=Março\n", "")), "falta a linha mes"},
         {"an unknown part", withFreshSum(replaced(text, "mes=Março\n", "mes=Março\ncor=azul\n")),
          "linha desconhecida: cor"},

@@ -138,17 +138,36 @@ TEST_F(CardCsvTest, DaysGiveOneRowPerSavedDay) {
     one.card.H_NOTURNA[15 - 1] = calc::TimeValue::FromHMS(7, 0);  // extra hours lost: empty
     exporting::ExportCard none{5, testcards::vazia()};
 
+    // The days kept beside the card give the daily hours and the times typed; a day saved into
+    // the row but not kept (stored before the days were kept) has them empty.
+    calc::CardDays kept;
+    calc::StoredDay two;
+    two.day = 2;
+    two.diaria = calc::TimeValue::FromHMS(8, 0);
+    two.e1p = calc::TimeValue::FromHMS(22, 0);
+    two.s1p = calc::TimeValue::FromHMS(2, 0);
+    two.e2p = calc::TimeValue::FromHMS(3, 0);
+    two.s2p = calc::TimeValue::FromHMS(7, 30);
+    calc::StoredDay last = two;
+    last.day = 31;
+    last.diaria = calc::TimeValue::FromHMS(6, 0);
+    last.e1p = last.s1p = last.e2p = last.s2p = calc::TimeValue();
+    kept.days = {two, last};
+
     const fs::path file = folder / "dias.csv";
     exporting::CardCsvExport csv(file, CsvLayout::Days);
-    csv.Add(one);
+    csv.Add(one, kept);
     csv.Add(none);
     ASSERT_TRUE(csv.Commit());
 
     const Table expected = {
-        {"Ficha", "Nome", "Mês", "Dia", "Horas Extras", "Horas Noturnas"},
-        {"4", "Ana; Souza", "Março", "2", "01:30:00", "00:45:00"},
-        {"4", "Ana; Souza", "Março", "15", "", "07:00:00"},
-        {"4", "Ana; Souza", "Março", "31", "00:00:00", "00:00:00"},
+        {"Ficha", "Nome", "Mês", "Dia", "Horas Extras", "Horas Noturnas", "Horas Diárias",
+         "Entrada 1", "Saída 1", "Entrada 2", "Saída 2"},
+        {"4", "Ana; Souza", "Março", "2", "01:30:00", "00:45:00", "08:00:00", "22:00:00",
+         "02:00:00", "03:00:00", "07:30:00"},
+        {"4", "Ana; Souza", "Março", "15", "", "07:00:00", "", "", "", "", ""},
+        {"4", "Ana; Souza", "Março", "31", "00:00:00", "00:00:00", "06:00:00", "00:00:00",
+         "00:00:00", "00:00:00", "00:00:00"},
     };
     EXPECT_EQ(csvCells(file), expected);
 }

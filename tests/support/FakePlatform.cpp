@@ -42,6 +42,17 @@ bool FakeDialogs::Ask(const QString& text, const QString& title) {
     return yes;
 }
 
+int FakeDialogs::Choose(const QString& text, const QString& title, const QStringList& answers) {
+    offered = answers;
+    record(Box::Choice, title, text);
+    if (choices.empty()) {
+        return static_cast<int>(answers.size()) - 1;
+    }
+    const int answer = choices.front();
+    choices.pop_front();
+    return answer;
+}
+
 void FakeDialogs::ShowError(const QString& text) {
     record(Box::Error, QStringLiteral("Error"), text);
 }
@@ -76,12 +87,16 @@ namespace {
 
 class KeptDestination : public print::Destination {
 public:
-    explicit KeptDestination(std::string& sink) : sink_(sink) {}
-    void Write(std::string_view bytes) override { sink_.append(bytes); }
-    void Close() override {}
+  KeptDestination(std::string& sink, print::DocumentKind kind, int& closed)
+      : sink_(sink), kind_(kind), closed_(closed) {}
+  print::DocumentKind Kind() const override { return kind_; }
+  void Write(std::string_view bytes) override { sink_.append(bytes); }
+  void Close() override { ++closed_; }
 
 private:
     std::string& sink_;
+    print::DocumentKind kind_;
+    int& closed_;
 };
 
 }  // namespace
@@ -91,7 +106,7 @@ std::unique_ptr<print::Destination> FakeDestinations::Open(const std::string& na
     if (failAt > 0 && static_cast<int>(opened.size()) == failAt) {
         throw std::runtime_error("printer refused the job");
     }
-    return std::make_unique<KeptDestination>(written);
+    return std::make_unique<KeptDestination>(written, kind, closed);
 }
 
 }  // namespace testsupport

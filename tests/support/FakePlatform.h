@@ -18,7 +18,7 @@ namespace testsupport {
 
 // A box the window showed, as the operator would have seen it.
 struct Box {
-    enum Kind { Message, Question, Error, Failure };
+    enum Kind { Message, Question, Choice, Error, Failure };
     Kind kind;
     QString title;
     QString text;
@@ -26,21 +26,26 @@ struct Box {
 };
 
 // Stands in for the operator at the modal boxes: it records every box and answers the
-// questions from a queue (No when the queue is empty).
+// questions from a queue (No when the queue is empty), and the choices from another (the last
+// answer, as Esc, when it is empty).
 class FakeDialogs : public platform::Dialogs {
 public:
     void ShowMessage(const QString& text) override;
     bool Ask(const QString& text, const QString& title) override;
+    int Choose(const QString& text, const QString& title, const QStringList& answers) override;
     void ShowError(const QString& text) override;
     void ShowFailure(const QString& text) override;
 
     void AnswerNext(bool yes) { answers.push_back(yes); }
+    void ChooseNext(int answer) { choices.push_back(answer); }
     // The texts of the boxes shown so far, and forgets them.
     QStringList TakeTexts();
     void Clear() { shown.clear(); }
 
     std::vector<Box> shown;
     std::deque<bool> answers;
+    std::deque<int> choices;
+    QStringList offered;  // the answers of the last choice
     // Runs while a box is up, as if the operator looked at the window before answering.
     std::function<void(const Box&)> whileShown;
 
@@ -103,13 +108,16 @@ public:
     std::vector<std::string> names;
 };
 
-// Destinations that keep what was written; `failAt` makes the n-th open (1-based) fail.
+// Destinations that keep what was written; `failAt` makes the n-th open (1-based) fail. Each
+// takes `kind` (raw bytes unless told), and counts in `closed` when it is closed.
 class FakeDestinations : public print::DestinationOpener {
 public:
     std::unique_ptr<print::Destination> Open(const std::string& name) override;
     std::vector<std::string> opened;
     std::string written;
     int failAt = 0;
+    print::DocumentKind kind = print::DocumentKind::Raw;
+    int closed = 0;
 };
 
 // Sounds and printers ready at once: the steps that wait for them run when asked; with `hold`,

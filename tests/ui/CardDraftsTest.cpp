@@ -5,9 +5,12 @@
 // is told, and the work goes on. Each runs in both layouts of the data folder: in the program
 // folder, and the Debian package's, where the program folder's Dados is a link to it.
 #include <QApplication>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "calc/CardDraft.h"
+#include "calc/Checksum.h"
 #include "tests/ui/CardSteps.h"
 #include "tests/data/SafetyFixtures.h"
 #include "tests/support/MainWindowFixture.h"
@@ -92,6 +95,28 @@ class CardDrafts : public testsupport::MainWindowTest,
         return calc::formatCardDraft(d);
     }
 
+    // The days kept beside a card, but its number, as one text.
+    std::string KeptDays(std::int64_t controle) {
+        const std::string n = std::to_string(controle);
+        std::string text = db.Row("SELECT * FROM CARTAO WHERE CONTROLE = " + n, "CONTROLE");
+        for (const std::int64_t dia :
+             db.Ints("SELECT DIA FROM CARTAO_DIA WHERE CONTROLE = " + n + " ORDER BY DIA")) {
+            text += "\n" + db.Row("SELECT * FROM CARTAO_DIA WHERE CONTROLE = " + n +
+                                      " AND DIA = " + std::to_string(dia),
+                                  "CONTROLE");
+        }
+        return text;
+    }
+
+    fs::path OwnDraft() const {
+        for (const auto& e : fs::directory_iterator(DraftFolder())) {
+            if (e.path().extension() == ".txt") {
+                return e.path();
+            }
+        }
+        return {};
+    }
+
     RawDatabase db{folder->DatabaseFile()};
 };
 
@@ -147,7 +172,53 @@ TEST_P(CardDrafts, AContinuedCardIsAsAfterItsLastSaveAndEndsAsOneMadeWithoutABre
     EXPECT_EQ(db.Ints("SELECT CONTROLE FROM FICHA ORDER BY 1"),
               (std::vector<std::int64_t>{1, 2, 3}));
     EXPECT_EQ(Card(3), Card(1));
+    EXPECT_EQ(KeptDays(3), KeptDays(1));
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM CARTAO_DIA WHERE CONTROLE = 3"), 3);
     EXPECT_TRUE(DraftFiles().empty());
+}
+
+// A draft an older version wrote (of the first format, without the days whole) still continues
+// its card, which is then stored as the older version stored it: without days, rather than with
+// only those saved after the restart.
+TEST_P(CardDrafts, ACardContinuedFromAnOlderDraftIsStoredWithoutItsDays) {
+    SaveDays(QStringLiteral("Elza"), 2);
+    const fs::path draft = OwnDraft();
+    ASSERT_FALSE(draft.empty());
+    EndAbruptly();
+    std::string older;
+    std::istringstream lines(safety::bytesOf(draft));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("guardado=") || line.starts_with("estado.diasCompletos=") ||
+            line.starts_with("soma=")) {
+            continue;
+        }
+        if (line == "Sistema Dalvek: rascunho de cartão, formato 2") {
+            line = "Sistema Dalvek: rascunho de cartão, formato 1";
+        }
+        older += line + "\n";
+    }
+    calc::Checksum sum;
+    sum.Add(older);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sum.Value()));
+    safety::writeBytes(draft, older + "soma=" + hex + "\n");
+
+    Restart(true);
+    ASSERT_EQ(window->qryFicha.State(), data::DataSetState::Insert)
+        << fakes.dialogs.TakeTexts().join("|").toStdString();
+    EXPECT_FALSE(window->State().savedDaysComplete);
+    cardsteps::saveDay(*window, fakes.dialogs, kDays[2], false);
+    fakes.dialogs.Clear();
+    Click(ui().btnFinalC);
+    EXPECT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
+    EXPECT_EQ(db.Text("SELECT H_EXTRA3 FROM FICHA WHERE CONTROLE = 1"), "02:30:00");
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM CARTAO"), 0);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM CARTAO_DIA"), 0);
+
+    // The next card keeps its days again.
+    SaveDays(QStringLiteral("Fábio"), 1);
+    Click(ui().btnFinalC);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM CARTAO_DIA WHERE CONTROLE = 2"), 1);
 }
 
 TEST_P(CardDrafts, ADeclinedOrCancelledCardLeavesNoDraft) {

@@ -179,7 +179,11 @@ TEST_F(CardFiles, ARightClickExportsTheStoredCardsToASpreadsheet) {
     for (QAction* action : menu->actions()) {
         captions << action->text();
     }
+    // The files, then the time sheets (ui/TimeSheets.cpp), then the office's rules, the register
+    // and the import, each group after a separator.
     EXPECT_EQ(captions, QStringList({kCaptions[0], kCaptions[1], kCaptions[2], QString(),
+                                     QStringLiteral("Espelho de ponto (PDF)..."),
+                                     QStringLiteral("Imprimir espelho de ponto..."), QString(),
                                      QStringLiteral("Regras de cálculo..."),
                                      QStringLiteral("Funcionários..."),
                                      QStringLiteral("Importar marcações do relógio (AFD)...")}));
@@ -221,8 +225,11 @@ TEST_F(CardFiles, TheMenuKeyExportsTheDaysToASpreadsheet) {
     ExpectTheDialog("Exportar dias para planilha (CSV)", "cartoes-dias-2026-12.csv",
                     "Planilhas CSV (*.csv)");
     const std::string jose = "José Antônio Conceição";
-    const Table expected = {
-        {"Ficha", "Nome", "Mês", "Dia", "Horas Extras", "Horas Noturnas"},
+    // Cards stored without their days kept: the daily hours and the times are empty.
+    const std::vector<std::string> noInputs(5, "");
+    Table expected = {
+        {"Ficha", "Nome", "Mês", "Dia", "Horas Extras", "Horas Noturnas", "Horas Diárias",
+         "Entrada 1", "Saída 1", "Entrada 2", "Saída 2"},
         {"1", jose, "Março", "2", "02:00:00", "01:30:00"},
         {"1", jose, "Março", "9", "", "00:45:00"},
         {"1", jose, "Março", "10", "", "07:00:00"},
@@ -234,6 +241,9 @@ TEST_F(CardFiles, TheMenuKeyExportsTheDaysToASpreadsheet) {
         {"1", jose, "Março", "31", "01:00:00", "03:20:00"},
         {"2", "Maria \"Mariazinha\" D'Ávila", "Abril", "2", "01:30:00", "07:00:00"},
     };
+    for (std::size_t row = 1; row < expected.size(); ++row) {
+        expected[row].insert(expected[row].end(), noInputs.begin(), noInputs.end());
+    }
     EXPECT_EQ(csvCells(file), expected);
     ExpectWritten(file, 3);
 }

@@ -4,6 +4,7 @@
 // after the list was read, and says how many.
 #include <QApplication>
 #include <QTableView>
+#include <QTimer>
 #include <functional>
 
 #include "base/Settings.h"
@@ -71,6 +72,10 @@ class CardRemoval : public testsupport::MainWindowTest {
         MainWindowTest::SetUp();
         Click(ui().btnec);
         fakes.dialogs.Clear();
+        // The list stays as this copy read it, stale once the other copy writes, until a
+        // handler reads it again: the clock, at whose tick the list follows the other copies,
+        // is held.
+        window->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     }
 
     RawDatabase& Db() {

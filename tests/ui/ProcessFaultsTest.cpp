@@ -298,15 +298,49 @@ struct PlannedCard {
     Known known;
 };
 
-// The database holds each card that was stored, whole, and no card that was never finalized;
-// a card being finalized when its driver died is there whole or not at all. Returns the names
-// of the cards that are there.
+// The days kept beside a stored card, one line each: the day, the four times typed, the daily
+// hours and the four results; and the card-level row's name and month.
+std::string keptDays(testsupport::StoredTables& tables, std::int64_t controle) {
+    const std::string n = std::to_string(controle);
+    std::string text = tables.Text("SELECT NOME || '|' || MES FROM CARTAO WHERE CONTROLE = " + n)
+                           .value_or("no card-level row");
+    for (const std::int64_t dia :
+         tables.Ints("SELECT DIA FROM CARTAO_DIA WHERE CONTROLE = " + n + " ORDER BY DIA")) {
+        text += "\n" + std::to_string(dia) + " " +
+                tables
+                    .Text(
+                        "SELECT E1P || ' ' || S1P || ' ' || E2P || ' ' || S2P || ' ' || HDIARIA "
+                        "|| ' ' || HTRAB || ' ' || HNOTURNA || ' ' || HEXTRA || ' ' || HMENOR "
+                        "|| ' ' || ORIGEM FROM CARTAO_DIA WHERE CONTROLE = " +
+                        n + " AND DIA = " + std::to_string(dia))
+                    .value_or("null");
+    }
+    return text;
+}
+
+std::string plannedDays(const cardplan::Card& card) {
+    std::string text = card.nome + "|" + cardplan::kMonths[card.month];
+    const auto typed = [](const char* t) { return std::string(t) + ":00"; };
+    for (const cardplan::PlannedDay& day : card.days) {
+        const cardplan::DayKind& k = cardplan::kKinds[day.kind];
+        text += "\n" + std::to_string(day.dia) + " " + typed(k.e1p) + " " + typed(k.s1p) + " " +
+                typed(k.e2p) + " " + typed(k.s2p) + " " + typed(k.diaria) + " " +
+                cardplan::timeText(k.trab) + " " + cardplan::timeText(k.noturna) + " " +
+                cardplan::timeText(k.extra) + " " + cardplan::timeText(k.menor) + " digitado";
+    }
+    return text;
+}
+
+// The database holds each card that was stored, whole with its days, and no card that was never
+// finalized; a card being finalized when its driver died is there whole or not at all, and so
+// are its days. Returns the names of the cards that are there.
 std::set<std::string> checkDatabase(const EngineFolder& engine,
                                     const std::map<std::string, PlannedCard>& planned) {
     if (engine.GetEngine() == Engine::Sqlite) {
         RawDatabase db(engine.Session().DatabaseFile("Horas"));
         EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
     }
+    const std::unique_ptr<testsupport::StoredTables> tables = engine.OpenTables();
     std::set<std::string> present;
     for (const StoredCard& stored : storedCards(engine)) {
         const auto nome = stored.columns.at("NOME");
@@ -321,7 +355,12 @@ std::set<std::string> checkDatabase(const EngineFolder& engine,
         EXPECT_NE(it->second.known, Known::Never) << name << " was stored unfinalized";
         EXPECT_EQ(describe(stored.columns), describe(cardplan::expectedColumns(it->second.card)))
             << "card " << stored.controle << " is not whole";
+        EXPECT_EQ(keptDays(*tables, stored.controle), plannedDays(it->second.card))
+            << "card " << stored.controle << " has not its days";
     }
+    // No days are kept of a card that is not stored.
+    const std::vector<std::int64_t> kept = tables->Ints("SELECT CONTROLE FROM CARTAO ORDER BY 1");
+    EXPECT_EQ(kept.size(), present.size()) << "days kept of cards never stored";
     for (const auto& [name, p] : planned) {
         if (p.known == Known::Stored) {
             EXPECT_TRUE(present.count(name)) << name << " was stored and is lost";

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -100,7 +101,9 @@ TEST_F(ServerCardRoad, ACardIsFinalizedListedDeletedAndClearedOnTheServer) {
     EXPECT_EQ(Numbers(), "1,3");
     EXPECT_FALSE(std::filesystem::exists(folder->DataFolder() / "Copias"));
 
-    // A card stored by another PC after the list was read stays when the list is cleared.
+    // A card stored by another PC after the list was read stays when the list is cleared (the
+    // clock held, so that the list does not follow it first).
+    window->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     raw->Exec("INSERT INTO FICHA (CONTROLE, NOME, MES) VALUES (7, 'Depois', 'Maio')");
     fakes.dialogs.Clear();
     fakes.dialogs.AnswerNext(true);

@@ -90,7 +90,9 @@ TEST_F(ServerKeysTest, WhatAnotherConnectionWroteIsListedOnTheNextOpening) {
     }
 }
 
-TEST_F(ServerKeysTest, TheCounterMovesOnceForEachTransactionThatChangedTheKeys) {
+// Every change of a card counts, a correction under its number (an UPDATE of any column) too:
+// the card lists of the other computers follow it.
+TEST_F(ServerKeysTest, TheCounterMovesOnceForEachTransactionThatChangedTheCards) {
     const struct {
         const char* change;
         int moves;
@@ -103,7 +105,7 @@ TEST_F(ServerKeysTest, TheCounterMovesOnceForEachTransactionThatChangedTheKeys) 
          "INSERT INTO FICHA (CONTROLE) VALUES (9); COMMIT",
          1},
         {"BEGIN; INSERT INTO FICHA (CONTROLE) VALUES (8); ROLLBACK", 0},
-        {"UPDATE FICHA SET NOME = 'Cida' WHERE CONTROLE = 2", 0},
+        {"UPDATE FICHA SET NOME = 'Cida' WHERE CONTROLE = 2", 1},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.change);

@@ -283,8 +283,9 @@ TEST_F(ServerTablesTest, AnOlderServerIsUpgradedInPlaceByTheFoldersCommand) {
         runTool(DALVEK_CRIAR_TABELAS, {"--atualizar", folder.DataFolder().string()});
     EXPECT_EQ(upgraded.status, 0) << upgraded.output;
     EXPECT_TRUE(upgraded.output.starts_with("Tabelas CARTAO, CARTAO_DIA,")) << upgraded.output;
-    EXPECT_TRUE(upgraded.output.ends_with(" acrescentadas no banco de dados \"dalvek\" do "
-                                          "servidor.\n"))
+    EXPECT_TRUE(upgraded.output.ends_with(
+        " acrescentadas no banco de dados \"dalvek\" do servidor.\nContador de mudanças das "
+        "fichas atualizado no banco de dados \"dalvek\" do servidor.\n"))
         << upgraded.output;
     EXPECT_TRUE(data::pg::checkServerTableShape(c).empty());
     EXPECT_EQ(raw.Text("SELECT nome FROM ficha WHERE controle = 5"), "Antiga");

@@ -85,6 +85,14 @@ std::string putTablesOnServer(PgServer& server, const std::filesystem::path& dat
     return conninfo;
 }
 
+std::unique_ptr<StoredTables> openStoredTables(const std::filesystem::path& file) {
+    return std::make_unique<SqliteTables>(file);
+}
+
+std::unique_ptr<StoredTables> openStoredTables(const std::string& conninfo) {
+    return std::make_unique<ServerTables>(conninfo);
+}
+
 std::string engineName(Engine engine) {
     return engine == Engine::Sqlite ? "Sqlite" : "Server";
 }

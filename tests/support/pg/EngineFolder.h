@@ -48,6 +48,10 @@ std::unique_ptr<StoredTables> openStoredTables(const std::filesystem::path& data
 // servidor.conf that names it; returns the database's connection string (over the socket).
 std::string putTablesOnServer(PgServer& server, const std::filesystem::path& dataFolder);
 
+// The stored tables of a SQLite file, or of the server database a connection string names.
+std::unique_ptr<StoredTables> openStoredTables(const std::filesystem::path& file);
+std::unique_ptr<StoredTables> openStoredTables(const std::string& conninfo);
+
 // A temporary program folder (TempDataFolder, in either layout) whose data folder holds the
 // empty tables of one engine: the SQLite file, or a servidor.conf naming a new database with the
 // two tables on a PostgreSQL server of the test's own, started for the folder (or given by the

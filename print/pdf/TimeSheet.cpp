@@ -1,0 +1,497 @@
+#include "print/pdf/TimeSheet.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "calc/MonthName.h"
+#include "calc/TimeText.h"
+#include "print/pdf/SinkDevice.h"
+
+namespace print {
+
+namespace {
+
+// ---- the texts --------------------------------------------------------------------------
+
+constexpr std::array<const char*, 7> kWeekdays = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sáb"};
+
+std::string twoDigits(int n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+std::string hhmm(calc::TimeValue t) {
+    return calc::formatHHMM(t);
+}
+
+}  // namespace
+
+TimeSheetText timeSheetText(const TimeSheetCard& card, const std::optional<std::string>& company) {
+    using namespace std::chrono;
+    TimeSheetText text;
+    text.title = "ESPELHO DE PONTO";
+    text.company = "Empresa: " + company.value_or("");
+    text.employee = "Funcionário: " + card.row.NOME.value_or("");
+    if (card.days && !card.days->cpfPis.empty()) {
+        text.cpfPis = "CPF/PIS: " + card.days->cpfPis;
+    }
+    if (card.controle) {
+        text.card = "Cartão N.º " + std::to_string(*card.controle);
+    }
+
+    // The month of a card with a year: its weekdays are known, and how many days it has.
+    const std::string mes = card.row.MES.value_or("");
+    const int monthNumber = calc::monthOfName(mes).value_or(0);
+    const bool dated = card.days && card.days->year && monthNumber > 0;
+    const std::chrono::year y{dated ? *card.days->year : 0};
+    const std::chrono::month m{static_cast<unsigned>(monthNumber)};
+    int monthDays = calc::CardRow::kDays;
+    if (dated) {
+        text.month = "Mês: " + std::string(calc::monthName(monthNumber)) + " de " +
+                     std::to_string(static_cast<int>(y));
+        monthDays =
+            static_cast<int>(static_cast<unsigned>(year_month_day_last{y / m / last}.day()));
+    } else {
+        text.month = "Mês: " + mes;
+    }
+
+    const std::vector<calc::StoredDay> none;
+    const std::vector<calc::StoredDay>& days = card.days ? card.days->days : none;
+    int lines = monthDays;
+    for (const calc::StoredDay& d : days) {
+        lines = std::max(lines, std::min(d.day, calc::CardRow::kDays));  // never a kept day lost
+    }
+    auto kept = days.begin();
+    for (int d = 1; d <= lines; ++d) {
+        TimeSheetText::Line line;
+        line.day = twoDigits(d);
+        if (dated && d <= monthDays) {
+            const weekday w{sys_days{y / m / std::chrono::day{static_cast<unsigned>(d)}}};
+            line.weekday = kWeekdays[w.c_encoding()];
+        }
+        while (kept != days.end() && kept->day < d) {
+            ++kept;
+        }
+        if (kept != days.end() && kept->day == d) {
+            line.e1p = hhmm(kept->e1p);
+            line.s1p = hhmm(kept->s1p);
+            line.e2p = hhmm(kept->e2p);
+            line.s2p = hhmm(kept->s2p);
+            line.trab = hhmm(kept->trab);
+            line.noturna = hhmm(kept->noturna);
+            line.extra = hhmm(kept->extra);
+            line.menor = hhmm(kept->menor);
+        }
+        if (static_cast<std::size_t>(d) <= card.remarks.size()) {
+            line.remark = card.remarks[static_cast<std::size_t>(d - 1)];
+        }
+        text.lines.push_back(std::move(line));
+    }
+    text.totalTrab = card.row.T_HDIURNA.value_or("");
+    text.totalNoturna = card.row.T_HNOTURNA.value_or("");
+    text.totalExtra = card.row.T_EXTRA.value_or("");
+    text.totalMenor = card.row.H_MENOR.value_or("");
+    if (!card.days) {
+        text.note =
+            "Este cartão foi gravado antes de o sistema guardar os horários de cada dia: constam "
+            "apenas os totais do mês.";
+    }
+    text.declaration =
+        "Declaro que os horários registrados neste espelho de ponto são os efetivamente "
+        "trabalhados por mim no mês.";
+    text.placeAndDate = "Local e data: ";
+    text.employeeSignature = "Assinatura do empregado";
+    text.employerSignature = "Assinatura do empregador";
+    return text;
+}
+
+namespace {
+
+// ---- the page -------------------------------------------------------------------------------
+
+constexpr int kResolution = 1200;  // dots per inch of the page's coordinates
+constexpr double kDotsPerMm = kResolution / 25.4;
+constexpr double kMarginMm = 12.0;
+constexpr double kRowMm = 5.5;
+
+double mm(double millimetres) {
+    return millimetres * kDotsPerMm;
+}
+
+// The sheet's one font, in every size and weight it is drawn in: DejaVu Sans from Debian's
+// package, else whatever the system calls by that name, else its own general font.
+QFont sheetFont(double points, bool bold) {
+    static const QString family = [] {
+        const char* files[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                               "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+        QString found;
+        for (const char* file : files) {
+            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+            const QStringList families =
+                id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+            if (found.isEmpty() && !families.isEmpty()) {
+                found = families.front();
+            }
+        }
+        return found.isEmpty() ? QStringLiteral("DejaVu Sans") : found;
+    }();
+    QFont font(family);
+    if (!QFontDatabase::families().contains(family)) {
+        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    }
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+// A stored text as it is drawn: what is not valid UTF-8 and every control character becomes
+// "?", so nothing invisible or line-breaking reaches the page.
+QString drawable(const std::string& text) {
+    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    for (QChar& c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == QChar::ReplacementCharacter) {
+            c = QLatin1Char('?');
+        }
+    }
+    return s;
+}
+
+// The columns of the day table, from the left margin: their widths in millimetres, titles, and
+// where the text sits.
+struct TableColumn {
+    double widthMm;
+    const char* title;
+    Qt::Alignment align;
+};
+constexpr TableColumn kColumns[] = {
+    {8, "Dia", Qt::AlignHCenter},          {13, "Semana", Qt::AlignHCenter},
+    {13, "Entrada", Qt::AlignHCenter},     {13, "Saída", Qt::AlignHCenter},
+    {13, "Entrada", Qt::AlignHCenter},     {13, "Saída", Qt::AlignHCenter},
+    {19, "Trabalhadas", Qt::AlignHCenter}, {16, "Noturnas", Qt::AlignHCenter},
+    {16, "Extras", Qt::AlignHCenter},      {16, "a Menor", Qt::AlignHCenter},
+    {46, "Observações", Qt::AlignLeft},
+};
+constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
+
+}  // namespace
+
+// The writer, its painter and what every page shares: the fonts and their metrics, measured
+// once.
+struct TimeSheetWriter::Drawing {
+    explicit Drawing(ByteSink sink)
+        : device(std::move(sink)),
+          writer(&device),
+          title(sheetFont(13, true), Prepared()),
+          header(sheetFont(9, false), &writer),
+          headerBold(sheetFont(9, true), &writer),
+          small(sheetFont(7.5, false), &writer),
+          columnTitle(sheetFont(7, true), &writer),
+          body(sheetFont(8, false), &writer),
+          bodyBold(sheetFont(8, true), &writer) {
+        painter.begin(&writer);
+        width = writer.width() - 2 * mm(kMarginMm);
+        double x = mm(kMarginMm);
+        for (int c = 0; c < kColumnCount; ++c) {
+            left[c] = x;
+            x += mm(kColumns[c].widthMm);
+        }
+        right = x;
+        line.setWidthF(mm(0.2));
+        line.setColor(Qt::black);
+        thin.setWidthF(mm(0.1));
+        thin.setColor(QColor(140, 140, 140));
+    }
+
+    // A font of the sheet with its metrics on this device, measured once.
+    struct Face {
+        Face(const QFont& f, QPaintDevice* device) : font(f), metrics(f, device) {}
+        // The width of a text, kept: the sheets draw the same times, days and titles again and
+        // again.
+        double Width(const QString& text) {
+            const auto known = widths.find(text);
+            if (known != widths.end()) {
+                return known->second;
+            }
+            const double advance = metrics.horizontalAdvance(text);
+            if (widths.size() < 4096) {
+                widths.emplace(text, advance);
+            }
+            return advance;
+        }
+        QFont font;
+        QFontMetricsF metrics;
+        std::unordered_map<QString, double> widths;
+    };
+
+    // Draws a text in the box, vertically centred, cut with "…" when it does not fit: measured
+    // once, and again only when it is cut.
+    void Text(Face& face, const QRectF& box, Qt::Alignment align, const QString& text) {
+        if (current != &face) {
+            painter.setFont(face.font);
+            current = &face;
+        }
+        const double padding = mm(0.8);
+        const double room = std::max(0.0, box.width() - 2 * padding);
+        QString shown = text;
+        double advance = face.Width(text);
+        if (advance > room) {
+            shown = face.metrics.elidedText(text, Qt::ElideRight, room);
+            advance = face.metrics.horizontalAdvance(shown);
+        }
+        double x = box.left() + padding;
+        if (align & Qt::AlignHCenter) {
+            x = box.center().x() - advance / 2;
+        } else if (align & Qt::AlignRight) {
+            x = box.right() - padding - advance;
+        }
+        const double baseline =
+            box.top() + (box.height() + face.metrics.ascent() - face.metrics.descent()) / 2;
+        painter.drawText(QPointF(x, baseline), shown);
+    }
+    void Text(Face& face, const QRectF& box, Qt::Alignment align, const std::string& text) {
+        Text(face, box, align, drawable(text));
+    }
+
+    // A paragraph over the width, broken between words (the breaks found once for each text:
+    // the same sentences end every page), from `top`; returns where it ends.
+    double Paragraph(const Face& face, double top, const std::string& text) {
+        std::vector<QString>& lines = paragraphs[{&face, text}];
+        if (lines.empty()) {
+            QString line;
+            for (const QString& word : drawable(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+                if (!line.isEmpty() && face.metrics.horizontalAdvance(longer) > width) {
+                    lines.push_back(line);
+                    line = word;
+                } else {
+                    line = longer;
+                }
+            }
+            lines.push_back(line);
+        }
+        if (current != &face) {
+            painter.setFont(face.font);
+            current = &face;
+        }
+        const double pitch = face.metrics.lineSpacing();
+        double y = top;
+        for (const QString& line : lines) {
+            painter.drawText(QPointF(mm(kMarginMm), y + face.metrics.ascent()), line);
+            y += pitch;
+        }
+        return y;
+    }
+
+    // The writer set up for A4 pages at the sheet's resolution, before any font is measured on
+    // it.
+    QPdfWriter* Prepared() {
+        writer.setResolution(kResolution);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        writer.setCreator(QStringLiteral("Sistema Dalvek"));
+        writer.setTitle(QStringLiteral("Espelho de ponto"));
+        return &writer;
+    }
+
+    void Sheet(const TimeSheetText& t) {
+        current = nullptr;  // a new page starts with the painter's font unknown
+        const double margin = mm(kMarginMm);
+        double y = margin;
+        // The title, and the card's number at the right.
+        Text(title, QRectF(margin, y, width, mm(7)), Qt::AlignHCenter, t.title);
+        Text(small, QRectF(margin, y, width, mm(7)), Qt::AlignRight, t.card);
+        y += mm(9);
+        painter.setPen(line);
+        Text(header, QRectF(margin, y, width, mm(5)), Qt::AlignLeft, t.company);
+        y += mm(5);
+        Text(headerBold, QRectF(margin, y, width * 0.64, mm(5)), Qt::AlignLeft, t.employee);
+        Text(header, QRectF(margin + width * 0.64, y, width * 0.36, mm(5)), Qt::AlignRight,
+             t.cpfPis);
+        y += mm(5);
+        Text(header, QRectF(margin, y, width, mm(5)), Qt::AlignLeft, t.month);
+        y += mm(7);
+
+        // The table's titles: the periods over their times, the hours over theirs.
+        const double groupTop = y;
+        const double groupHeight = mm(4.2);
+        const double titleHeight = mm(4.6);
+        const auto span = [&](int first, int last) {
+            return QRectF(left[first], groupTop,
+                          left[last] - left[first] + mm(kColumns[last].widthMm), groupHeight);
+        };
+        Text(columnTitle, span(2, 3), Qt::AlignHCenter, QStringLiteral("1º Período"));
+        Text(columnTitle, span(4, 5), Qt::AlignHCenter, QStringLiteral("2º Período"));
+        Text(columnTitle, span(6, 9), Qt::AlignHCenter, QStringLiteral("Horas"));
+        y += groupHeight;
+        for (int c = 0; c < kColumnCount; ++c) {
+            // The columns outside the groups take both rows of titles.
+            const bool grouped = c >= 2 && c <= 9;
+            Text(columnTitle,
+                 QRectF(left[c], grouped ? y : groupTop, mm(kColumns[c].widthMm),
+                        grouped ? titleHeight : groupHeight + titleHeight),
+                 kColumns[c].align, QString::fromUtf8(kColumns[c].title));
+        }
+        y += titleHeight;
+        const double rowsTop = y;
+
+        // A line for each day.
+        const double row = mm(kRowMm);
+        painter.setPen(thin);
+        for (std::size_t i = 0; i < t.lines.size(); ++i) {
+            const double top = rowsTop + static_cast<double>(i) * row;
+            if (i > 0) {
+                painter.drawLine(QPointF(margin, top), QPointF(right, top));
+            }
+        }
+        painter.setPen(line);
+        for (std::size_t i = 0; i < t.lines.size(); ++i) {
+            const TimeSheetText::Line& l = t.lines[i];
+            const double top = rowsTop + static_cast<double>(i) * row;
+            const std::string* cells[kColumnCount] = {&l.day,   &l.weekday, &l.e1p,   &l.s1p,
+                                                      &l.e2p,   &l.s2p,     &l.trab,  &l.noturna,
+                                                      &l.extra, &l.menor,   &l.remark};
+            for (int c = 0; c < kColumnCount; ++c) {
+                if (!cells[c]->empty()) {
+                    Text(c == 0 ? bodyBold : body,
+                         QRectF(left[c], top, mm(kColumns[c].widthMm), row), kColumns[c].align,
+                         *cells[c]);
+                }
+            }
+        }
+        y = rowsTop + static_cast<double>(t.lines.size()) * row;
+
+        // The month's totals under the hours.
+        const double totalsTop = y;
+        Text(bodyBold, QRectF(left[0], y, left[6] - left[0], row), Qt::AlignRight,
+             QStringLiteral("Totais do mês"));
+        const std::string* totals[] = {&t.totalTrab, &t.totalNoturna, &t.totalExtra, &t.totalMenor};
+        for (int c = 6; c <= 9; ++c) {
+            Text(bodyBold, QRectF(left[c], y, mm(kColumns[c].widthMm), row), Qt::AlignHCenter,
+                 *totals[c - 6]);
+        }
+        y += row;
+
+        // The frame: around the titles, the days and the totals, the columns between.
+        painter.setPen(line);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(margin, groupTop, right - margin, y - groupTop));
+        painter.drawLine(QPointF(margin, rowsTop), QPointF(right, rowsTop));
+        painter.drawLine(QPointF(margin, totalsTop), QPointF(right, totalsTop));
+        painter.drawLine(QPointF(left[2], groupTop + groupHeight),
+                         QPointF(left[10], groupTop + groupHeight));
+        // Inside a group the lines start under its title; those of the hours go on through
+        // the totals, which the others end over.
+        for (int c = 1; c < kColumnCount; ++c) {
+            const bool insideGroup = c == 3 || c == 5 || (c >= 7 && c <= 9);
+            const double from = insideGroup ? groupTop + groupHeight : groupTop;
+            const double to = c >= 6 ? y : totalsTop;
+            painter.drawLine(QPointF(left[c], from), QPointF(left[c], to));
+        }
+
+        y += mm(3);
+        if (!t.note.empty()) {
+            y = Paragraph(small, y, t.note) + mm(2);
+        }
+        y = Paragraph(header, y + mm(2), t.declaration) + mm(9);
+        // The place and date, and the two signatures: lines to fill in.
+        Text(header, QRectF(margin, y - mm(5), mm(30), mm(5)), Qt::AlignLeft, t.placeAndDate);
+        const double labelEnd =
+            margin + header.metrics.horizontalAdvance(drawable(t.placeAndDate)) + mm(1);
+        painter.drawLine(QPointF(labelEnd, y - mm(1)), QPointF(margin + width * 0.62, y - mm(1)));
+        y += mm(18);
+        const double half = width / 2;
+        for (int side = 0; side < 2; ++side) {
+            const double from = margin + side * half + mm(6);
+            const double to = margin + (side + 1) * half - mm(6);
+            painter.drawLine(QPointF(from, y), QPointF(to, y));
+            Text(header, QRectF(from, y + mm(0.5), to - from, mm(5)), Qt::AlignHCenter,
+                 side == 0 ? t.employeeSignature : t.employerSignature);
+        }
+    }
+
+    void RethrowSinkFailure() const {
+        if (device.Failure()) {
+            std::rethrow_exception(device.Failure());
+        }
+    }
+
+    SinkDevice device;
+    QPdfWriter writer;
+    QPainter painter;
+    Face title, header, headerBold, small, columnTitle, body, bodyBold;
+    const Face* current = nullptr;  // the painter's font
+    std::map<std::pair<const Face*, std::string>, std::vector<QString>> paragraphs;
+    QPen line, thin;
+    double width = 0;
+    double left[kColumnCount] = {};
+    double right = 0;
+    bool finished = false;
+};
+
+TimeSheetWriter::TimeSheetWriter(ByteSink sink, std::optional<std::string> nomeEmpresa)
+    : drawing_(std::make_unique<Drawing>(std::move(sink))), nomeEmpresa_(std::move(nomeEmpresa)) {}
+
+TimeSheetWriter::~TimeSheetWriter() {
+    if (drawing_->painter.isActive()) {
+        drawing_->device.Abandon();
+        drawing_->painter.end();
+    }
+}
+
+void TimeSheetWriter::AddSheet(const TimeSheetCard& card) {
+    drawing_->RethrowSinkFailure();
+    if (sheets_ > 0) {
+        drawing_->writer.newPage();
+        drawing_->RethrowSinkFailure();
+    }
+    drawing_->Sheet(timeSheetText(card, nomeEmpresa_));
+    ++sheets_;
+}
+
+void TimeSheetWriter::Finish() {
+    if (!drawing_->finished) {
+        drawing_->finished = true;
+        drawing_->painter.end();
+    }
+    drawing_->RethrowSinkFailure();
+}
+
+void prepareTimeSheetFonts() noexcept {
+    try {
+        sheetFont(8, false);
+    } catch (...) {
+        // The first sheet drawn tries again.
+    }
+}
+
+QByteArray timeSheetsPdf(std::span<const TimeSheetCard> cards,
+                         const std::optional<std::string>& nomeEmpresa) {
+    QByteArray pdf;
+    TimeSheetWriter writer(
+        [&pdf](std::string_view bytes) {
+            pdf.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        },
+        nomeEmpresa);
+    for (const TimeSheetCard& card : cards) {
+        writer.AddSheet(card);
+    }
+    writer.Finish();
+    return pdf;
+}
+
+}  // namespace print
