@@ -336,7 +336,6 @@ void BM_DeleteCardAsListed(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     const fs::path file = Tables::Get().File(cards, "Safety");
     data::SqliteCardStore store(file, std::make_shared<data::SqliteDatabase>(file), 1);
-    store.BackUpFirst = false;
     Plain plain(file);
     sqlite3_stmt* insert = nullptr;
     check(sqlite3_prepare_v2(plain.db, insertSql().c_str(), -1, &insert, nullptr), plain.db);
@@ -390,7 +389,6 @@ void BM_ClearListedCards(benchmark::State& state) {
             }
         }
         data::SqliteCardStore store(file, std::make_shared<data::SqliteDatabase>(file), 1);
-        store.BackUpFirst = false;
         state.ResumeTiming();
 
         const data::ClearResult cleared =

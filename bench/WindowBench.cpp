@@ -142,7 +142,6 @@ std::unique_ptr<data::SqliteCardStore> storeWithoutBackups() {
     auto store = std::make_unique<data::SqliteCardStore>(
         data::Session::Default().DatabaseFile(data::kAliasHoras),
         data::sqliteDatabaseOf(data::Session::Default(), data::kAliasHoras), 1);
-    store->BackUpFirst = false;
     return store;
 }
 

@@ -58,9 +58,6 @@ void Tfrmprincipal::btnexcluirClick() {
         platform_.sound.Play(QStringLiteral("Tiro.wav"));
         qryFicha2.Close();
         qryFicha2.Open();
-    } catch (const data::NothingKept& e) {
-        cursor.Restore();
-        platform_.dialogs.ShowMessage(QString::fromStdString(e.what()));
     } catch (const std::exception& e) {
         cursor.Restore();
         reportFailure("CL234EF", QStringLiteral("Erro ao excluir funcionário."), e);
@@ -102,9 +99,6 @@ void Tfrmprincipal::btnzerarClick() {
             [this] { return data::listedCards(qryFicha2); }, localNow(),
             [this] { platform_.sound.Play(QStringLiteral("Explosao.wav")); });
         showClearing(cleared, cursor);
-    } catch (const data::NothingKept& e) {
-        cursor.Restore();
-        platform_.dialogs.ShowMessage(QString::fromStdString(e.what()));
     } catch (const std::exception& e) {
         cursor.Restore();
         reportFailure("CL446Z", QStringLiteral("Erro ao tentar zerar todos os funcionários."), e);
