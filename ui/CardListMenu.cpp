@@ -1,6 +1,7 @@
 // The card list's menu (a right-click on the list, the Menu key, Shift+F10): the stored cards
 // as the PDF pages a printer with a driver gets, or as a spreadsheet of one row per card or per
-// day. The files read what is stored, never the card being calculated.
+// day. The files read what is stored, never the card being calculated. Last, the deleted cards,
+// to bring back (ui/CardList.cpp).
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,9 @@ void Tfrmprincipal::setupCardListMenu() {
         connect(menu->addAction(caption), &QAction::triggered, &wiring_,
                 [this, file] { Guarded([this, file] { saveCardFile(file); }); });
     }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Cartões excluídos...")), &QAction::triggered,
+            &wiring_, [this] { Guarded([this] { showDeletedCards(); }); });
 
     // A right-click on the rows (which the rows pass on to the list), or the desktop's own
     // context menu request: the menu where it was asked for.

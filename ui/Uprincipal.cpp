@@ -72,6 +72,7 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& sessio
 
 Tfrmprincipal::~Tfrmprincipal() {
     stopDailyCheck();  // stopped and waited for while the whole window is still there
+    stopPurge();
     qApp->removeEventFilter(this);
 }
 
@@ -480,6 +481,7 @@ void Tfrmprincipal::FormClose() {
     // A daily check still running is stopped: it leaves no half-made backup behind.
     closed_ = true;
     stopDailyCheck();
+    stopPurge();
     qryFicha.Close();
     qryInfo.Close();
     qryFicha2.Close();

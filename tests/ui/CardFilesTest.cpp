@@ -203,7 +203,8 @@ TEST_F(CardFiles, ARightClickExportsTheStoredCardsToASpreadsheet) {
     for (QAction* action : menu->actions()) {
         captions << action->text();
     }
-    EXPECT_EQ(captions, QStringList({kCaptions[0], kCaptions[1], kCaptions[2]}));
+    EXPECT_EQ(captions, QStringList({kCaptions[0], kCaptions[1], kCaptions[2], QString(),
+                                     QStringLiteral("Cartões excluídos...")}));
 
     const fs::path file = chosen / "folha de março.csv";
     Choose(menu, ExportCards, file);
