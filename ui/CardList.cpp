@@ -172,6 +172,10 @@ QString broughtBackMessage(const data::BringBackResult& result) {
                             .arg(rest)
                             .arg(result.renumbered - renumberedTold));
     }
+    if (result.brought == 0 && result.absent == 0) {
+        lines << QStringLiteral("Os cartões marcados já não estavam entre os excluídos: outra "
+                                "cópia do sistema os restaurou ou o prazo deles acabou.");
+    }
     if (result.absent > 0) {
         lines << (result.absent == 1
                       ? QStringLiteral("1 cartão já não estava entre os excluídos: outra cópia do "

@@ -299,6 +299,7 @@ BringBackResult bringBack(Connection& connection, const std::vector<BringBackCho
             numbers = choice.cards;
             std::sort(numbers.begin(), numbers.end());
         }
+        std::vector<BroughtBack> cards;
         for (const std::int64_t from : numbers) {
             BroughtBack b;
             b.from = from;
@@ -313,37 +314,50 @@ BringBackResult bringBack(Connection& connection, const std::vector<BringBackCho
                     b.mes = textOf(card, 1);
                 }
             }
-            if (!kept) {
+            if (kept) {
+                cards.push_back(std::move(b));
+            } else {
                 ++result.absent;
                 tell(std::move(b));
-                continue;
             }
-            bool free = false;
-            {
-                StatementReset reset(taken);
-                taken.Bind(1, from);
-                free = !taken.Step();
-            }
-            b.to = from;
-            if (!free) {
-                StatementReset reset(highest);
-                highest.Step();
-                b.to = highest.ColumnInt64(0) + 1;
-                ++result.renumbered;
-            }
+        }
+        const auto restore = [&](const BroughtBack& b) {
             // Days or a year left under the number by a card removed outside the program
             // belong to no stored card: they make way.
             run(connection.Cached(s.remove[0]), {b.to});
             run(connection.Cached(s.remove[1]), {b.to});
             // The card first, then its year and days.
             for (int i = 2; i >= 0; --i) {
-                run(connection.Cached(s.restore[i]), {choice.lote, from, b.to});
+                run(connection.Cached(s.restore[i]), {choice.lote, b.from, b.to});
             }
             for (int i = 0; i < 3; ++i) {
-                run(connection.Cached(s.unkeep[i]), {choice.lote, from});
+                run(connection.Cached(s.unkeep[i]), {choice.lote, b.from});
+            }
+        };
+        // Those whose own number is free first, so that no card renumbered takes the number of
+        // another card of the batch.
+        for (BroughtBack& b : cards) {
+            StatementReset reset(taken);
+            taken.Bind(1, b.from);
+            if (!taken.Step()) {
+                b.to = b.from;
+            }
+        }
+        for (const BroughtBack& b : cards) {
+            if (b.to != 0) {
+                restore(b);
+            }
+        }
+        for (BroughtBack& b : cards) {
+            if (b.to == 0) {
+                StatementReset reset(highest);
+                highest.Step();
+                b.to = highest.ColumnInt64(0) + 1;
+                ++result.renumbered;
+                restore(b);
             }
             ++result.brought;
-            tell(std::move(b));
+            tell(b);
         }
         run(connection.Cached("DELETE FROM EXCLUSAO WHERE LOTE = ?1 AND NOT EXISTS "
                               "(SELECT 1 FROM FICHA_EXCLUIDA WHERE LOTE = ?1)"),

@@ -246,14 +246,22 @@ BringBackResult bringBack(pg::PgDatabase& database, const std::vector<BringBackC
         std::sort(takenNumbers.begin(), takenNumbers.end());
         std::int64_t highest =
             number(server.Exec("SELECT coalesce(max(" + key + "), 0) FROM " + ficha), 0, 0);
+        // Those whose own number is free first, so that no card renumbered takes the number of
+        // another card of the batch.
         std::vector<std::int64_t> to;
         for (BroughtBack& b : cards) {
-            const bool own = !std::binary_search(takenNumbers.begin(), takenNumbers.end(), b.from);
-            b.to = own ? b.from : highest + 1;
-            highest = std::max(highest, b.to);
+            if (!std::binary_search(takenNumbers.begin(), takenNumbers.end(), b.from)) {
+                b.to = b.from;
+                highest = std::max(highest, b.to);
+            }
+        }
+        for (BroughtBack& b : cards) {
+            if (b.to == 0) {
+                b.to = ++highest;
+                ++result.renumbered;
+            }
             to.push_back(b.to);
             ++result.brought;
-            result.renumbered += own ? 0 : 1;
             if (result.told.size() < BringBackResult::kTold) {
                 result.told.push_back(b);
             }

@@ -253,6 +253,22 @@ TEST_P(DeletedCards, ACardWhoseNumberWasTakenComesBackAfterTheHighest) {
     EXPECT_EQ(other->Text("SELECT NOME FROM FICHA WHERE CONTROLE = 2"), "Outro");
 }
 
+// A card renumbered never takes the number another card of its batch had: the free numbers go
+// to their own cards first.
+TEST_P(DeletedCards, ACardRenumberedLeavesTheOthersTheirOwnNumbers) {
+    StoreCard(1, "Um", "Março");
+    StoreCard(2, "Segundo", "Março");
+    ReadList();
+    Clear();
+    other->InsertCard(1, "Outro", "Junho");
+    const data::BringBackResult back = store->BringBack({Every(Newest())});
+    ASSERT_EQ(back.told.size(), 2u);
+    EXPECT_EQ(back.told[0].nome + " " + std::to_string(back.told[0].to), "Um 3");
+    EXPECT_EQ(back.told[1].nome + " " + std::to_string(back.told[1].to), "Segundo 2");
+    EXPECT_EQ(back.renumbered, 1);
+    EXPECT_EQ(Stored(), (std::vector<std::int64_t>{1, 2, 3}));
+}
+
 // Another copy of the program brought the card back first: it is not brought back twice; nor
 // is a card of a batch whose number a later removal took after the listed batch's time was over.
 TEST_P(DeletedCards, ACardIsNeverBroughtBackTwice) {
