@@ -2,14 +2,19 @@
 // the same rows, for tables of 1,000 to 1,000,000 cards (copied from tables made once, see
 // bench/support/Cards.h): opening as the program does after every stored card, after another
 // program wrote, over a table with gaps in its numbers, and over an older file without the index
-// of the card numbers; storing a card against a plain insert; and what the data-safety steps
-// cost at those sizes (the backup before a delete, the matching delete, clearing as listed, the
-// quick check). Run with --benchmark_repetitions=5 and compare the medians.
+// of the card numbers; storing a card against a plain insert; deleting a card and clearing every
+// card, each keeping what it removes among the deleted cards, against the plain statements that
+// remove and keep the same rows, in the same rounds; clearing a list that changed; and the quick
+// check. Run with --benchmark_repetitions=5 and compare the medians.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <vector>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -18,6 +23,7 @@
 #include "bench/support/Cards.h"
 #include "data/Alias.h"
 #include "data/cards/Backups.h"
+#include "bench/support/Clock.h"
 #include "data/cards/CardDeletion.h"
 #include "data/cards/SqliteCardStore.h"
 #include "data/sqlite/SqliteDatabase.h"
@@ -319,55 +325,124 @@ void BM_PlainInsert(benchmark::State& state) {
     sqlite3_finalize(s);
 }
 
-// What the data-safety steps cost with many cards: the backup taken before a delete or a
-// clearing (VACUUM INTO a new file, made durable), the delete of one card as it was listed (its
-// number and content compared and the card deleted in one write transaction), the clearing of
-// every listed card as listed, and the quick integrity check of the whole file.
-void BM_BackupBeforeDelete(benchmark::State& state) {
-    const fs::path file = Tables::Get().File(static_cast<int>(state.range(0)), "Safety");
-    data::Backups backups(file, 1);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(backups.Take().path);
-    }
-}
+// ---- the deleted cards ------------------------------------------------------------------
 
-// The card's fingerprint as the list read it, then its matching delete; stored again after.
-void BM_DeleteCardAsListed(benchmark::State& state) {
+// The engine's delete of one card as listed, kept among the deleted (SqliteCardStore::
+// DeleteAsListed: the card compared with the list's in a write transaction, its batch made, the
+// card with its year and days moved), against its floor: the plain DELETE of that row from FICHA
+// and the plain INSERT of the same row into FICHA_EXCLUIDA, prepared once, in one transaction.
+// Both on the same table, in each iteration, in an order drawn at random; the card is stored
+// again after each, and the rows kept removed.
+void BM_DeleteCardKept(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
-    const fs::path file = Tables::Get().File(cards, "Safety");
+    const fs::path file = Tables::Get().File(cards, "Kept");
     data::SqliteCardStore store(file, std::make_shared<data::SqliteDatabase>(file), 1);
-    Plain plain(file);
-    sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(plain.db, insertSql().c_str(), -1, &insert, nullptr), plain.db);
+    benchsupport::PlainConnection plain(file);
+    plain.Exec("PRAGMA secure_delete = FAST");
+    sqlite3_stmt* insert = plain.Prepare(benchsupport::insertCardSql());
+    sqlite3_stmt* remove = plain.Prepare("DELETE FROM FICHA WHERE CONTROLE = ?1");
+    sqlite3_stmt* keep = plain.Prepare(benchsupport::insertKeptCardSql());
     const int last = highestCard(file);
+    std::mt19937 order(12345);
+    benchsupport::PairedSamples paired;
+    const auto storeAgain = [&] {
+        benchsupport::bindStoredCard(insert, last);
+        plain.Step(insert);
+        sqlite3_reset(insert);
+        plain.Exec("DELETE FROM FICHA_EXCLUIDA; DELETE FROM EXCLUSAO");
+    };
     for (auto _ : state) {
-        state.PauseTiming();
-        data::Query list("qryFicha2", Tables::Get().Alias(cards, "Safety"), kCardQuery, false, data::Session::Default());
+        data::Query list("qryFicha2", Tables::Get().Alias(cards, "Kept"), kCardQuery, false,
+                         data::Session::Default());
         list.Open();
         list.Last();
-        data::CardFingerprint fingerprint;
-        for (int f = 0; f < list.FieldCount(); ++f) {
-            fingerprint.Add(list.FieldDefAt(f).name, list.ValueAt(list.RecNo(), f));
-        }
-        const data::ListedCard card{list.FieldByName("CONTROLE").AsInteger(), fingerprint.Sum()};
+        const data::ListedCard card = data::listedCardAt(list, list.RecNo());
         list.Close();
-        state.ResumeTiming();
-
-        const bool deleted = store.DeleteAsListed(card, data::localNow());
-
-        state.PauseTiming();
-        bindCard(insert, last);
-        check(sqlite3_step(insert), plain.db);
-        sqlite3_reset(insert);
+        long long engineNs = 0, floorNs = 0;
+        bool deleted = false;
+        const bool floorFirst = order() % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == floorFirst) {
+                const long long start = benchsupport::monotonicNs();
+                plain.Exec("BEGIN IMMEDIATE");
+                sqlite3_bind_int(remove, 1, last);
+                plain.Step(remove);
+                sqlite3_reset(remove);
+                benchsupport::bindStoredCard(keep, last);
+                sqlite3_bind_int(keep, 133, 1);
+                plain.Step(keep);
+                sqlite3_reset(keep);
+                plain.Exec("COMMIT");
+                floorNs = benchsupport::monotonicNs() - start;
+            } else {
+                const long long start = benchsupport::monotonicNs();
+                deleted = store.DeleteAsListed(card, data::localNow());
+                engineNs = benchsupport::monotonicNs() - start;
+            }
+            storeAgain();
+        }
         if (!deleted) {
             state.SkipWithError("the listed card was not deleted");
             break;
         }
-        state.ResumeTiming();
+        paired.Add(engineNs, floorNs);
+        state.SetIterationTime(static_cast<double>(engineNs) / 1e9);
     }
     sqlite3_finalize(insert);
+    sqlite3_finalize(remove);
+    sqlite3_finalize(keep);
+    state.counters["engine_us"] = paired.OperationMedianUs();
+    state.counters["floor_us"] = paired.FloorMedianUs();
+    state.counters["ratio"] = paired.MedianRatio();
 }
 
+// "Zerar" as the engine does it while nothing was written since the list was read
+// (SqliteCardStore::ClearAsListed: every card moved into the deleted cards with one INSERT ...
+// SELECT, and the plain DELETE, with the year and days of each, in one write transaction),
+// against its floor, the two plain statements over a copy of the same cards
+// (benchsupport::plainKeptClearing). Each round clears two fresh copies, in an order drawn at
+// random; the copies are made outside the time.
+void BM_ClearCardsKept(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    const fs::path engineFile = Tables::Get().File(cards, "ClearKept");
+    const fs::path floorFile = Tables::Get().File(cards, "ClearFloor");
+    std::mt19937 order(54321);
+    benchsupport::PairedSamples paired;
+    for (auto _ : state) {
+        benchsupport::copyCards(engineFile, cards);
+        benchsupport::copyCards(floorFile, cards);
+        long long engineNs = 0, floorNs = 0;
+        int cleared = 0;
+        const bool floorFirst = order() % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == floorFirst) {
+                floorNs = benchsupport::plainKeptClearing(floorFile);
+            } else {
+                data::SqliteCardStore store(engineFile,
+                                            std::make_shared<data::SqliteDatabase>(engineFile), 1);
+                store.ListAboutToBeRead();
+                const long long start = benchsupport::monotonicNs();
+                cleared = store.ClearAsListed(
+                                   [] { return std::vector<data::ListedCard>{}; },
+                                   data::localNow(), {})
+                              .deleted;
+                engineNs = benchsupport::monotonicNs() - start;
+            }
+        }
+        if (cleared != cards) {
+            state.SkipWithError("not every card was cleared at once");
+            break;
+        }
+        paired.Add(engineNs, floorNs);
+        state.SetIterationTime(static_cast<double>(engineNs) / 1e9);
+    }
+    state.counters["engine_us"] = paired.OperationMedianUs();
+    state.counters["floor_us"] = paired.FloorMedianUs();
+    state.counters["ratio"] = paired.MedianRatio();
+}
+
+// Clearing a list that changed since it was read: every stored card compared with the list's,
+// the listed ones moved into the deleted cards card by card.
 void BM_ClearListedCards(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     static int tables = 0;  // a full table of its own for every clearing
@@ -391,6 +466,7 @@ void BM_ClearListedCards(benchmark::State& state) {
         data::SqliteCardStore store(file, std::make_shared<data::SqliteDatabase>(file), 1);
         state.ResumeTiming();
 
+        // The list as read, and the database changed since: compared card by card.
         const data::ClearResult cleared =
             store.ClearAsListed([&] { return listed; }, data::localNow(), {});
 
@@ -448,16 +524,36 @@ BENCHMARK(BM_StoreCard)
     ->Arg(1000000)
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BackupBeforeDelete)
+BENCHMARK(BM_DeleteCardKept)
     ->Arg(10000)
+    ->Arg(100000)
     ->Arg(1000000)
-    ->Iterations(3)
+    ->Iterations(50)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteCardAsListed)
-    ->Arg(10000)
-    ->Arg(1000000)
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
+// A round of a million cards copies two tables of 0.7 GB and clears them: seconds. The sizes
+// run are DALVEK_BENCH_CLEAR_CARDS (a list such as "10000,100000,1000000"; 10,000 and 100,000
+// when unset), so that only a run that asks for it clears a million.
+const bool kClearCardsRegistered = [] {
+    std::vector<int> sizes{10000, 100000};
+    if (const char* asked = std::getenv("DALVEK_BENCH_CLEAR_CARDS"); asked && *asked) {
+        sizes.clear();
+        std::string list = asked;
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t comma = std::min(list.find(',', at), list.size());
+            sizes.push_back(std::atoi(list.substr(at, comma - at).c_str()));
+            at = comma + 1;
+        }
+    }
+    for (const int n : sizes) {
+        benchmark::RegisterBenchmark("BM_ClearCardsKept", BM_ClearCardsKept)
+            ->Arg(n)
+            ->Iterations(n >= 1000000 ? 3 : 5)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 BENCHMARK(BM_ClearListedCards)
     ->Arg(10000)
     ->Arg(100000)
