@@ -207,7 +207,11 @@ void Tfrmprincipal::showDeletedCards() {
         this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (!dialog->HasCards()) {
+        const bool told = dialog->ReadFailed();
         delete dialog;
+        if (told) {
+            return;
+        }
         platform_.dialogs.ShowMessage(
             QStringLiteral("Não há cartões excluídos nos últimos %1 dias.")
                 .arg(settings::DiasExcluidosMantidos));

@@ -60,9 +60,11 @@ class DeletedCardsModel : public QAbstractTableModel {
         nextBatch_ = 0;
         after_ = 0;
         batches_.clear();
+        readFailed_ = false;
         try {
             batches_ = cards_().DeletedBatches(now_, days_);
         } catch (const std::exception& e) {
+            readFailed_ = true;
             failed_(e);
         }
         endResetModel();
@@ -72,6 +74,7 @@ class DeletedCardsModel : public QAbstractTableModel {
     }
 
     bool Empty() const { return batches_.empty(); }
+    bool ReadFailed() const { return readFailed_; }
 
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -258,6 +261,7 @@ class DeletedCardsModel : public QAbstractTableModel {
     std::size_t nextBatch_ = 0;  // where the next page begins: this batch,
     std::int64_t after_ = 0;     // after this card number
     std::map<std::size_t, Choice> choices_;
+    bool readFailed_ = false;
 };
 
 TfrmExcluidos::TfrmExcluidos(std::function<data::CardStore&()> cards,
@@ -342,6 +346,10 @@ TfrmExcluidos::~TfrmExcluidos() = default;
 
 bool TfrmExcluidos::HasCards() const {
     return !model_->Empty();
+}
+
+bool TfrmExcluidos::ReadFailed() const {
+    return model_->ReadFailed();
 }
 
 std::vector<data::BringBackChoice> TfrmExcluidos::Chosen() const {

@@ -34,8 +34,10 @@ class TfrmExcluidos : public QDialog {
                   std::function<void(const std::exception&)> failed, QWidget* parent);
     ~TfrmExcluidos() override;
 
-    // Whether any deleted card is kept; the list is read when the dialog is made.
+    // Whether any deleted card is kept; the list is read when the dialog is made. Whether that
+    // read failed (and was told to `failed`).
     bool HasCards() const;
+    bool ReadFailed() const;
     // The cards marked, as bringing back takes them.
     std::vector<data::BringBackChoice> Chosen() const;
 

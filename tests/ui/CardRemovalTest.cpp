@@ -297,6 +297,47 @@ TEST_F(CardRemoval, ACardWhoseNumberWasTakenComesBackAfterTheHighest) {
                                                  "4 Segundo", "5 Pendente"}));
 }
 
+// Bringing back while another program holds the database locked brings nothing back and says
+// so; the list stays, read again, and brings the card back once the lock is gone. A list that
+// cannot be read says so, and shows nothing.
+TEST_F(CardRemoval, ABringingBackThatCannotBeWrittenBringsNothingBack) {
+    SelectRow(1);
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnexcluir);
+    fakes.dialogs.Clear();
+
+    TfrmExcluidos* dialog = OpenDeletedCards();
+    ASSERT_NE(dialog, nullptr);
+    Press(dialog, Qt::Key_Space);
+    Db().Exec("BEGIN IMMEDIATE");
+    PressButton(dialog, Qt::Key_R, "btnRestaurar");
+    Db().Exec("ROLLBACK");
+    const QStringList texts = fakes.dialogs.TakeTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(
+        QStringLiteral("Não foi possível restaurar os cartões: nada foi restaurado.\r")))
+        << texts[0].toStdString();
+    EXPECT_TRUE(DeletedCardsShown());
+    EXPECT_EQ(Marked(dialog), QStringLiteral("Nenhum cartão marcado."));
+    EXPECT_EQ(Kept(), 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"1 Primeiro", "3 Terceiro"}));
+    EXPECT_TRUE(CursorNormal());
+
+    Press(dialog, Qt::Key_Space);
+    PressButton(dialog, Qt::Key_R, "btnRestaurar");
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{QStringLiteral("O cartão de Segundo, Maio, voltou com o N.º 2.")});
+    EXPECT_FALSE(DeletedCardsShown());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Db().Exec("DROP TABLE EXCLUSAO");
+    EXPECT_EQ(OpenDeletedCards(), nullptr);
+    const QStringList unread = fakes.dialogs.TakeTexts();
+    ASSERT_EQ(unread.size(), 1);
+    EXPECT_TRUE(unread[0].startsWith(QStringLiteral("Não foi possível ler os cartões excluídos.\r")))
+        << unread[0].toStdString();
+}
+
 // The program's start removes, beside the window and once its daily check is done, the deleted
 // cards whose days are over; those still in their days stay.
 TEST_F(CardRemoval, AtStartTheDeletedCardsPastTheirDaysAreRemoved) {
