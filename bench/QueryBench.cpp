@@ -13,25 +13,26 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
-#include <vector>
 #include <map>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/support/Cards.h"
-#include "data/Alias.h"
-#include "data/cards/Backups.h"
 #include "bench/support/Clock.h"
-#include "data/cards/CardDeletion.h"
-#include "data/cards/SqliteCardStore.h"
-#include "data/sqlite/SqliteDatabase.h"
-#include "data/sqlite/Connection.h"
-#include "data/sqlite/Integrity.h"
+#include "data/Alias.h"
 #include "data/Query.h"
 #include "data/Schema.h"
 #include "data/Session.h"
+#include "data/cards/Backups.h"
+#include "data/cards/CardDeletion.h"
+#include "data/cards/SqliteCardStore.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/Statement.h"
+#include "data/sqlite/Integrity.h"
+#include "data/sqlite/SqliteDatabase.h"
 
 namespace fs = std::filesystem;
 
@@ -331,26 +332,40 @@ void BM_PlainInsert(benchmark::State& state) {
 // DeleteAsListed: the card compared with the list's in a write transaction, its batch made, the
 // card with its year and days moved), against its floor: the plain DELETE of that row from FICHA
 // and the plain INSERT of the same row into FICHA_EXCLUIDA, prepared once, in one transaction.
-// Both on the same table, in each iteration, in an order drawn at random; the card is stored
-// again after each, and the rows kept removed.
+// Each on a copy of the same table of its own, written by no other connection (as the window's
+// file is written by the window: its pages stay cached between its writes); in each iteration
+// both, in an order drawn at random; the card is stored again after each, and the rows kept
+// removed, through the same connection.
 void BM_DeleteCardKept(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     const fs::path file = Tables::Get().File(cards, "Kept");
-    data::SqliteCardStore store(file, std::make_shared<data::SqliteDatabase>(file), 1);
-    benchsupport::PlainConnection plain(file);
+    const auto database = std::make_shared<data::SqliteDatabase>(file);
+    data::SqliteCardStore store(file, database, 1);
+    data::Connection& engine = *database->ForWriting();
+    const fs::path floorFile = Tables::Get().File(cards, "KeptFloor");
+    benchsupport::PlainConnection plain(floorFile);
     plain.Exec("PRAGMA secure_delete = FAST");
     sqlite3_stmt* insert = plain.Prepare(benchsupport::insertCardSql());
     sqlite3_stmt* remove = plain.Prepare("DELETE FROM FICHA WHERE CONTROLE = ?1");
     sqlite3_stmt* keep = plain.Prepare(benchsupport::insertKeptCardSql());
     const int last = highestCard(file);
+    // The card as the table holds it, to store it again through the engine's own connection.
+    std::vector<data::Value> row;
+    {
+        data::Statement read(engine, "SELECT * FROM FICHA WHERE CONTROLE = ?1");
+        read.Bind(1, std::int64_t{last});
+        read.Step();
+        for (int i = 0; i < read.ColumnCount(); ++i) {
+            row.push_back(read.ColumnValue(i));
+        }
+    }
+    std::string values = "?1";
+    for (std::size_t i = 2; i <= row.size(); ++i) {
+        values += ", ?" + std::to_string(i);
+    }
+    const std::string again = "INSERT INTO FICHA VALUES (" + values + ")";
     std::mt19937 order(12345);
     benchsupport::PairedSamples paired;
-    const auto storeAgain = [&] {
-        benchsupport::bindStoredCard(insert, last);
-        plain.Step(insert);
-        sqlite3_reset(insert);
-        plain.Exec("DELETE FROM FICHA_EXCLUIDA; DELETE FROM EXCLUSAO");
-    };
     for (auto _ : state) {
         data::Query list("qryFicha2", Tables::Get().Alias(cards, "Kept"), kCardQuery, false,
                          data::Session::Default());
@@ -374,12 +389,22 @@ void BM_DeleteCardKept(benchmark::State& state) {
                 sqlite3_reset(keep);
                 plain.Exec("COMMIT");
                 floorNs = benchsupport::monotonicNs() - start;
+                benchsupport::bindStoredCard(insert, last);
+                plain.Step(insert);
+                sqlite3_reset(insert);
+                plain.Exec("DELETE FROM FICHA_EXCLUIDA");
             } else {
                 const long long start = benchsupport::monotonicNs();
                 deleted = store.DeleteAsListed(card, data::localNow());
                 engineNs = benchsupport::monotonicNs() - start;
+                data::Statement store(engine, again);
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    store.Bind(static_cast<int>(i + 1), row[i]);
+                }
+                store.Step();
+                engine.Exec("DELETE FROM FICHA_EXCLUIDA");
+                engine.Exec("DELETE FROM EXCLUSAO");
             }
-            storeAgain();
         }
         if (!deleted) {
             state.SkipWithError("the listed card was not deleted");
@@ -422,9 +447,9 @@ void BM_ClearCardsKept(benchmark::State& state) {
                                             std::make_shared<data::SqliteDatabase>(engineFile), 1);
                 store.ListAboutToBeRead();
                 const long long start = benchsupport::monotonicNs();
-                cleared = store.ClearAsListed(
-                                   [] { return std::vector<data::ListedCard>{}; },
-                                   data::localNow(), {})
+                cleared = store
+                              .ClearAsListed([] { return std::vector<data::ListedCard>{}; },
+                                             data::localNow(), {})
                               .deleted;
                 engineNs = benchsupport::monotonicNs() - start;
             }

@@ -23,15 +23,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <random>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/support/Clock.h"
 #include "data/Alias.h"
 #include "data/Query.h"
 #include "data/Schema.h"
@@ -40,7 +41,6 @@
 #include "data/TableShape.h"
 #include "data/cards/CardStore.h"
 #include "data/cards/DeletedCards.h"
-#include "bench/support/Clock.h"
 #include "data/pg/PgConnection.h"
 #include "data/pg/PgDatabase.h"
 #include "data/pg/ServerSchema.h"
@@ -471,7 +471,8 @@ void BM_ServerClearCardsKept(benchmark::State& state) {
                 list.Close();
                 const auto store = data::openCardStore(data::Session::Default(), alias, 1);
                 const long long start = benchsupport::monotonicNs();
-                cleared = store->ClearAsListed([&] { return listed; }, data::localNow(), {}).deleted;
+                cleared =
+                    store->ClearAsListed([&] { return listed; }, data::localNow(), {}).deleted;
                 engineNs = benchsupport::monotonicNs() - start;
             }
         }

@@ -32,19 +32,19 @@
 #include <random>
 #include <vector>
 
-#include "ui/FormLooks.h"
 #include "app/RealServices.h"
-#include "ui/USplash.h"
 #include "bench/support/BenchWindow.h"
 #include "bench/support/Cards.h"
 #include "bench/support/Clock.h"
 #include "bench/support/UntilIdle.h"
+#include "data/StandardQueries.h"
 #include "data/cards/CardDeletion.h"
 #include "data/cards/SqliteCardStore.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/SqliteDatabase.h"
-#include "data/StandardQueries.h"
 #include "tests/support/TempDataFolder.h"
+#include "ui/FormLooks.h"
+#include "ui/USplash.h"
 
 namespace fs = std::filesystem;
 using benchsupport::BenchWindow;

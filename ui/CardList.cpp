@@ -1,11 +1,11 @@
 // The card list: the grid of the stored cards, deleting the current card, clearing every card,
 // and bringing deleted cards back.
-#include "ui/Uprincipal.h"
 #include "base/Settings.h"
 #include "data/OperatorMessage.h"
 #include "data/cards/CardStore.h"
 #include "ui/DeletedCardsDialog.h"
 #include "ui/QueryGridLink.h"
+#include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
 
@@ -156,8 +156,9 @@ QString broughtBackMessage(const data::BringBackResult& result) {
             lines << cardOf(card) + QStringLiteral(" voltou com o N.º %1.").arg(card.to);
         } else {
             ++renumberedTold;
-            lines << cardOf(card) + QStringLiteral(" voltou com o N.º %1: o N.º %2 já era de "
-                                                   "outro cartão.")
+            lines << cardOf(card) + QStringLiteral(
+                                        " voltou com o N.º %1: o N.º %2 já era de "
+                                        "outro cartão.")
                                         .arg(card.to)
                                         .arg(card.from);
         }
@@ -173,8 +174,9 @@ QString broughtBackMessage(const data::BringBackResult& result) {
                             .arg(result.renumbered - renumberedTold));
     }
     if (result.brought == 0 && result.absent == 0) {
-        lines << QStringLiteral("Os cartões marcados já não estavam entre os excluídos: outra "
-                                "cópia do sistema os restaurou ou o prazo deles acabou.");
+        lines << QStringLiteral(
+            "Os cartões marcados já não estavam entre os excluídos: outra "
+            "cópia do sistema os restaurou ou o prazo deles acabou.");
     }
     if (result.absent > 0) {
         lines << (result.absent == 1
@@ -191,20 +193,20 @@ QString broughtBackMessage(const data::BringBackResult& result) {
 
 // The list of the deleted cards still kept, over the window; an empty one is only told.
 void Tfrmprincipal::showDeletedCards() {
-    auto* dialog = new TfrmExcluidos(
-        [this]() -> data::CardStore& { return cards(); }, localNow(),
-        settings::DiasExcluidosMantidos,
-        [this](const std::vector<data::BringBackChoice>& chosen) {
-            bool brought = false;
-            Guarded([&] { brought = bringBackCards(chosen); });
-            return brought;
-        },
-        [this](const std::exception& e) {
-            platform_.dialogs.ShowMessage(
-                QStringLiteral("Não foi possível ler os cartões excluídos.\r") +
-                QString::fromStdString(data::operatorMessage(e)));
-        },
-        this);
+    auto* dialog =
+        new TfrmExcluidos([this]() -> data::CardStore& { return cards(); }, localNow(),
+                          settings::DiasExcluidosMantidos,
+                          [this](const std::vector<data::BringBackChoice>& chosen) {
+                              bool brought = false;
+                              Guarded([&] { brought = bringBackCards(chosen); });
+                              return brought;
+                          },
+                          [this](const std::exception& e) {
+                              platform_.dialogs.ShowMessage(
+                                  QStringLiteral("Não foi possível ler os cartões excluídos.\r") +
+                                  QString::fromStdString(data::operatorMessage(e)));
+                          },
+                          this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (!dialog->HasCards()) {
         const bool told = dialog->ReadFailed();

@@ -82,8 +82,8 @@ void Tfrmprincipal::setupCardListMenu() {
                 [this, file] { Guarded([this, file] { saveCardFile(file); }); });
     }
     menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Cartões excluídos...")), &QAction::triggered,
-            &wiring_, [this] { Guarded([this] { showDeletedCards(); }); });
+    connect(menu->addAction(QStringLiteral("Cartões excluídos...")), &QAction::triggered, &wiring_,
+            [this] { Guarded([this] { showDeletedCards(); }); });
 
     // A right-click on the rows (which the rows pass on to the list), or the desktop's own
     // context menu request: the menu where it was asked for.

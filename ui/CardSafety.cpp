@@ -130,12 +130,11 @@ void Tfrmprincipal::startPurge() {
         return;
     }
     purgeArmed_ = false;
-    purgeRunning_ = cards().StartPurge(localNow(), settings::DiasExcluidosMantidos,
-                                       [this](const data::PurgeOutcome&) {
-                                           QMetaObject::invokeMethod(
-                                               this, [this] { purgeRunning_ = false; },
-                                               Qt::QueuedConnection);
-                                       });
+    purgeRunning_ = cards().StartPurge(
+        localNow(), settings::DiasExcluidosMantidos, [this](const data::PurgeOutcome&) {
+            QMetaObject::invokeMethod(
+                this, [this] { purgeRunning_ = false; }, Qt::QueuedConnection);
+        });
 }
 
 void Tfrmprincipal::stopPurge() noexcept {

@@ -43,8 +43,7 @@ class DeletedCardsModel : public QAbstractTableModel {
     enum Column { Numero, Nome, Mes, ExcluidoEm, Motivo, Columns };
 
     DeletedCardsModel(std::function<data::CardStore&()> cards, std::chrono::local_seconds now,
-                      int days, std::function<void(const std::exception&)> failed,
-                      QObject* parent)
+                      int days, std::function<void(const std::exception&)> failed, QObject* parent)
         : QAbstractTableModel(parent),
           cards_(std::move(cards)),
           now_(now),
@@ -112,7 +111,8 @@ class DeletedCardsModel : public QAbstractTableModel {
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        static const QString titles[] = {QStringLiteral("N.º"), QStringLiteral("Nome do Funcionário"),
+        static const QString titles[] = {QStringLiteral("N.º"),
+                                         QStringLiteral("Nome do Funcionário"),
                                          QStringLiteral("Mês de Calculo"),
                                          QStringLiteral("Excluído em"), QStringLiteral("Motivo")};
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
@@ -202,7 +202,8 @@ class DeletedCardsModel : public QAbstractTableModel {
         while (first > 0 && rows_[static_cast<std::size_t>(first - 1)].batch == batch) {
             --first;
         }
-        while (last + 1 < rowCount({}) && rows_[static_cast<std::size_t>(last + 1)].batch == batch) {
+        while (last + 1 < rowCount({}) &&
+               rows_[static_cast<std::size_t>(last + 1)].batch == batch) {
             ++last;
         }
         ChosenChanged(first, last);
@@ -223,7 +224,9 @@ class DeletedCardsModel : public QAbstractTableModel {
             if (!choice.all && choice.toggled.empty()) {
                 continue;
             }
-            chosen.push_back({batches_[batch].lote, batches_[batch].excluidaEm, choice.all,
+            chosen.push_back({batches_[batch].lote,
+                              batches_[batch].excluidaEm,
+                              choice.all,
                               {choice.toggled.begin(), choice.toggled.end()}});
         }
         return chosen;
@@ -264,10 +267,10 @@ class DeletedCardsModel : public QAbstractTableModel {
     bool readFailed_ = false;
 };
 
-TfrmExcluidos::TfrmExcluidos(std::function<data::CardStore&()> cards,
-                             std::chrono::local_seconds now, int days,
-                             std::function<bool(const std::vector<data::BringBackChoice>&)> bringBack,
-                             std::function<void(const std::exception&)> failed, QWidget* parent)
+TfrmExcluidos::TfrmExcluidos(
+    std::function<data::CardStore&()> cards, std::chrono::local_seconds now, int days,
+    std::function<bool(const std::vector<data::BringBackChoice>&)> bringBack,
+    std::function<void(const std::exception&)> failed, QWidget* parent)
     : QDialog(parent), bringBack_(std::move(bringBack)) {
     setObjectName(QStringLiteral("frmExcluidos"));
     setWindowTitle(QStringLiteral("Cartões excluídos"));

@@ -28,8 +28,7 @@ class TfrmExcluidos : public QDialog {
   public:
     // `cards` gives the store each time it is needed (the window's, which may be made again);
     // failures reading it go to `failed`, on the window's thread.
-    TfrmExcluidos(std::function<data::CardStore&()> cards, std::chrono::local_seconds now,
-                  int days,
+    TfrmExcluidos(std::function<data::CardStore&()> cards, std::chrono::local_seconds now, int days,
                   std::function<bool(const std::vector<data::BringBackChoice>&)> bringBack,
                   std::function<void(const std::exception&)> failed, QWidget* parent);
     ~TfrmExcluidos() override;

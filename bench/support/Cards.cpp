@@ -10,9 +10,9 @@
 
 #include "bench/support/Clock.h"
 #include "calc/Checksum.h"
-#include "data/sqlite/Connection.h"
 #include "data/Schema.h"
 #include "data/cards/DeletedCards.h"
+#include "data/sqlite/Connection.h"
 
 namespace benchsupport {
 

@@ -20,8 +20,9 @@ class Session;
 // the deletes and the clearing as the card list showed the cards, which move what they remove
 // into the deleted cards (DeletedCards.h) in the same transaction, the deleted cards listed and
 // brought back, and removed once their time is over, the finalized card stored with everything
-// that belongs to it, and the looks at the database that keep the cards safe. One implementation per engine (the SQLite file, an office's server); the
-// session's alias chooses it (openCardStore), so the window never learns which it is.
+// that belongs to it, and the looks at the database that keep the cards safe. One implementation
+// per engine (the SQLite file, an office's server); the session's alias chooses it (openCardStore),
+// so the window never learns which it is.
 class CardStore {
   public:
     virtual ~CardStore() = default;

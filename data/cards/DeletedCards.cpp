@@ -100,12 +100,12 @@ std::vector<std::string> movedColumns(Connection& connection, const KeptPair& pa
 // The statements of one connection that move cards between the stored and the kept tables,
 // made from the program's own column names, prepared once and kept for the connection's life.
 struct FileStatements {
-    std::string keep[3];      // INSERT INTO <kept> SELECT ?1 (lote), ... WHERE CONTROLE = ?2
-    std::string remove[3];    // DELETE FROM <stored> WHERE CONTROLE = ?1
-    std::string restore[3];   // INSERT INTO <stored> SELECT ... ?3 (number) ... ?1, ?2
-    std::string unkeep[3];    // DELETE FROM <kept> WHERE LOTE = ?1 AND CONTROLE = ?2
-    std::string keepAll[3];   // INSERT INTO <kept> SELECT ?1, ... FROM <stored>
-    std::string removeAll[3]; // DELETE FROM <stored>
+    std::string keep[3];       // INSERT INTO <kept> SELECT ?1 (lote), ... WHERE CONTROLE = ?2
+    std::string remove[3];     // DELETE FROM <stored> WHERE CONTROLE = ?1
+    std::string restore[3];    // INSERT INTO <stored> SELECT ... ?3 (number) ... ?1, ?2
+    std::string unkeep[3];     // DELETE FROM <kept> WHERE LOTE = ?1 AND CONTROLE = ?2
+    std::string keepAll[3];    // INSERT INTO <kept> SELECT ?1, ... FROM <stored>
+    std::string removeAll[3];  // DELETE FROM <stored>
 };
 
 // Made afresh for each use: the texts are cheap, and follow the columns the connection's FICHA
@@ -118,8 +118,8 @@ FileStatements statements(Connection& connection) {
         const std::string list = joined(columns);
         const std::string stored = pair.stored;
         const std::string kept = pair.kept;
-        s.keepAll[i] = "INSERT INTO " + kept + " (LOTE, " + list + ") SELECT ?1, " + list +
-                       " FROM " + stored;
+        s.keepAll[i] =
+            "INSERT INTO " + kept + " (LOTE, " + list + ") SELECT ?1, " + list + " FROM " + stored;
         s.keep[i] = s.keepAll[i] + " WHERE CONTROLE = ?2";
         s.removeAll[i] = "DELETE FROM " + stored;
         s.remove[i] = s.removeAll[i] + " WHERE CONTROLE = ?1";
@@ -251,8 +251,8 @@ bool sameBatch(Connection& connection, const BringBackChoice& choice) {
 
 }  // namespace
 
-std::vector<DeletedCard> keptCardsOf(Connection& connection, std::int64_t lote,
-                                     std::int64_t after, int limit) {
+std::vector<DeletedCard> keptCardsOf(Connection& connection, std::int64_t lote, std::int64_t after,
+                                     int limit) {
     Statement& read = connection.Cached(
         "SELECT CONTROLE, NOME, MES FROM FICHA_EXCLUIDA WHERE LOTE = ?1 AND CONTROLE > ?2 "
         "ORDER BY CONTROLE LIMIT ?3");
@@ -424,12 +424,18 @@ PurgeOutcome purgeDeletedCards(const std::filesystem::path& database, local_seco
     try {
         const auto connection = Connection::Open(database);
         const std::string nowText = deletionTimeText(now);
+        bool ahead = false;
         {
+            Statement future(*connection, "SELECT 1 FROM EXCLUSAO WHERE EXCLUIDA_EM > ?1");
+            future.Bind(1, nowText);
+            ahead = future.Step();
+        }
+        if (ahead) {
             Transaction redate(*connection);
-            Statement ahead(*connection,
-                            "UPDATE EXCLUSAO SET EXCLUIDA_EM = ?1 WHERE EXCLUIDA_EM > ?1");
-            ahead.Bind(1, nowText);
-            ahead.Step();
+            Statement update(*connection,
+                             "UPDATE EXCLUSAO SET EXCLUIDA_EM = ?1 WHERE EXCLUIDA_EM > ?1");
+            update.Bind(1, nowText);
+            update.Step();
             redate.Commit();
             committed(pace);
         }
@@ -445,8 +451,9 @@ PurgeOutcome purgeDeletedCards(const std::filesystem::path& database, local_seco
         for (const std::int64_t lote : over) {
             for (const KeptPair& pair : kKept) {
                 const std::string kept = pair.kept;
-                Statement some(*connection, "DELETE FROM " + kept + " WHERE rowid IN (SELECT rowid FROM " +
-                                                kept + " WHERE LOTE = ?1 LIMIT ?2)");
+                Statement some(*connection, "DELETE FROM " + kept +
+                                                " WHERE rowid IN (SELECT rowid FROM " + kept +
+                                                " WHERE LOTE = ?1 LIMIT ?2)");
                 for (;;) {
                     if (stopped(pace)) {
                         outcome.stopped = true;

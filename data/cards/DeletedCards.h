@@ -155,8 +155,8 @@ std::int64_t keepEveryCard(Connection& connection, DeletionReason reason,
 std::vector<DeletedBatch> keptBatches(Connection& connection, std::chrono::local_seconds now,
                                       int days);
 // Up to `limit` cards of a batch numbered above `after`, in number order. Throws EngineError.
-std::vector<DeletedCard> keptCardsOf(Connection& connection, std::int64_t lote,
-                                     std::int64_t after, int limit);
+std::vector<DeletedCard> keptCardsOf(Connection& connection, std::int64_t lote, std::int64_t after,
+                                     int limit);
 
 // Brings the chosen cards back into the stored cards with everything kept with them, and takes
 // them out of the deleted cards (a batch left without cards goes too), inside the write

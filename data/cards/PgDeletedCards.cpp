@@ -114,16 +114,21 @@ std::int64_t keepCards(pg::PgDatabase& database, const std::vector<std::int64_t>
         "), e AS (INSERT INTO exclusao (lote, excluida_em, motivo) "
         "SELECT coalesce(max(lote), 0) + 1, $2, $3 FROM exclusao HAVING EXISTS (SELECT 1 FROM f) "
         "RETURNING lote), "
-        "kf AS (INSERT INTO ficha_excluida (lote, " + list(card, false) + ") SELECT e.lote, " +
-        list(card, true, "f.") + " FROM f, e RETURNING 1), "
-        "c AS (DELETE FROM cartao WHERE controle IN (SELECT f." + key + " FROM f) RETURNING " +
-        list(year, true) + "), "
-        "kc AS (INSERT INTO cartao_excluido (lote, " + list(year, false) + ") SELECT e.lote, " +
-        list(year, true, "c.") + " FROM c, e), "
-        "d AS (DELETE FROM cartao_dia WHERE controle IN (SELECT f." + key + " FROM f) RETURNING " +
-        list(days, true) + "), "
-        "kd AS (INSERT INTO cartao_dia_excluido (lote, " + list(days, false) + ") SELECT e.lote, " +
-        list(days, true, "d.") + " FROM d, e) "
+        "kf AS (INSERT INTO ficha_excluida (lote, " +
+        list(card, false) + ") SELECT e.lote, " + list(card, true, "f.") +
+        " FROM f, e RETURNING 1), "
+        "c AS (DELETE FROM cartao WHERE controle IN (SELECT f." +
+        key + " FROM f) RETURNING " + list(year, true) +
+        "), "
+        "kc AS (INSERT INTO cartao_excluido (lote, " +
+        list(year, false) + ") SELECT e.lote, " + list(year, true, "c.") +
+        " FROM c, e), "
+        "d AS (DELETE FROM cartao_dia WHERE controle IN (SELECT f." +
+        key + " FROM f) RETURNING " + list(days, true) +
+        "), "
+        "kd AS (INSERT INTO cartao_dia_excluido (lote, " +
+        list(days, false) + ") SELECT e.lote, " + list(days, true, "d.") +
+        " FROM d, e) "
         "SELECT coalesce((SELECT lote FROM e), 0)";
     const pg::PgResult kept = server.ExecCached(
         sql, {arrayOf(controles), deletionTimeText(now), std::string(reasonText(reason))});
@@ -197,22 +202,23 @@ BringBackResult bringBack(pg::PgDatabase& database, const std::vector<BringBackC
         // The chosen cards still kept, in number order.
         std::vector<BroughtBack> cards;
         if (listedBatch) {
-            const pg::PgResult kept =
-                choice.all
-                    ? server.ExecCached("SELECT controle, nome, mes FROM ficha_excluida "
-                                        "WHERE lote = $1 ORDER BY controle",
-                                        {lote})
-                    : server.ExecCached("SELECT controle, nome, mes FROM ficha_excluida "
-                                        "WHERE lote = $1 AND controle = ANY($2::bigint[]) "
-                                        "ORDER BY controle",
-                                        {lote, arrayOf(wanted)});
+            const pg::PgResult kept = choice.all
+                                          ? server.ExecCached(
+                                                "SELECT controle, nome, mes FROM ficha_excluida "
+                                                "WHERE lote = $1 ORDER BY controle",
+                                                {lote})
+                                          : server.ExecCached(
+                                                "SELECT controle, nome, mes FROM ficha_excluida "
+                                                "WHERE lote = $1 AND controle = ANY($2::bigint[]) "
+                                                "ORDER BY controle",
+                                                {lote, arrayOf(wanted)});
             for (int row = 0; row < kept.Rows(); ++row) {
                 const std::int64_t n = number(kept, row, 0);
                 if (choice.all && std::binary_search(wanted.begin(), wanted.end(), n)) {
                     continue;
                 }
-                cards.push_back({std::string(kept.Text(row, 1)), std::string(kept.Text(row, 2)),
-                                 n, 0});
+                cards.push_back(
+                    {std::string(kept.Text(row, 1)), std::string(kept.Text(row, 2)), n, 0});
             }
         }
         // Those no longer kept.
@@ -280,9 +286,10 @@ BringBackResult bringBack(pg::PgDatabase& database, const std::vector<BringBackC
                             " WHERE lote = $1 AND controle = ANY($2::bigint[])",
                         {lote, arrayOf(from)});
         }
-        server.ExecCached("DELETE FROM exclusao WHERE lote = $1 AND NOT EXISTS "
-                          "(SELECT 1 FROM ficha_excluida WHERE lote = $1)",
-                          {lote});
+        server.ExecCached(
+            "DELETE FROM exclusao WHERE lote = $1 AND NOT EXISTS "
+            "(SELECT 1 FROM ficha_excluida WHERE lote = $1)",
+            {lote});
     }
     return result;
 }
@@ -317,7 +324,7 @@ PurgeOutcome purgeDeletedCards(const std::string& conninfo, local_seconds now, i
     try {
         pg::PgConnection server(conninfo);
         const std::string nowText = deletionTimeText(now);
-        {
+        if (server.Exec("SELECT 1 FROM exclusao WHERE excluida_em > $1", {nowText}).Rows() > 0) {
             pg::PgTransaction redate(server);
             lockDeletedCards(server);
             server.Exec("UPDATE exclusao SET excluida_em = $1 WHERE excluida_em > $1", {nowText});
@@ -358,9 +365,10 @@ PurgeOutcome purgeDeletedCards(const std::string& conninfo, local_seconds now, i
             }
             pg::PgTransaction last(server);
             lockDeletedCards(server);
-            server.Exec("DELETE FROM exclusao WHERE lote = $1 AND NOT EXISTS "
-                        "(SELECT 1 FROM ficha_excluida WHERE lote = $1)",
-                        {lote});
+            server.Exec(
+                "DELETE FROM exclusao WHERE lote = $1 AND NOT EXISTS "
+                "(SELECT 1 FROM ficha_excluida WHERE lote = $1)",
+                {lote});
             last.Commit();
             committed(pace);
             ++outcome.batches;

@@ -156,7 +156,10 @@ bool SqliteCardStore::DeleteAsListed(const ListedCard& card, std::chrono::local_
     // The write lock first: between the comparison and the delete no one else writes.
     Transaction transaction(connection);
     {
-        Statement read(connection, "SELECT * FROM FICHA WHERE CONTROLE = ?1");
+        // Prepared once: a statement over every column of the card table takes longer to
+        // prepare than to run.
+        Statement& read = connection.Cached("SELECT * FROM FICHA WHERE CONTROLE = ?1");
+        StatementReset reset(read);
         read.Bind(1, card.controle);
         if (!read.Step() || listedOf(read) != card) {
             return false;  // rolled back: nothing was written

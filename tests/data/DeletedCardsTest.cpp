@@ -50,17 +50,20 @@ class DeletedCards : public ::testing::TestWithParam<Engine> {
     void StoreCard(std::int64_t n, const std::string& nome, const std::string& mes) {
         other->InsertCard(n, nome, mes);
         const std::string k = std::to_string(n);
-        other->Exec("UPDATE FICHA SET DIA1 = 1, DIA2 = 2, DIA31 = 31, H_NOTURNA1 = '01:30:00', "
-                    "H_EXTRA2 = '02:15:00', T_HDIURNA = '16:00:00', T_HNOTURNA = '01:30:00', "
-                    "T_EXTRA = '02:15:00', H_MENOR = '00:00:00' WHERE CONTROLE = " + k);
+        other->Exec(
+            "UPDATE FICHA SET DIA1 = 1, DIA2 = 2, DIA31 = 31, H_NOTURNA1 = '01:30:00', "
+            "H_EXTRA2 = '02:15:00', T_HDIURNA = '16:00:00', T_HNOTURNA = '01:30:00', "
+            "T_EXTRA = '02:15:00', H_MENOR = '00:00:00' WHERE CONTROLE = " +
+            k);
         other->Exec("INSERT INTO CARTAO (CONTROLE, NOME, MES, ANO, CPF_PIS) VALUES (" + k + ", '" +
                     nome + "', '" + mes + "', 2026, '1234567890" + k.substr(0, 1) + "')");
         for (int dia : {1, 2, 31}) {
-            other->Exec("INSERT INTO CARTAO_DIA (CONTROLE, DIA, HDIARIA, E1P, S1P, E2P, S2P, "
-                        "HTRAB, HNOTURNA, HEXTRA, HMENOR, ORIGEM, NSR) VALUES (" + k + ", " +
-                        std::to_string(dia) +
-                        ", '08:00:00', '08:00:00', '12:00:00', '13:00:00', '17:00:00', "
-                        "'08:00:00', '00:00:00', '00:00:00', '00:00:00', 'digitado', NULL)");
+            other->Exec(
+                "INSERT INTO CARTAO_DIA (CONTROLE, DIA, HDIARIA, E1P, S1P, E2P, S2P, "
+                "HTRAB, HNOTURNA, HEXTRA, HMENOR, ORIGEM, NSR) VALUES (" +
+                k + ", " + std::to_string(dia) +
+                ", '08:00:00', '08:00:00', '12:00:00', '13:00:00', '17:00:00', "
+                "'08:00:00', '00:00:00', '00:00:00', '00:00:00', 'digitado', NULL)");
         }
     }
 
@@ -82,8 +85,9 @@ class DeletedCards : public ::testing::TestWithParam<Engine> {
             if (!days && dia == 0) {
                 break;
             }
-            text += other->Text("SELECT " + select + " FROM " + table + where +
-                                (days ? " AND DIA = " + std::to_string(dia) : ""))
+            text += other
+                        ->Text("SELECT " + select + " FROM " + table + where +
+                               (days ? " AND DIA = " + std::to_string(dia) : ""))
                         .value_or("(null)") +
                     "\n";
         }
@@ -203,8 +207,8 @@ TEST_P(DeletedCards, AClearedTableComesBackWhole) {
         const data::ClearResult cleared = Clear();
         EXPECT_EQ(cleared.deleted, 3);
         EXPECT_EQ(cleared.kept, anotherCopyWrote ? 1 : 0);
-        EXPECT_EQ(Stored(), anotherCopyWrote ? std::vector<std::int64_t>{6}
-                                             : std::vector<std::int64_t>{});
+        EXPECT_EQ(Stored(),
+                  anotherCopyWrote ? std::vector<std::int64_t>{6} : std::vector<std::int64_t>{});
         const DeletedBatch batch = Newest();
         EXPECT_EQ(batch.motivo, "zerado");
         EXPECT_EQ(batch.cards, 3);
@@ -362,18 +366,16 @@ TEST_P(DeletedCards, ThePurgeRemovesTheBatchesPastTheirTimeInSmallTransactions) 
     for (const DeletedBatch& b : store->DeletedBatches(kNow, kDays)) {
         left.push_back(b.excluidaEm + " " + std::to_string(b.cards));
     }
-    EXPECT_EQ(left,
-              (std::vector<std::string>{"2026-12-22 08:30:00 1", "2026-12-12 08:30:00 1"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"2026-12-22 08:30:00 1", "2026-12-12 08:30:00 1"}));
 
     // Asked to stop, it stops before its next transaction; through the store, it runs on a
     // thread of its own and tells its end.
     stop = true;
-    EXPECT_TRUE(OnServer() ? data::purgeDeletedCards(engine.Conninfo(), kNow + days{200}, kDays,
-                                                     pace)
-                                 .stopped
-                           : data::purgeDeletedCards(engine.Folder().DatabaseFile(),
-                                                     kNow + days{200}, kDays, pace)
-                                 .stopped);
+    EXPECT_TRUE(
+        OnServer()
+            ? data::purgeDeletedCards(engine.Conninfo(), kNow + days{200}, kDays, pace).stopped
+            : data::purgeDeletedCards(engine.Folder().DatabaseFile(), kNow + days{200}, kDays, pace)
+                  .stopped);
     EXPECT_EQ(Count("EXCLUSAO"), 2);
     std::promise<data::PurgeOutcome> ended;
     ASSERT_TRUE(store->StartPurge(kNow + days{200}, kDays,
@@ -460,9 +462,9 @@ TEST_P(DeletedCards, TwoCopiesDeletingAndBringingBackAtOnceLoseAndDoubleNoCard) 
                          "AND c.NOME = f.NOME"),
               Count("FICHA"));
     EXPECT_GT(deletes + broughtBack, 10) << failures << " failures";
-    RecordProperty("figures", std::to_string(deletes) + " deletes, " +
-                                  std::to_string(broughtBack) + " brought back, " +
-                                  std::to_string(failures) + " lock waits over");
+    RecordProperty("figures", std::to_string(deletes) + " deletes, " + std::to_string(broughtBack) +
+                                  " brought back, " + std::to_string(failures) +
+                                  " lock waits over");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, DeletedCards,

@@ -39,10 +39,10 @@
 #include <vector>
 
 #include "app/StartUp.h"
-#include "ui/DeletedCardsDialog.h"
-#include "ui/Uprincipal.h"
 #include "tests/ui/CardPlan.h"
 #include "tests/ui/CardSteps.h"
+#include "ui/DeletedCardsDialog.h"
+#include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
 
 namespace {
@@ -123,7 +123,10 @@ std::vector<std::pair<Step, std::uint32_t>> removalSteps(const std::string& copy
     for (int k = 0; k < count; ++k) {
         h = cardplan::mix(h + 0x9e3779b9U);
         const std::uint32_t kind = h % 8;
-        steps.push_back({kind < 3 ? Step::Delete : kind < 7 ? Step::BringBack : Step::Clear, h >> 4});
+        steps.push_back({kind < 3   ? Step::Delete
+                         : kind < 7 ? Step::BringBack
+                                    : Step::Clear,
+                         h >> 4});
     }
     return steps;
 }
@@ -135,7 +138,8 @@ void removeStep(Tfrmprincipal& window, testsupport::FakeDialogs& dialogs, Step s
     if (step == Step::Delete) {
         const int rows = ui.DBGrid1->model()->rowCount();
         if (rows > 0) {
-            ui.DBGrid1->setCurrentIndex(ui.DBGrid1->model()->index(static_cast<int>(draw % rows), 1));
+            ui.DBGrid1->setCurrentIndex(
+                ui.DBGrid1->model()->index(static_cast<int>(draw % rows), 1));
         }
         dialogs.AnswerNext(true);
         cardsteps::click(ui.btnexcluir);

@@ -14,9 +14,9 @@
 
 #include "base/Settings.h"
 #include "data/cards/Backups.h"
-#include "tests/ui/CardSteps.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/RawDatabase.h"
+#include "tests/ui/CardSteps.h"
 #include "ui/DeletedCardsDialog.h"
 
 namespace fs = std::filesystem;
@@ -293,8 +293,8 @@ TEST_F(CardRemoval, ACardWhoseNumberWasTakenComesBackAfterTheHighest) {
 
     Click(ui().btnFinalC);
     EXPECT_FALSE(window->qryFicha.Pending());
-    EXPECT_EQ(Names(), (std::vector<std::string>{"1 Primeiro", "2 Outro", "3 Terceiro",
-                                                 "4 Segundo", "5 Pendente"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"1 Primeiro", "2 Outro", "3 Terceiro", "4 Segundo",
+                                                 "5 Pendente"}));
 }
 
 // Bringing back while another program holds the database locked brings nothing back and says
@@ -334,7 +334,8 @@ TEST_F(CardRemoval, ABringingBackThatCannotBeWrittenBringsNothingBack) {
     EXPECT_EQ(OpenDeletedCards(), nullptr);
     const QStringList unread = fakes.dialogs.TakeTexts();
     ASSERT_EQ(unread.size(), 1);
-    EXPECT_TRUE(unread[0].startsWith(QStringLiteral("Não foi possível ler os cartões excluídos.\r")))
+    EXPECT_TRUE(
+        unread[0].startsWith(QStringLiteral("Não foi possível ler os cartões excluídos.\r")))
         << unread[0].toStdString();
 }
 
@@ -342,10 +343,12 @@ TEST_F(CardRemoval, ABringingBackThatCannotBeWrittenBringsNothingBack) {
 // cards whose days are over; those still in their days stay.
 TEST_F(CardRemoval, AtStartTheDeletedCardsPastTheirDaysAreRemoved) {
     CloseWindow();
-    Db().Exec("INSERT INTO EXCLUSAO VALUES (1, '2026-09-01 10:00:00', 'excluído'), "
-              "(2, '2026-12-01 10:00:00', 'zerado')");
-    Db().Exec("INSERT INTO FICHA_EXCLUIDA (LOTE, CONTROLE, NOME, MES) VALUES "
-              "(1, 7, 'Antigo', 'Maio'), (2, 8, 'Recente', 'Junho'), (2, 9, 'Outro', 'Junho')");
+    Db().Exec(
+        "INSERT INTO EXCLUSAO VALUES (1, '2026-09-01 10:00:00', 'excluído'), "
+        "(2, '2026-12-01 10:00:00', 'zerado')");
+    Db().Exec(
+        "INSERT INTO FICHA_EXCLUIDA (LOTE, CONTROLE, NOME, MES) VALUES "
+        "(1, 7, 'Antigo', 'Maio'), (2, 8, 'Recente', 'Junho'), (2, 9, 'Outro', 'Junho')");
     Db().Exec("INSERT INTO CARTAO_DIA_EXCLUIDO (LOTE, CONTROLE, DIA) VALUES (1, 7, 3), (2, 8, 4)");
     ASSERT_NE(StartAsTheProgram(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor(
@@ -353,8 +356,7 @@ TEST_F(CardRemoval, AtStartTheDeletedCardsPastTheirDaysAreRemoved) {
     EXPECT_EQ(Db().Ints("SELECT LOTE FROM EXCLUSAO"), std::vector<std::int64_t>{2});
     EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM FICHA_EXCLUIDA ORDER BY 1"),
               (std::vector<std::int64_t>{8, 9}));
-    EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM CARTAO_DIA_EXCLUIDO"),
-              std::vector<std::int64_t>{8});
+    EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM CARTAO_DIA_EXCLUIDO"), std::vector<std::int64_t>{8});
 }
 
 TEST_F(CardRemoval, AStaleListDeletesNothingWhenAnotherCopyGaveTheNumberToAnotherCard) {

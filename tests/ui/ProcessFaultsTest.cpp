@@ -379,8 +379,8 @@ std::pair<int, int> checkStoredOrDeleted(const EngineFolder& engine,
         }
     }
     for (const auto& [name, places] : where) {
-        EXPECT_EQ(places.size(), 1u) << name << " is there more than once: " << places[0] << ", "
-                                     << places.back();
+        EXPECT_EQ(places.size(), 1u)
+            << name << " is there more than once: " << places[0] << ", " << places.back();
     }
     for (const auto& [name, p] : planned) {
         if (p.known == Known::Stored) {
@@ -409,11 +409,12 @@ bool toldByARemoval(const std::string& line, bool besideAnotherCopy) {
         return false;
     }
     for (const char* expected :
-         {"já não está gravado como aparece na lista", "1 cartão não foi excluído", "cartões não foram excluídos",
-          "1 cartão já não estava entre os excluídos", "cartões já não estavam entre os excluídos",
-          "Os cartões marcados já não estavam entre os excluídos",
-          "Código do Erro: CL234EF", "Código do Erro: CL446Z",
-          "Não foi possível restaurar os cartões", "Não foi possível ler os cartões excluídos"}) {
+         {"já não está gravado como aparece na lista", "1 cartão não foi excluído",
+          "cartões não foram excluídos", "1 cartão já não estava entre os excluídos",
+          "cartões já não estavam entre os excluídos",
+          "Os cartões marcados já não estavam entre os excluídos", "Código do Erro: CL234EF",
+          "Código do Erro: CL446Z", "Não foi possível restaurar os cartões",
+          "Não foi possível ler os cartões excluídos"}) {
         if (text.starts_with(expected) || text.find(expected) != std::string::npos) {
             return true;
         }
@@ -824,8 +825,8 @@ TEST_P(ProcessFaults, TwoCopiesDeletingAndBringingBackAtOnceLoseAndDoubleNoCard)
     const std::vector<std::string> removing{"--remover", "16"};
     std::vector<std::unique_ptr<Driver>> copies;
     for (const char* copy : {"X", "Y"}) {
-        copies.push_back(std::make_unique<Driver>(folder.ProgramFolder(), copy, kCards, true,
-                                                  errors, removing));
+        copies.push_back(
+            std::make_unique<Driver>(folder.ProgramFolder(), copy, kCards, true, errors, removing));
     }
     for (auto& d : copies) {
         ASSERT_TRUE(d->ReadUntil("ready", std::chrono::seconds(60))) << "a copy never started";

@@ -4,10 +4,10 @@
 #include <QMenu>
 #include <QTableView>
 
-#include "ui/DeletedCardsDialog.h"
-#include "ui/USplash.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/RawDatabase.h"
+#include "ui/DeletedCardsDialog.h"
+#include "ui/USplash.h"
 
 namespace {
 

@@ -2,10 +2,11 @@
 // database locked, the database file, its data folder, or the whole disk turned read-only. A
 // refused write shows its messages and keeps the pending card or company edit (or the cards it
 // would have removed, none of them among the deleted cards), and the same action succeeds once
-// the cause is gone, with what it removed among the deleted cards. Where a cause may not stop the write at all (a read-only folder does not stop writing files that exist),
-// the write must then have succeeded whole; which of the two happened is reported as the test's
-// "outcome" property. Each coded box also leaves one line on standard error with its code and
-// the failure's own text, where the cause can be read.
+// the cause is gone, with what it removed among the deleted cards. Where a cause may not stop the
+// write at all (a read-only folder does not stop writing files that exist), the write must then
+// have succeeded whole; which of the two happened is reported as the test's "outcome" property.
+// Each coded box also leaves one line on standard error with its code and the failure's own text,
+// where the cause can be read.
 #include <QApplication>
 #include <QTableView>
 #include <functional>
