@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@
 #include "data/cards/SqliteCardStore.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/Statement.h"
+#include "data/sqlite/Transaction.h"
+#include "data/cards/DeletedCards.h"
+#include "base/Settings.h"
 #include "data/sqlite/Integrity.h"
 #include "data/sqlite/SqliteDatabase.h"
 
@@ -466,6 +470,89 @@ void BM_ClearCardsKept(benchmark::State& state) {
     state.counters["ratio"] = paired.MedianRatio();
 }
 
+// Storing a card as the program does (post, both card queries reopened, the list on its last
+// row) every 20 ms while the purge removes, beside it and through a connection of its own, a
+// clearing of 100,000 cards whose days are over, with the program's pace (purgeDeletedCards);
+// then as many stores with no purge. Counters: the median and the longest store of each, how
+// many stores ran beside the purge, and how long it took.
+void BM_StoreCardDuringPurge(benchmark::State& state) {
+    constexpr int kCleared = 100000;
+    const fs::path file = Tables::Get().File(kCleared, "Purge");
+    const std::string& alias = Tables::Get().Alias(kCleared, "Purge");
+    {
+        const auto connection = data::Connection::Open(file);
+        data::Transaction clearing(*connection);
+        data::keepEveryCard(*connection, data::DeletionReason::Cleared,
+                            data::localNow() - std::chrono::days{100});
+        clearing.Commit();
+    }
+    data::Query qryFicha("qryFicha", alias, kCardQuery, true, data::Session::Default());
+    data::Query qryFicha2("qryFicha2", alias, "Select * from Ficha\norder by Controle", false,
+                          data::Session::Default());
+    qryFicha.Open();
+    qryFicha2.Open();
+    int next = 0;
+    const auto storeCard = [&] {
+        qryFicha.Insert();
+        qryFicha.FieldByName("CONTROLE").SetAsInteger(++next);
+        qryFicha.FieldByName("NOME").SetAsString("Funcionário número " + std::to_string(next));
+        qryFicha.FieldByName("MES").SetAsString("Setembro");
+        for (int d = 1; d <= 31; ++d) {
+            qryFicha.FieldByName("DIA" + std::to_string(d)).SetAsInteger(d);
+        }
+        const long long start = benchsupport::monotonicNs();
+        qryFicha.Post();
+        qryFicha.Close();
+        qryFicha.Open();
+        qryFicha2.Close();
+        qryFicha2.Open();
+        qryFicha2.Last();
+        return benchsupport::monotonicNs() - start;
+    };
+    for (auto _ : state) {
+        std::vector<long long> during, after;
+        data::PurgeOutcome outcome;
+        const long long began = benchsupport::monotonicNs();
+        {
+            data::PurgeRun purge(
+                [&](const std::atomic<bool>& stop) {
+                    data::PurgePace pace;
+                    pace.stop = &stop;
+                    return data::purgeDeletedCards(file, data::localNow(),
+                                                   settings::DiasExcluidosMantidos, pace);
+                },
+                [&](const data::PurgeOutcome& o) { outcome = o; });
+            while (!purge.Ended()) {
+                during.push_back(storeCard());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        const long long took = benchsupport::monotonicNs() - began;
+        for (std::size_t i = 0; i < during.size(); ++i) {
+            after.push_back(storeCard());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!outcome.failure.empty() || outcome.rows < kCleared || during.empty()) {
+            state.SkipWithError("the purge did not remove the cleared cards");
+            break;
+        }
+        const auto median = [](std::vector<long long> v) {
+            std::sort(v.begin(), v.end());
+            return static_cast<double>(v[v.size() / 2]) / 1000.0;
+        };
+        const auto longest = [](const std::vector<long long>& v) {
+            return static_cast<double>(*std::max_element(v.begin(), v.end())) / 1000.0;
+        };
+        state.SetIterationTime(median(during) / 1e6);
+        state.counters["during_us"] = median(during);
+        state.counters["during_max_us"] = longest(during);
+        state.counters["after_us"] = median(after);
+        state.counters["after_max_us"] = longest(after);
+        state.counters["stores"] = static_cast<double>(during.size());
+        state.counters["purge_s"] = static_cast<double>(took) / 1e9;
+    }
+}
+
 // Clearing a list that changed since it was read: every stored card compared with the list's,
 // the listed ones moved into the deleted cards card by card.
 void BM_ClearListedCards(benchmark::State& state) {
@@ -584,6 +671,7 @@ BENCHMARK(BM_ClearListedCards)
     ->Arg(100000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreCardDuringPurge)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickCheck)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

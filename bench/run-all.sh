@@ -246,6 +246,14 @@ for cards in 10000 100000 1000000; do
         "$(us_to_ms "$(value data "$name" median floor_us)")" "<= 2x" \
         "$(value data "$name" cv)" "$(value data "$name" median ratio)"
 done
+name="BM_StoreCardDuringPurge/iterations:1/manual_time"
+row "Engine: store a card beside the purge of 100000 deleted cards" ms \
+    "$(us_to_ms "$(value data "$name" median during_us)")" "the same stores after it" \
+    "$(us_to_ms "$(value data "$name" median after_us)")" "-" "$(value data "$name" cv during_us)"
+row "  the longest store beside the purge / after it" ms \
+    "$(us_to_ms "$(value data "$name" median during_max_us)")" "the longest after it" \
+    "$(us_to_ms "$(value data "$name" median after_max_us)")" "< 1000 ms" \
+    "$(value data "$name" cv during_max_us)"
 for cards in 10000 1000000; do
     row "Data safety: quick check of the file, $cards" ms \
         "$(value data BM_QuickCheck/$cards/iterations:3 median)" "-" "" "-" \
