@@ -16,11 +16,12 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <thread>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/Settings.h"
 #include "bench/support/Cards.h"
 #include "bench/support/Clock.h"
 #include "data/Alias.h"
@@ -29,14 +30,13 @@
 #include "data/Session.h"
 #include "data/cards/Backups.h"
 #include "data/cards/CardDeletion.h"
+#include "data/cards/DeletedCards.h"
 #include "data/cards/SqliteCardStore.h"
 #include "data/sqlite/Connection.h"
-#include "data/sqlite/Statement.h"
-#include "data/sqlite/Transaction.h"
-#include "data/cards/DeletedCards.h"
-#include "base/Settings.h"
 #include "data/sqlite/Integrity.h"
 #include "data/sqlite/SqliteDatabase.h"
+#include "data/sqlite/Statement.h"
+#include "data/sqlite/Transaction.h"
 
 namespace fs = std::filesystem;
 

@@ -21,7 +21,8 @@ void CardFingerprint::Add(std::string_view column, const Value& value) {
     char number[24];
     if (std::holds_alternative<std::int64_t>(value)) {
         sum_.Add("i");
-        const auto end = std::to_chars(number, number + sizeof number, std::get<std::int64_t>(value)).ptr;
+        const auto end =
+            std::to_chars(number, number + sizeof number, std::get<std::int64_t>(value)).ptr;
         sum_.Add(std::string_view(number, static_cast<std::size_t>(end - number)));
     } else if (std::holds_alternative<std::string>(value)) {
         const std::string& text = std::get<std::string>(value);

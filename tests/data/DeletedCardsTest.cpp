@@ -387,6 +387,22 @@ TEST_P(DeletedCards, ThePurgeRemovesTheBatchesPastTheirTimeInSmallTransactions) 
     EXPECT_EQ(Count("EXCLUSAO"), 0);
 }
 
+// A card table made by hand without the columns the program never uses: its cards are kept
+// and brought back all the same, the missing columns left empty among the deleted.
+TEST_P(DeletedCards, ACardTableWithoutTheUnusedColumnsKeepsAndBringsBackItsCards) {
+    other->Exec("ALTER TABLE FICHA DROP COLUMN H_NOTURNA");
+    other->Exec("ALTER TABLE FICHA DROP COLUMN H_DIRUNA7");
+    other->InsertCard(1, "Um", "Março");
+    other->Exec("UPDATE FICHA SET H_EXTRA7 = '01:00:00', T_EXTRA = '01:00:00'");
+    ReadList();
+    ASSERT_TRUE(store->DeleteAsListed(Listed(1), kNow));
+    EXPECT_EQ(other->Text("SELECT H_EXTRA7 FROM FICHA_EXCLUIDA"), "01:00:00");
+    EXPECT_EQ(other->Text("SELECT H_DIRUNA7 FROM FICHA_EXCLUIDA"), std::nullopt);
+    EXPECT_EQ(store->BringBack({Every(Newest())}).brought, 1);
+    EXPECT_EQ(other->Text("SELECT NOME || ' ' || H_EXTRA7 || ' ' || T_EXTRA FROM FICHA"),
+              "Um 01:00:00 01:00:00");
+}
+
 // A database whose table of kept cards has gone since the start: the delete and the clearing
 // fail and delete nothing.
 TEST_P(DeletedCards, NoCardIsDeletedWithoutItsKeptTable) {
