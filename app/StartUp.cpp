@@ -52,6 +52,7 @@ Tfrmprincipal* createMainWindow(platform::Platform& services, const std::string&
     // A damaged database was told about already; its daily check would only say it again.
     if (check.outcome == Outcome::Sound) {
         window->ArmDailyCheck();
+        window->ArmPurge();
     }
     return window;
 }

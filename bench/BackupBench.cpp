@@ -1,5 +1,5 @@
 // What keeps the cards safe, over a database of 100,000 cards (DALVEK_BENCH_CARDS for another
-// count): the backup a deletion takes first, against its floors, a copy of the same file made
+// count): the day's backup (Backups::Take), against its floors, a copy of the same file made
 // durable the same way (what cp does, and an fsync) and a plain sqlite3_backup loop; and, with
 // no floor, the daily check's PRAGMA quick_check and the looks at the database every start
 // takes. The file is in the page cache, as it is for a program that has just listed the cards.

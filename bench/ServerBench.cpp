@@ -8,27 +8,39 @@
 // - opening the card list (qryFicha2 opened, a screenful of rows read, on its last row) against
 //   a plain libpq read of every row of the same query; the same after another connection wrote;
 // - the engine's part of a start (the tables' shape checked, the company and card queries
-//   opened) on the server against the same on the SQLite file.
+//   opened) on the server against the same on the SQLite file;
+// - deleting a card as listed, kept among the deleted cards, against the plain DELETE of the row
+//   and INSERT of it into ficha_excluida in a transaction of their own, in the same rounds;
+// - clearing every card as listed (rows locked, compared, kept among the deleted cards) with
+//   10,000 and 100,000 cards (DALVEK_BENCH_SERVER_CLEAR_CARDS for other sizes) against the two
+//   plain statements that keep and delete them, INSERT ... SELECT and DELETE, in the same rounds.
 //
 // Run with --benchmark_repetitions=5 and compare the medians.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/support/Clock.h"
 #include "data/Alias.h"
 #include "data/Query.h"
 #include "data/Schema.h"
 #include "data/Session.h"
 #include "data/StandardQueries.h"
 #include "data/TableShape.h"
+#include "data/cards/CardStore.h"
+#include "data/cards/DeletedCards.h"
 #include "data/pg/PgConnection.h"
 #include "data/pg/PgDatabase.h"
 #include "data/pg/ServerSchema.h"
@@ -114,6 +126,10 @@ class Setup {
     }
     std::string conninfo;
 
+    // A database of its own holding the tables and, in `modelo`, `cards` cards to fill them
+    // again from, with a data folder naming it under the alias "Zerar<cards>". Made once.
+    const std::string& ClearingDatabase(int cards);
+
     ~Setup() {
         data::Session::Default().Close();
         std::error_code ec;
@@ -170,7 +186,54 @@ class Setup {
 
     fs::path root_;
     std::unique_ptr<testsupport::PgServer> server_;
+    std::map<int, std::string> clearing_;
 };
+
+// The values of cardValues as the server makes them for every n of generate_series.
+std::string generatedCards(int cards) {
+    std::string values = "n, 'Funcionário número ' || n || ' da Silva', 'Setembro'";
+    for (int d = 1; d <= 31; ++d) {
+        values += ", " + std::to_string(d);
+    }
+    for (int d = 1; d <= 31; ++d) {
+        values += ", NULL";  // H_DIRUNAd
+    }
+    for (const char* hours : {"'00:45:00'", "'01:30:00'"}) {
+        for (int d = 1; d <= 31; ++d) {
+            values += std::string(", ") + (d <= 22 ? hours : "NULL");
+        }
+    }
+    values += ", '176:00:00', '16:30:00', '33:00:00', NULL, '00:00:00'";
+    return "SELECT " + values + " FROM generate_series(1, " + std::to_string(cards) + ") AS n";
+}
+
+const std::string& Setup::ClearingDatabase(int cards) {
+    if (const auto it = clearing_.find(cards); it != clearing_.end()) {
+        return it->second;
+    }
+    const std::string name = "zerar" + std::to_string(cards);
+    server_->CreateDatabase(name);
+    const std::string database = server_->SocketConninfo(name);
+    {
+        data::pg::PgConnection c(database);
+        data::pg::createServerTables(c);
+    }
+    Plain plain(database);
+    plain.Exec("CREATE TABLE modelo AS SELECT * FROM ficha WHERE false");
+    plain.Exec("INSERT INTO modelo " + generatedCards(cards));
+    const fs::path folder = root_ / name;
+    fs::create_directories(folder);
+    std::ofstream(folder / "servidor.conf")
+        << "host = " << server_->SocketFolder() << "\nport = " << server_->Port()
+        << "\ndbname = " << name << "\nuser = " << testsupport::PgServer::kAdmin << "\n";
+    data::AliasConfig config;
+    config.Load();
+    config.AddStandardAlias("Zerar" + std::to_string(cards), folder.string() + "/", "PARADOX");
+    config.Save();
+    data::Session::Default().Close();
+    data::Session::Default().Open();
+    return clearing_.emplace(cards, database).first->second;
+}
 
 // The queries of the window, over one alias.
 struct Queries {
@@ -300,6 +363,131 @@ void BM_StartOnFile(benchmark::State& state) {
     }
 }
 
+// ---- the deleted cards ------------------------------------------------------------------
+
+// FICHA's columns of the kept table, as the server names them.
+std::string keptColumns() {
+    std::string columns;
+    for (const std::string& c : data::keptColumns("FICHA_EXCLUIDA")) {
+        columns += (columns.empty() ? "" : ", ") + c;
+    }
+    return columns;
+}
+
+// The engine's delete of the last card as listed (PgCardStore::DeleteAsListed: the row locked
+// and compared, the batch made, the card with its year and days moved, one transaction), and,
+// in the same round in an order drawn at random, its floor: BEGIN, the plain DELETE of the row,
+// the plain INSERT of the same values into ficha_excluida, COMMIT. The card is stored again
+// after each.
+void BM_ServerDeleteCardKept(benchmark::State& state) {
+    Setup::Get();
+    Queries q("Servidor");
+    const auto store = data::openCardStore(data::Session::Default(), "Servidor", 1);
+    Plain plain(Setup::Get().conninfo);
+    const auto values = cardValues(kCards);
+    std::string keep = "INSERT INTO ficha_excluida VALUES (1";
+    for (int i = 1; i <= kColumns; ++i) {
+        keep += ", $" + std::to_string(i);
+    }
+    keep += ")";
+    const std::string insert = insertSql();
+    std::mt19937 order(97531);
+    benchsupport::PairedSamples paired;
+    for (auto _ : state) {
+        q.qryFicha2.Close();
+        q.qryFicha2.Open();
+        q.qryFicha2.Last();
+        const data::ListedCard card = data::listedCardAt(q.qryFicha2, q.qryFicha2.RecNo());
+        long long engineNs = 0, floorNs = 0;
+        bool deleted = false;
+        const bool floorFirst = order() % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const long long start = benchsupport::monotonicNs();
+            if ((turn == 0) == floorFirst) {
+                plain.Exec("BEGIN");
+                plain.Exec("DELETE FROM ficha WHERE controle = $1", {values[0]});
+                plain.Exec(keep, values);
+                plain.Exec("COMMIT");
+                floorNs = benchsupport::monotonicNs() - start;
+            } else {
+                deleted = store->DeleteAsListed(card, data::localNow());
+                engineNs = benchsupport::monotonicNs() - start;
+            }
+            plain.Exec(insert, values);
+            plain.Exec("DELETE FROM ficha_excluida");
+            plain.Exec("DELETE FROM exclusao");
+        }
+        if (!deleted) {
+            state.SkipWithError("the listed card was not deleted");
+            break;
+        }
+        paired.Add(engineNs, floorNs);
+        state.SetIterationTime(static_cast<double>(engineNs) / 1e9);
+    }
+    state.counters["engine_us"] = paired.OperationMedianUs();
+    state.counters["floor_us"] = paired.FloorMedianUs();
+    state.counters["ratio"] = paired.MedianRatio();
+}
+
+// "Zerar" on the server as the engine does it (PgCardStore::ClearAsListed: every row read and
+// locked, compared with the list, the listed ones kept among the deleted cards and deleted, one
+// transaction; the list as the window read it is given), against the two plain statements,
+// INSERT INTO ficha_excluida ... SELECT ... FROM ficha and DELETE FROM ficha, in one
+// transaction. Each round fills the table afresh for each, outside the time, in an order drawn
+// at random.
+void BM_ServerClearCardsKept(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    const std::string& database = Setup::Get().ClearingDatabase(cards);
+    const std::string alias = "Zerar" + std::to_string(cards);
+    Plain plain(database);
+    const std::string columns = keptColumns();
+    const auto refill = [&] {
+        plain.Exec("DELETE FROM ficha_excluida");
+        plain.Exec("DELETE FROM exclusao");
+        plain.Exec("INSERT INTO ficha SELECT * FROM modelo");
+        plain.Exec("VACUUM ANALYZE ficha");
+    };
+    std::mt19937 order(86420);
+    benchsupport::PairedSamples paired;
+    for (auto _ : state) {
+        long long engineNs = 0, floorNs = 0;
+        int cleared = 0;
+        const bool floorFirst = order() % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            refill();
+            if ((turn == 0) == floorFirst) {
+                const long long start = benchsupport::monotonicNs();
+                plain.Exec("BEGIN");
+                plain.Exec("INSERT INTO ficha_excluida (lote, " + columns + ") SELECT 1, " +
+                           columns + " FROM ficha");
+                plain.Exec("DELETE FROM ficha");
+                plain.Exec("COMMIT");
+                floorNs = benchsupport::monotonicNs() - start;
+            } else {
+                data::Query list("qryFicha2", alias, "Select * from Ficha\norder by Controle",
+                                 false, data::Session::Default());
+                list.Open();
+                const std::vector<data::ListedCard> listed = data::listedCards(list);
+                list.Close();
+                const auto store = data::openCardStore(data::Session::Default(), alias, 1);
+                const long long start = benchsupport::monotonicNs();
+                cleared =
+                    store->ClearAsListed([&] { return listed; }, data::localNow(), {}).deleted;
+                engineNs = benchsupport::monotonicNs() - start;
+            }
+        }
+        if (cleared != cards) {
+            state.SkipWithError("not every listed card was cleared");
+            break;
+        }
+        paired.Add(engineNs, floorNs);
+        state.SetIterationTime(static_cast<double>(engineNs) / 1e9);
+    }
+    state.counters["engine_us"] = paired.OperationMedianUs();
+    state.counters["floor_us"] = paired.FloorMedianUs();
+    state.counters["ratio"] = paired.MedianRatio();
+}
+
 BENCHMARK(BM_ServerFinalizeCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainInsertCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServerOpenCardList)->Unit(benchmark::kMillisecond);
@@ -307,6 +495,27 @@ BENCHMARK(BM_ServerOpenCardListAfterAnotherWrote)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PlainReadCardList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartOnServer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartOnFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerDeleteCardKept)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+const bool kClearCardsRegistered = [] {
+    std::vector<int> sizes{10000, 100000};
+    if (const char* asked = std::getenv("DALVEK_BENCH_SERVER_CLEAR_CARDS"); asked && *asked) {
+        sizes.clear();
+        const std::string list = asked;
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t comma = std::min(list.find(',', at), list.size());
+            sizes.push_back(std::atoi(list.substr(at, comma - at).c_str()));
+            at = comma + 1;
+        }
+    }
+    for (const int n : sizes) {
+        benchmark::RegisterBenchmark("BM_ServerClearCardsKept", BM_ServerClearCardsKept)
+            ->Arg(n)
+            ->Iterations(n >= 1000000 ? 3 : 5)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 }  // namespace
 

@@ -11,8 +11,10 @@
 //   to its last row, events until idle) with up to 1,000,000 cards, against the same over an
 //   empty table;
 // - other operations with up to 1,000,000 cards, each against the aim of 100 ms: opening a
-//   card, deleting one and clearing every card, each with the backup it takes first (the
-//   operator's whole wait) and without it (the engine's part and the lists);
+//   card and deleting one (the card kept among the deleted cards), the operator's whole wait;
+// - clearing every card ("&Zerar Funcionários", the cards kept among the deleted cards): the
+//   operator's whole wait against the two plain statements that keep and delete the same rows,
+//   over a copy of the same table, in the same rounds;
 // - printing every card to a destination that only counts the bytes, against the plain floor of
 //   reading the same rows with sqlite3_step and building their bytes, in the same iterations.
 //
@@ -27,20 +29,22 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <vector>
 
-#include "ui/FormLooks.h"
 #include "app/RealServices.h"
-#include "ui/USplash.h"
 #include "bench/support/BenchWindow.h"
 #include "bench/support/Cards.h"
+#include "bench/support/Clock.h"
 #include "bench/support/UntilIdle.h"
+#include "data/StandardQueries.h"
 #include "data/cards/CardDeletion.h"
 #include "data/cards/SqliteCardStore.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/SqliteDatabase.h"
-#include "data/StandardQueries.h"
 #include "tests/support/TempDataFolder.h"
+#include "ui/FormLooks.h"
+#include "ui/USplash.h"
 
 namespace fs = std::filesystem;
 using benchsupport::BenchWindow;
@@ -136,33 +140,19 @@ void BM_StartUpEmptyWindow(benchmark::State& state) {
     }
 }
 
-// A store of the cards the window shows, through the window's own database, that takes no
-// backup first.
-std::unique_ptr<data::SqliteCardStore> storeWithoutBackups() {
-    auto store = std::make_unique<data::SqliteCardStore>(
-        data::Session::Default().DatabaseFile(data::kAliasHoras),
-        data::sqliteDatabaseOf(data::Session::Default(), data::kAliasHoras), 1);
-    store->BackUpFirst = false;
-    return store;
-}
-
-// What the delete's click does once the operator has answered Yes and its backup is taken: the
-// list's current card deleted as listed and the list reopened (its rows mended in place). True
-// when the card was deleted.
-bool deleteListedCardWithoutBackup(BenchWindow& w) {
+// What the delete's click does once the operator has answered Yes: the list's current card
+// deleted as listed (kept among the deleted cards) and the list reopened (its rows mended in
+// place). True when the card was deleted.
+bool deleteListedCard(BenchWindow& w) {
     data::Query& list = w.Window().qryFicha2;
     const data::ListedCard card = data::listedCardAt(list, list.RecNo());
-    const bool deleted = storeWithoutBackups()->DeleteAsListed(card, data::localNow());
+    data::SqliteCardStore store(data::Session::Default().DatabaseFile(data::kAliasHoras),
+                                data::sqliteDatabaseOf(data::Session::Default(), data::kAliasHoras),
+                                1);
+    const bool deleted = store.DeleteAsListed(card, data::localNow());
     list.Close();
     list.Open();
     return deleted;
-}
-
-// The backups the deletions took, removed between iterations: a million cards make a file of
-// some 700 MB each time.
-void removeBackups(const BenchWindow& w) {
-    std::error_code ec;
-    fs::remove_all(w.Folder().DatabaseFile().parent_path() / "Copias", ec);
 }
 
 // ---- finalizing a card ------------------------------------------------------------------
@@ -170,7 +160,7 @@ void removeBackups(const BenchWindow& w) {
 // The whole click on "&Finalizar Calculos" for a card of 31 saved days, through the real
 // window, and the events until idle (the grid painted on its new last row). The card is opened
 // and its days saved before the timed part; afterwards the card is deleted as the card list's
-// delete does it (without its backup), so every iteration stores into a table of the same size.
+// delete does it, so every iteration stores into a table of the same size.
 //
 // The floor is measured in the same iterations, after each click: one plain insert of the same
 // row, prepared once, into a table of its own of the same size, with the engine's settings
@@ -208,9 +198,8 @@ void BM_FinalizeCard(benchmark::State& state) {
             w.Window().qryFicha2.RecNo() == cards &&
             w.Window().qryFicha2.FieldByName("NOME").AsString() == benchsupport::kFinalizedName &&
             w.Window().qryFicha2.FieldByName("T_EXTRA").AsString() == "170:30:00";
-        // Deleted as the delete's click does after its backup, which is measured on its own
-        // (BM_DeleteCard).
-        const bool deleted = deleteListedCardWithoutBackup(w);
+        // Deleted as the delete's click does (measured on its own by BM_DeleteCard).
+        const bool deleted = deleteListedCard(w);
         processEventsUntilIdle();
         plain.DeleteCard();
         if (!stored || !deleted || w.GridRows() != cards || !w.UnexpectedBox().empty()) {
@@ -287,9 +276,10 @@ void BM_OpenCard(benchmark::State& state) {
     }
 }
 
-// "&Excluir Funcionário" on the last card, answered Yes: the handler's own run (the backup of the
-// tables, the delete, the card list mended and reopened) and the whole of it with the repaint,
-// the operator's whole wait. A card is stored again afterwards, and the backup removed.
+// "&Excluir Funcionário" on the last card, answered Yes: the handler's own run (the card kept
+// among the deleted cards and deleted, in one transaction, the card list mended and reopened)
+// and the whole of it with the repaint, the operator's whole wait. A card is stored again
+// afterwards.
 void BM_DeleteCard(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     BenchWindow w(cards);
@@ -309,7 +299,6 @@ void BM_DeleteCard(benchmark::State& state) {
 
         state.PauseTiming();
         const bool deleted = w.GridRows() == cards - 1 && w.UnexpectedBox(1).empty();
-        removeBackups(w);
         w.fakes.dialogs.Clear();
         w.EnterCard(31);
         BenchWindow::Click(w.ui().btnFinalC);
@@ -325,111 +314,61 @@ void BM_DeleteCard(benchmark::State& state) {
     setMedianCounters(state, handler, total);
 }
 
-// The same delete without its backup: the engine's delete of the card as listed and the card
-// list mended and reopened (the handler's steps after the backup), then the repaint.
-void BM_DeleteCardWithoutBackup(benchmark::State& state) {
+// "&Zerar Funcionários" answered Yes, from the calculation page of a window over a full table of
+// its own: the busy cursor, "Explosao.wav", every card kept among the deleted cards and deleted
+// (one INSERT ... SELECT and the plain DELETE, nothing having been written since the list was
+// read), both card queries reopened, the empty list painted: the operator's whole wait. Its
+// floor, in the same round and in an order drawn at random: the two plain statements over a copy
+// of the same table (benchsupport::plainKeptClearing). Counters: the medians of the handler's
+// run and of the whole wait, the floor's, and the median of the ratios of the whole wait to the
+// floor within each round.
+void BM_ClearCards(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
-    BenchWindow w(cards);
-    BenchWindow::Click(w.ui().btnec);
-    processEventsUntilIdle();
-    w.Window().qryFicha2.Last();
-    processEventsUntilIdle();
-    benchsupport::Samples handler, total;
-    for (auto _ : state) {
-        const long long start = benchsupport::monotonicNs();
-        const bool deleted = deleteListedCardWithoutBackup(w);
-        const long long done = benchsupport::monotonicNs();
-        processEventsUntilIdle();
-        handler.Add(done - start);
-        total.Add(benchsupport::monotonicNs() - start);
-
-        state.PauseTiming();
-        w.EnterCard(31);
-        BenchWindow::Click(w.ui().btnFinalC);
-        processEventsUntilIdle();
-        if (!deleted || w.GridRows() != cards || !w.UnexpectedBox().empty()) {
-            state.SkipWithError("the card was not deleted and stored again");
-            break;
-        }
-        w.Window().qryFicha2.Last();
-        processEventsUntilIdle();
-        state.ResumeTiming();
-    }
-    setMedianCounters(state, handler, total);
-}
-
-// A clearing from the calculation page, each iteration from a window over a full table of its
-// own: `prepare` readies the window (untimed) and gives the clearing's steps, which say whether
-// they did what they should; timed from their start to the empty list painted ("handler": until
-// they return).
-void measureClearing(benchmark::State& state,
-                     const std::function<std::function<bool()>(BenchWindow&)>& prepare) {
-    const int cards = static_cast<int>(state.range(0));
-    benchsupport::Samples handler, total;
+    testsupport::TempDataFolder floorFolder;
+    std::mt19937 order(2468);
+    benchsupport::Samples handler;
+    benchsupport::PairedSamples paired;
     for (auto _ : state) {
         state.PauseTiming();
         bool cleared = false;
+        long long floorNs = 0, totalNs = 0;
         {
             BenchWindow w(cards);
             BenchWindow::Click(w.ui().btnec);
             processEventsUntilIdle();
-            const std::function<bool()> clear = prepare(w);
+            benchsupport::copyCards(floorFolder.DatabaseFile(), cards);
+            const bool floorFirst = order() % 2 == 0;
+            if (floorFirst) {
+                floorNs = benchsupport::plainKeptClearing(floorFolder.DatabaseFile());
+            }
+            w.fakes.dialogs.AnswerNext(true);
             state.ResumeTiming();
 
             const long long start = benchsupport::monotonicNs();
-            const bool done = clear();
+            BenchWindow::Click(w.ui().btnzerar);
             const long long returned = benchsupport::monotonicNs();
             processEventsUntilIdle();
+            totalNs = benchsupport::monotonicNs() - start;
             handler.Add(returned - start);
-            total.Add(benchsupport::monotonicNs() - start);
 
             state.PauseTiming();
-            cleared = done && w.GridRows() == 0 && w.UnexpectedBox().empty();
+            if (!floorFirst) {
+                floorNs = benchsupport::plainKeptClearing(floorFolder.DatabaseFile());
+            }
+            cleared = w.GridRows() == 0 && w.UnexpectedBox().empty() &&
+                      w.fakes.sound.played.contains(QStringLiteral("Explosao.wav"));
         }
         if (!cleared) {
             state.SkipWithError("the cards were not cleared");
             break;
         }
+        paired.Add(totalNs, floorNs);
         state.ResumeTiming();
     }
-    setMedianCounters(state, handler, total);
-}
-
-// "&Zerar Funcionários" answered Yes: the backup of the tables, every card deleted, both card
-// queries reopened, the empty list painted: the operator's whole wait.
-void BM_ClearCards(benchmark::State& state) {
-    measureClearing(state, [](BenchWindow& w) -> std::function<bool()> {
-        w.fakes.dialogs.AnswerNext(true);
-        return [&w] {
-            BenchWindow::Click(w.ui().btnzerar);
-            return true;
-        };
-    });
-}
-
-// The same clearing without its backup: the engine's clearing of the cards as listed (one
-// DELETE while nothing was written since the list was read), both card queries reopened, the
-// empty list painted.
-void BM_ClearCardsWithoutBackup(benchmark::State& state) {
-    const int cards = static_cast<int>(state.range(0));
-    measureClearing(state, [cards](BenchWindow& w) -> std::function<bool()> {
-        Tfrmprincipal& window = w.Window();
-        // Stamped just before the list reads its rows, as the window stamps its own.
-        std::shared_ptr<data::SqliteCardStore> store = storeWithoutBackups();
-        window.qryFicha2.Close();
-        store->ListAboutToBeRead();
-        window.qryFicha2.Open();
-        processEventsUntilIdle();
-        return [&window, store, cards] {
-            const data::ClearResult result = store->ClearAsListed(
-                [&] { return data::listedCards(window.qryFicha2); }, data::localNow(), {});
-            window.qryFicha.Close();
-            window.qryFicha2.Close();
-            window.qryFicha.Open();
-            window.qryFicha2.Open();
-            return result.deleted == cards;
-        };
-    });
+    state.counters["handler_us"] = handler.MedianUs();
+    state.counters["total_us"] = paired.OperationMedianUs();
+    state.counters["floor_us"] = paired.FloorMedianUs();
+    state.counters["ratio"] = paired.MedianRatio();
 }
 
 // "&Imprimir Fichas" of every card to a destination that only counts the bytes, and after it,
@@ -500,17 +439,15 @@ BENCHMARK(BM_ShowCalculationPage)
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCard)->Arg(10000)->Arg(1000000)->Iterations(50)->Unit(benchmark::kMillisecond);
-// A backup of a million cards takes seconds: fewer iterations there.
-BENCHMARK(BM_DeleteCard)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteCard)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteCardWithoutBackup)
+BENCHMARK(BM_DeleteCard)
     ->Arg(10000)
+    ->Arg(100000)
     ->Arg(1000000)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClearCards)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClearCardsWithoutBackup)
+BENCHMARK(BM_ClearCards)
     ->Arg(10000)
+    ->Arg(100000)
     ->Arg(1000000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

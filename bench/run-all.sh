@@ -54,7 +54,8 @@ if ! $table_only; then
     }
     run window "$build/bench/bench_window"
     run process "$build/bench/bench_process"
-    run data "$build/bench/dalvek_data_bench"
+    # The engine's clearing at 1,000,000 cards too: each round copies and clears two tables of 0.7 GB.
+    DALVEK_BENCH_CLEAR_CARDS=10000,100000,1000000 run data "$build/bench/dalvek_data_bench"
     run print "$build/bench/bench_print"
     run backup "$build/bench/bench_backup"
     # A backup of a million cards takes seconds: the copy, its plain floor and the checks, 3 times.
@@ -174,30 +175,21 @@ for cards in 10000 1000000; do
     row "Open a card (Incluir Funcionario), $cards cards" ms "$(value window "$name" median)" \
         "-" "" "< 100 ms" "$(value window "$name" cv)"
 done
-for cards in 10000 1000000; do
-    iterations=20
-    [ "$cards" = 1000000 ] && iterations=3
-    name="BM_DeleteCard/$cards/iterations:$iterations"
-    row "Delete a card, $cards cards: whole wait, backup first" ms \
+for cards in 10000 100000 1000000; do
+    name="BM_DeleteCard/$cards/iterations:20"
+    row "Delete a card, $cards cards (kept among the deleted): whole wait" ms \
         "$(us_to_ms "$(value window "$name" median total_us)")" "-" "" "< 100 ms" \
         "$(value window "$name" cv total_us)"
-    name="BM_DeleteCardWithoutBackup/$cards/iterations:20"
-    row "  without the backup: delete, lists mended (handler)" ms \
+    row "  the handler: delete, lists mended" ms \
         "$(us_to_ms "$(value window "$name" median handler_us)")" "-" "" "<= 10 ms" \
         "$(value window "$name" cv handler_us)"
-    row "  without the backup, with repaint" ms \
-        "$(us_to_ms "$(value window "$name" median total_us)")" "-" "" "<= 10 ms" \
-        "$(value window "$name" cv total_us)"
 done
-for cards in 10000 1000000; do
+for cards in 10000 100000 1000000; do
     name="BM_ClearCards/$cards/iterations:3"
-    row "Clear every card (Zerar), $cards cards: whole wait, backup first" ms \
-        "$(us_to_ms "$(value window "$name" median total_us)")" "-" "" "< 100 ms" \
-        "$(value window "$name" cv total_us)"
-    name="BM_ClearCardsWithoutBackup/$cards/iterations:3"
-    row "  without the backup: clearing, lists reopened, repaint" ms \
-        "$(us_to_ms "$(value window "$name" median total_us)")" "-" "" "< 100 ms" \
-        "$(value window "$name" cv total_us)"
+    row "Clear every card (Zerar, kept), $cards cards: whole wait" ms \
+        "$(us_to_ms "$(value window "$name" median total_us)")" \
+        "INSERT ... SELECT + DELETE, paired" "$(us_to_ms "$(value window "$name" median floor_us)")" \
+        "<= 2x" "$(value window "$name" cv total_us)" "$(value window "$name" median ratio)"
 done
 for cards in 10000 1000000; do
     name="BM_PrintAllCards/$cards/iterations:3"
@@ -242,19 +234,37 @@ for cards in 10000 1000000; do
         "$(value data BM_PlainInsert/$cards/iterations:200 median)" "<= 2x" \
         "$(value data BM_StoreCard/$cards/iterations:200 cv)"
 done
+for cards in 10000 100000 1000000; do
+    name="BM_DeleteCardKept/$cards/iterations:50/manual_time"
+    row "Engine: delete one card as listed, kept, $cards" ms \
+        "$(value data "$name" median)" "plain DELETE + INSERT of the row, paired" \
+        "$(us_to_ms "$(value data "$name" median floor_us)")" "<= 2x" \
+        "$(value data "$name" cv)" "$(value data "$name" median ratio)"
+done
+for cards in 10000 100000 1000000; do
+    iterations=5
+    [ "$cards" = 1000000 ] && iterations=3
+    name="BM_ClearCardsKept/$cards/iterations:$iterations/manual_time"
+    row "Engine: clear every card (Zerar), kept, $cards" ms \
+        "$(value data "$name" median)" "INSERT ... SELECT + DELETE, paired" \
+        "$(us_to_ms "$(value data "$name" median floor_us)")" "<= 2x" \
+        "$(value data "$name" cv)" "$(value data "$name" median ratio)"
+done
+name="BM_StoreCardDuringPurge/iterations:1/manual_time"
+row "Engine: store a card beside the purge of 100000 deleted cards" ms \
+    "$(us_to_ms "$(value data "$name" median during_us)")" "the same stores after it" \
+    "$(us_to_ms "$(value data "$name" median after_us)")" "-" "$(value data "$name" cv during_us)"
+row "  the longest store beside the purge / after it" ms \
+    "$(us_to_ms "$(value data "$name" median during_max_us)")" "the longest after it" \
+    "$(us_to_ms "$(value data "$name" median after_max_us)")" "< 1000 ms" \
+    "$(value data "$name" cv during_max_us)"
 for cards in 10000 1000000; do
-    row "Data safety: backup before a delete (Backups::Take), $cards" ms \
-        "$(value data BM_BackupBeforeDelete/$cards/iterations:3 median)" "-" "" "-" \
-        "$(value data BM_BackupBeforeDelete/$cards/iterations:3 cv)"
-    row "Data safety: delete one card as listed, $cards" ms \
-        "$(value data BM_DeleteCardAsListed/$cards/iterations:20 median)" "-" "" "<= 10 ms" \
-        "$(value data BM_DeleteCardAsListed/$cards/iterations:20 cv)"
     row "Data safety: quick check of the file, $cards" ms \
         "$(value data BM_QuickCheck/$cards/iterations:3 median)" "-" "" "-" \
         "$(value data BM_QuickCheck/$cards/iterations:3 cv)"
 done
 for cards in 10000 100000; do
-    row "Data safety: clear every card as listed, $cards" ms \
+    row "Engine: clear a list that changed (card by card), $cards" ms \
         "$(value data BM_ClearListedCards/$cards/iterations:1 median)" "-" "" "-" \
         "$(value data BM_ClearListedCards/$cards/iterations:1 cv)"
 done
@@ -262,13 +272,13 @@ row "Printout loop of 10000 cards to a file" ms \
     "$(value print BM_PrintoutLoopToFile median)" "write the same bytes to a file" \
     "$(value print BM_WriteSameBytesToFile median)" "-" "$(value print BM_PrintoutLoopToFile cv)"
 take="BM_TakeBackup/iterations:5"
-row "Backup before a deletion, 100000 cards (68 MB)" ms "$(value backup "$take" median)" \
+row "Daily backup (Backups::Take), 100000 cards (68 MB)" ms "$(value backup "$take" median)" \
     "cp of the file, made durable" "$(value backup BM_CopyFileDurably/iterations:5 median)" "-" \
     "$(value backup "$take" cv)"
 for set in backup backup_1m; do
     n=100000
     [ "$set" = backup_1m ] && n=1000000
-    row "Backup before a deletion, $n cards" ms "$(value $set "$take" median)" \
+    row "Daily backup (Backups::Take), $n cards" ms "$(value $set "$take" median)" \
         "plain sqlite3_backup loop" "$(value $set BM_PlainBackupLoop/iterations:5 median)" "-" \
         "$(value $set "$take" cv)"
     row "Daily quick_check, $n cards (off the window's thread)" ms \
@@ -331,6 +341,18 @@ name="BM_TimeSheets/1000/min_time:3.000/manual_time"
 row "1,000 time sheets drawn (PDF)" ms "$(value days "$name" median sheets_ms)" \
     "the same texts, QPdfWriter alone" "$(value days "$name" median floor_ms)" "<= 1.5x" \
     "$(value days "$name" cv sheets_ms)" "$(value days "$name" median ratio)"
+name="BM_ServerDeleteCardKept/iterations:50/manual_time"
+row "Server: delete one card as listed, kept, 10000" ms "$(value server "$name" median)" \
+    "plain BEGIN, DELETE, INSERT, COMMIT, paired" \
+    "$(us_to_ms "$(value server "$name" median floor_us)")" "<= 2x" "$(value server "$name" cv)" \
+    "$(value server "$name" median ratio)"
+for cards in 10000 100000; do
+    name="BM_ServerClearCardsKept/$cards/iterations:5/manual_time"
+    row "Server: clear every card as listed, kept, $cards" ms "$(value server "$name" median)" \
+        "INSERT ... SELECT + DELETE, paired" \
+        "$(us_to_ms "$(value server "$name" median floor_us)")" "<= 2x" \
+        "$(value server "$name" cv)" "$(value server "$name" median ratio)"
+done
 echo
 echo "Build: RelWithDebInfo; Qt platform: offscreen; $(nproc) cores; repetitions: $repetitions."
 echo "Load average before: $load_before; after: $load_after. CV: the coefficient of variation"

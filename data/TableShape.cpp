@@ -116,6 +116,15 @@ const char* familyName(const std::string& declared) {
 
 }  // namespace
 
+const DeclaredTable* programTable(std::string_view name) {
+    for (const Table& table : programTables()) {
+        if (equalsIgnoreCase(table.name, name)) {
+            return &table;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<ShapeProblem> checkTableShape(Connection& connection) {
     return checkTableShape([&](const std::string& name) { return readTable(connection, name); });
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace data {
@@ -42,6 +43,10 @@ struct DeclaredTable {
     std::string name;  // as the database spells it
     std::vector<DeclaredColumn> columns;
 };
+
+// A table as the program's own schema declares it (data/schema.sql, data/added-tables.sql), in
+// any case; nullptr for a name it does not have. Never throws beyond std::bad_alloc.
+const DeclaredTable* programTable(std::string_view name);
 
 // The check below of the tables of any engine: `read` gives the table of a name (in any case),
 // or nothing when the database has none. Throws what `read` throws.

@@ -1,12 +1,14 @@
-// The card list: the grid of the stored cards, deleting the current card, and clearing every
-// card.
+// The card list: the grid of the stored cards, deleting the current card, clearing every card,
+// and bringing deleted cards back.
 #include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
 
+#include "base/Settings.h"
 #include "ui/Uprincipal.h"
 #include "data/OperatorMessage.h"
 #include "data/cards/CardStore.h"
+#include "ui/DeletedCardsDialog.h"
 #include "ui/QueryGridLink.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
@@ -147,9 +149,6 @@ void Tfrmprincipal::btnexcluirClick() {
         platform_.sound.Play(QStringLiteral("Tiro.wav"));
         qryFicha2.Close();
         qryFicha2.Open();
-    } catch (const data::NothingKept& e) {
-        cursor.Restore();
-        platform_.dialogs.ShowMessage(QString::fromStdString(e.what()));
     } catch (const std::exception& e) {
         cursor.Restore();
         reportFailure("CL234EF", QStringLiteral("Erro ao excluir funcionário."), e);
@@ -191,9 +190,6 @@ void Tfrmprincipal::btnzerarClick() {
             [this] { return data::listedCards(qryFicha2); }, localNow(),
             [this] { platform_.sound.Play(QStringLiteral("Explosao.wav")); });
         showClearing(cleared, cursor);
-    } catch (const data::NothingKept& e) {
-        cursor.Restore();
-        platform_.dialogs.ShowMessage(QString::fromStdString(e.what()));
     } catch (const std::exception& e) {
         cursor.Restore();
         reportFailure("CL446Z", QStringLiteral("Erro ao tentar zerar todos os funcionários."), e);
@@ -223,4 +219,115 @@ void Tfrmprincipal::showCardsKept(int kept) {
                              "ou alterou depois que a lista foi mostrada. A lista foi "
                              "atualizada.")
                   .arg(kept));
+}
+
+// ---- the deleted cards --------------------------------------------------------------------
+
+namespace {
+
+QString cardOf(const data::BroughtBack& card) {
+    return QStringLiteral("O cartão de %1, %2,")
+        .arg(QString::fromStdString(card.nome), QString::fromStdString(card.mes));
+}
+
+// One line for each card brought back, with its number, as many as a box can show.
+QString broughtBackMessage(const data::BringBackResult& result) {
+    QStringList lines;
+    std::int64_t renumberedTold = 0;
+    std::int64_t told = 0;
+    for (const data::BroughtBack& card : result.told) {
+        if (card.to == 0) {
+            continue;
+        }
+        ++told;
+        if (card.to == card.from) {
+            lines << cardOf(card) + QStringLiteral(" voltou com o N.º %1.").arg(card.to);
+        } else {
+            ++renumberedTold;
+            lines << cardOf(card) + QStringLiteral(
+                                        " voltou com o N.º %1: o N.º %2 já era de "
+                                        "outro cartão.")
+                                        .arg(card.to)
+                                        .arg(card.from);
+        }
+    }
+    const std::int64_t rest = result.brought - told;
+    if (rest > 0) {
+        lines << (result.renumbered == renumberedTold
+                      ? QStringLiteral("Os outros %1 cartões voltaram com os números que tinham.")
+                            .arg(rest)
+                      : QStringLiteral("Mais %1 cartões voltaram, %2 deles com números novos: a "
+                                       "lista mostra todos.")
+                            .arg(rest)
+                            .arg(result.renumbered - renumberedTold));
+    }
+    if (result.brought == 0 && result.absent == 0) {
+        lines << QStringLiteral(
+            "Os cartões marcados já não estavam entre os excluídos: outra "
+            "cópia do sistema os restaurou ou o prazo deles acabou.");
+    }
+    if (result.absent > 0) {
+        lines << (result.absent == 1
+                      ? QStringLiteral("1 cartão já não estava entre os excluídos: outra cópia do "
+                                       "sistema o restaurou ou o prazo dele acabou.")
+                      : QStringLiteral("%1 cartões já não estavam entre os excluídos: outra cópia "
+                                       "do sistema os restaurou ou o prazo deles acabou.")
+                            .arg(result.absent));
+    }
+    return lines.join(QLatin1Char('\r'));
+}
+
+}  // namespace
+
+// The list of the deleted cards still kept, over the window; an empty one is only told.
+void Tfrmprincipal::showDeletedCards() {
+    auto* dialog =
+        new TfrmExcluidos([this]() -> data::CardStore& { return cards(); }, localNow(),
+                          settings::DiasExcluidosMantidos,
+                          [this](const std::vector<data::BringBackChoice>& chosen) {
+                              bool brought = false;
+                              Guarded([&] { brought = bringBackCards(chosen); });
+                              return brought;
+                          },
+                          [this](const std::exception& e) {
+                              platform_.dialogs.ShowMessage(
+                                  QStringLiteral("Não foi possível ler os cartões excluídos.\r") +
+                                  QString::fromStdString(data::operatorMessage(e)));
+                          },
+                          this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (!dialog->HasCards()) {
+        const bool told = dialog->ReadFailed();
+        delete dialog;
+        if (told) {
+            return;
+        }
+        platform_.dialogs.ShowMessage(
+            QStringLiteral("Não há cartões excluídos nos últimos %1 dias.")
+                .arg(settings::DiasExcluidosMantidos));
+        return;
+    }
+    dialog->open();
+}
+
+// The chosen cards back among the stored ones, in one write; the card list read again, then
+// each card's number told. Returns false when nothing was brought back.
+bool Tfrmprincipal::bringBackCards(const std::vector<data::BringBackChoice>& chosen) {
+    BusyCursor cursor;
+    data::BringBackResult result;
+    try {
+        result = cards().BringBack(chosen);
+    } catch (const std::exception& e) {
+        cursor.Restore();
+        platform_.dialogs.ShowMessage(
+            QStringLiteral("Não foi possível restaurar os cartões: nada foi restaurado.\r") +
+            QString::fromStdString(data::operatorMessage(e)));
+        explainUnwritableFiles();
+        return false;
+    }
+    qryFicha2.Close();
+    qryFicha2.Open();
+    cursor.Restore();
+    platform_.dialogs.ShowMessage(broughtBackMessage(result));
+    return result.brought > 0;
 }

@@ -1,5 +1,6 @@
 // What keeps the operator's work safe: the card store that holds the cards (and keeps what a
-// deletion removes), the daily look at the database, the files beside the database that stop a
+// deletion removes), the daily look at the database, the removal of the deleted cards whose
+// days are over, the files beside the database that stop a
 // write, and the draft of the pending card, which a later start offers to continue when the
 // program ended before the card did.
 #include <QMetaObject>
@@ -78,8 +79,10 @@ void Tfrmprincipal::cardListAboutToBeRead() {
 
 // ---- the daily check -------------------------------------------------------------------
 
+// The purge follows the daily check, so the two never read and write the disk at once.
 void Tfrmprincipal::startDailyCheck() {
     if (!dailyCheckArmed_) {
+        startPurge();
         return;
     }
     dailyCheckArmed_ = false;
@@ -90,12 +93,18 @@ void Tfrmprincipal::startDailyCheck() {
                 this, [this, o] { Guarded([this, &o] { dailyCheckEnded(o); }); },
                 Qt::QueuedConnection);
         });
+    if (!dailyCheckRunning_) {
+        startPurge();
+    }
 }
 
 void Tfrmprincipal::dailyCheckEnded(const data::DailyCheck::Outcome& outcome) {
     dailyCheckRunning_ = false;
     if (closed_ || outcome.stopped) {
         return;
+    }
+    if (!outcome.damage) {
+        startPurge();
     }
     if (outcome.damage) {
         platform_.dialogs.ShowFailure(text(cards().DamagedDatabaseMessage(*outcome.damage)));
@@ -111,6 +120,28 @@ void Tfrmprincipal::stopDailyCheck() noexcept {
     if (cards_) {
         cards_->StopDailyCheck();
     }
+}
+
+// ---- the deleted cards whose days are over -------------------------------------------------
+
+// Once a start: it tells nothing; what it could not remove waits for the next start.
+void Tfrmprincipal::startPurge() {
+    if (!purgeArmed_ || closed_) {
+        return;
+    }
+    purgeArmed_ = false;
+    purgeRunning_ = cards().StartPurge(
+        localNow(), settings::DiasExcluidosMantidos, [this](const data::PurgeOutcome&) {
+            QMetaObject::invokeMethod(
+                this, [this] { purgeRunning_ = false; }, Qt::QueuedConnection);
+        });
+}
+
+void Tfrmprincipal::stopPurge() noexcept {
+    if (cards_) {
+        cards_->StopPurge();
+    }
+    purgeRunning_ = false;
 }
 
 // After a write's own messages: when the database could be written but a file that the engine

@@ -82,6 +82,7 @@ Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& sessio
 
 Tfrmprincipal::~Tfrmprincipal() {
     stopDailyCheck();  // stopped and waited for while the whole window is still there
+    stopPurge();
     qApp->removeEventFilter(this);
 }
 
@@ -509,6 +510,7 @@ void Tfrmprincipal::FormClose() {
     // A daily check still running is stopped: it leaves no half-made backup behind.
     closed_ = true;
     stopDailyCheck();
+    stopPurge();
     qryFicha.Close();
     qryInfo.Close();
     qryFicha2.Close();

@@ -15,6 +15,7 @@
 #include "calc/CardDraft.h"
 #include "data/cards/CardDeletion.h"
 #include "data/cards/DailyCheck.h"
+#include "data/cards/DeletedCards.h"
 #include "data/Query.h"
 #include "data/StandardQueries.h"
 #include "platform/Platform.h"
@@ -95,6 +96,13 @@ public:
     void ArmDailyCheck() { dailyCheckArmed_ = true; }
     // Whether the daily check has started and its outcome is still to be told.
     bool DailyCheckRunning() const { return dailyCheckRunning_; }
+
+    // Arms the removal of the deleted cards whose days are over, which starts beside the window,
+    // off its thread, once the daily check has ended (or when there is none). The program's
+    // start arms it; a window made without it never runs it.
+    void ArmPurge() { purgeArmed_ = true; }
+    // Whether that removal has started and not yet ended.
+    bool PurgeRunning() const { return purgeRunning_; }
 
   protected:
     bool event(QEvent* event) override;
@@ -191,6 +199,9 @@ private:
     std::optional<data::ListedCard> currentListedCard() const;
     void showCardNoLongerListed(const data::ListedCard& card, const QString& nome);
     void showCardsKept(int kept);
+    // The deleted cards: the list to bring them back, and the bringing back.
+    void showDeletedCards();
+    bool bringBackCards(const std::vector<data::BringBackChoice>& chosen);
 
     // Keeping the operator's work safe: the store of the cards, the daily check, the drafts of
     // the pending card and the files that stop a write (ui/CardSafety.cpp).
@@ -202,6 +213,8 @@ private:
     void startDailyCheck();
     void dailyCheckEnded(const data::DailyCheck::Outcome& outcome);
     void stopDailyCheck() noexcept;
+    void startPurge();
+    void stopPurge() noexcept;
     void explainUnwritableFiles();
     data::DraftStore& drafts();
     calc::CardDraft pendingCardDraft();
@@ -261,6 +274,8 @@ private:
     std::unique_ptr<data::DraftStore> drafts_;
     bool dailyCheckArmed_ = false;
     bool dailyCheckRunning_ = false;
+    bool purgeArmed_ = false;
+    bool purgeRunning_ = false;
     bool closed_ = false;
     int handlersRunning_ = 0;  // Guarded handlers under way, nested ones too
     calc::CalcState CalcState;

@@ -10,8 +10,9 @@
 
 #include "bench/support/Clock.h"
 #include "calc/Checksum.h"
-#include "data/sqlite/Connection.h"
 #include "data/Schema.h"
+#include "data/cards/DeletedCards.h"
+#include "data/sqlite/Connection.h"
 
 namespace benchsupport {
 
@@ -65,6 +66,31 @@ std::string insertCardSql() {
         values += ", ?" + std::to_string(i);
     }
     return "INSERT INTO FICHA (" + columns + ") VALUES (" + values + ")";
+}
+
+std::string insertKeptCardSql() {
+    std::string sql = insertCardSql();
+    sql.replace(sql.find("INTO FICHA ("), 12, "INTO FICHA_EXCLUIDA (");
+    sql.replace(sql.find(") VALUES ("), 10, ", LOTE) VALUES (");
+    sql.insert(sql.size() - 1, ", ?133");
+    return sql;
+}
+
+long long plainKeptClearing(const std::filesystem::path& file) {
+    std::string columns;
+    for (const std::string& c : data::keptColumns("FICHA_EXCLUIDA")) {
+        columns += (columns.empty() ? "" : ", ") + c;
+    }
+    const std::string keep =
+        "INSERT INTO FICHA_EXCLUIDA (LOTE, " + columns + ") SELECT 1, " + columns + " FROM FICHA";
+    PlainConnection plain(file);
+    plain.Exec("PRAGMA secure_delete = FAST");
+    const long long start = monotonicNs();
+    plain.Exec("BEGIN IMMEDIATE");
+    plain.Exec(keep.c_str());
+    plain.Exec("DELETE FROM FICHA");
+    plain.Exec("COMMIT");
+    return monotonicNs() - start;
 }
 
 namespace {
@@ -145,6 +171,7 @@ std::filesystem::path cardsFolder() {
 std::filesystem::path preparedCards(int count) {
     calc::Checksum sum;
     sum.Add(data::schemaSql());
+    sum.Add(data::addedTablesSql());
     sum.Add(data::kCardKeyIndex);
     sum.Add(kCardsVersion);
     const std::filesystem::path folder = cardsFolder();

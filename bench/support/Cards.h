@@ -31,6 +31,17 @@ class PlainConnection {
 // "INSERT INTO FICHA (<every column>) VALUES (?1, ..., ?132)", the columns in table order.
 std::string insertCardSql();
 
+// "INSERT INTO FICHA_EXCLUIDA (<every column of FICHA>, LOTE) VALUES (?1, ..., ?132, ?133)":
+// a card kept among the deleted, bound as insertCardSql()'s, its batch ?133.
+std::string insertKeptCardSql();
+
+// The floor of a clearing that keeps what it removes, on the database `file` (which it leaves
+// empty of cards): the two plain statements, INSERT INTO FICHA_EXCLUIDA (LOTE, <columns>)
+// SELECT 1, <columns> FROM FICHA and DELETE FROM FICHA, in one write transaction of a plain
+// connection with the engine's settings (secure_delete = FAST, as the engine's). Returns how
+// long the transaction took, in nanoseconds, the connection's opening left out.
+long long plainKeptClearing(const std::filesystem::path& file);
+
 // Binds a stored card of a month with 22 worked days (name, month, the 31 day numbers, extra
 // and night hours of the worked days, the four totals) to an insertCardSql() statement.
 void bindStoredCard(sqlite3_stmt* insert, int controle);

@@ -46,4 +46,22 @@ double Samples::MedianUs() const {
     return middle / 1000.0;
 }
 
+void PairedSamples::Add(long long operationNs, long long floorNs) {
+    operation_.Add(operationNs);
+    floor_.Add(floorNs);
+    if (floorNs > 0) {
+        ratios_.push_back(static_cast<double>(operationNs) / static_cast<double>(floorNs));
+    }
+}
+
+double PairedSamples::MedianRatio() const {
+    if (ratios_.empty()) {
+        return 0;
+    }
+    std::vector<double> sorted = ratios_;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+}
+
 }  // namespace benchsupport

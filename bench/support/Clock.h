@@ -23,4 +23,18 @@ class Samples {
     std::vector<long long> ns_;
 };
 
+// An operation and its floor measured in the same rounds: their medians, and the median of the
+// ratios taken within each round (a "paired" ratio).
+class PairedSamples {
+  public:
+    void Add(long long operationNs, long long floorNs);
+    double OperationMedianUs() const { return operation_.MedianUs(); }
+    double FloorMedianUs() const { return floor_.MedianUs(); }
+    double MedianRatio() const;
+
+  private:
+    Samples operation_, floor_;
+    std::vector<double> ratios_;
+};
+
 }  // namespace benchsupport

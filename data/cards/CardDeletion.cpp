@@ -1,5 +1,7 @@
 #include "data/cards/CardDeletion.h"
 
+#include <cctype>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,15 +14,26 @@
 
 namespace data {
 
+// Every part with its length or an end mark, so that no two rows read alike. Fed piece by
+// piece, with no text made on the way: a card has some 130 columns, and a delete compares one.
 void CardFingerprint::Add(std::string_view column, const Value& value) {
-    // Every part with its length or an end mark, so that no two rows read alike.
-    sum_.Add(lowerAscii(column));
+    for (const char c : column) {
+        const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        sum_.Add(std::string_view(&lower, 1));
+    }
     sum_.Add(std::string_view("\0", 1));
+    char number[24];
     if (std::holds_alternative<std::int64_t>(value)) {
-        sum_.Add("i" + std::to_string(std::get<std::int64_t>(value)));
+        sum_.Add("i");
+        const auto end =
+            std::to_chars(number, number + sizeof number, std::get<std::int64_t>(value)).ptr;
+        sum_.Add(std::string_view(number, static_cast<std::size_t>(end - number)));
     } else if (std::holds_alternative<std::string>(value)) {
         const std::string& text = std::get<std::string>(value);
-        sum_.Add("t" + std::to_string(text.size()) + ":");
+        sum_.Add("t");
+        const auto end = std::to_chars(number, number + sizeof number, text.size()).ptr;
+        sum_.Add(std::string_view(number, static_cast<std::size_t>(end - number)));
+        sum_.Add(":");
         sum_.Add(text);
     } else {
         sum_.Add("n");

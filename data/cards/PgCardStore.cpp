@@ -6,6 +6,7 @@
 #include "data/cards/ImportedCardWrites.h"
 #include "data/TableShape.h"
 #include "data/cards/CardDaysTables.h"
+#include "data/cards/PgDeletedCards.h"
 #include "data/pg/PgDatabase.h"
 #include "data/pg/PgError.h"
 #include "data/pg/PgTransaction.h"
@@ -265,7 +266,7 @@ CardStore::StartCheck PgCardStore::CheckAtStart() {
     return {};
 }
 
-bool PgCardStore::DeleteAsListed(const ListedCard& card, std::chrono::local_seconds) {
+bool PgCardStore::DeleteAsListed(const ListedCard& card, std::chrono::local_seconds now) {
     const pg::ServerTable& table = database_->Table(kCards);
     pg::PgConnection& server = database_->Server();
     pg::PgTransaction transaction(server);
@@ -276,7 +277,7 @@ bool PgCardStore::DeleteAsListed(const ListedCard& card, std::chrono::local_seco
     if (found.size() != 1 || found.front() != card) {
         return false;  // rolled back: nothing was written
     }
-    server.Exec("DELETE FROM " + table.identifier + " WHERE controle = $1", {number});
+    keepCards(*database_, {card.controle}, DeletionReason::Deleted, now);
     transaction.Commit();
     return true;
 }
@@ -284,7 +285,7 @@ bool PgCardStore::DeleteAsListed(const ListedCard& card, std::chrono::local_seco
 // No stamp tells a server's writes: the cards the list shows now go, each only if still stored
 // as listed.
 ClearResult PgCardStore::ClearAsListed(const std::function<std::vector<ListedCard>()>& listedNow,
-                                       std::chrono::local_seconds,
+                                       std::chrono::local_seconds now,
                                        const std::function<void()>& beforeDeleting) {
     std::unordered_map<std::int64_t, std::uint64_t> listed;
     for (const ListedCard& c : listedNow()) {
@@ -298,18 +299,17 @@ ClearResult PgCardStore::ClearAsListed(const std::function<std::vector<ListedCar
     pg::PgTransaction transaction(server);
     const pg::PgResult stored =
         server.Exec("SELECT * FROM " + table.identifier + " ORDER BY controle FOR UPDATE");
-    std::string matching = "{";
-    int deleted = 0;
+    std::vector<std::int64_t> matching;
     const std::vector<ListedCard> found = listedOf(table, stored);
     for (const ListedCard& row : found) {
         const auto it = listed.find(row.controle);
         if (it != listed.end() && it->second == row.fingerprint) {
-            matching += (deleted++ ? "," : "") + std::to_string(row.controle);
+            matching.push_back(row.controle);
         }
     }
-    server.Exec("DELETE FROM " + table.identifier + " WHERE controle = ANY($1::bigint[])",
-                {matching + "}"});
+    keepCards(*database_, matching, DeletionReason::Cleared, now);
     transaction.Commit();
+    const int deleted = static_cast<int>(matching.size());
     return {deleted, static_cast<int>(found.size()) - deleted};
 }
 
@@ -434,6 +434,47 @@ bool PgCardStore::CardsChangedSinceTheList() noexcept {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+std::vector<DeletedBatch> PgCardStore::DeletedBatches(std::chrono::local_seconds now, int days) {
+    return keptBatches(database_->Server(), now, days);
+}
+
+std::vector<DeletedCard> PgCardStore::DeletedCardsOf(std::int64_t lote, std::int64_t after,
+                                                     int limit) {
+    return keptCardsOf(database_->Server(), lote, after, limit);
+}
+
+BringBackResult PgCardStore::BringBack(const std::vector<BringBackChoice>& chosen) {
+    pg::PgTransaction transaction(database_->Server());
+    BringBackResult result = bringBack(*database_, chosen);
+    transaction.Commit();
+    return result;
+}
+
+bool PgCardStore::StartPurge(std::chrono::local_seconds now, int days,
+                             std::function<void(const PurgeOutcome&)> done) noexcept {
+    try {
+        if (purge_ && !purge_->Ended()) {
+            return false;
+        }
+        purge_.reset();
+        purge_ = std::make_unique<PurgeRun>(
+            [conninfo = database_->Conninfo(), now, days](const std::atomic<bool>& stop) {
+                PurgePace pace;
+                pace.stop = &stop;
+                pace.pause = std::chrono::milliseconds(0);  // the server queues its writers
+                return purgeDeletedCards(conninfo, now, days, pace);
+            },
+            std::move(done));
+        return true;
+    } catch (const std::exception&) {
+        return false;  // the next start purges
+    }
+}
+
+void PgCardStore::StopPurge() noexcept {
+    purge_.reset();
 }
 
 }  // namespace data

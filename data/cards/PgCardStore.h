@@ -14,8 +14,9 @@ class PgDatabase;
 namespace data {
 
 // The cards on an office's server. A deletion or a clearing reads the stored cards with their
-// rows locked (SELECT ... FOR UPDATE), compares them with what the list showed and deletes them,
-// in one transaction, so no other computer changes them in between. The server is looked after
+// rows locked (SELECT ... FOR UPDATE), compares them with what the list showed and moves them
+// into the deleted cards (PgDeletedCards.h), in one transaction, so no other computer changes
+// them in between. The server is looked after
 // and backed up on the server (pg_dump): no file of the cards is kept on this computer, and
 // there is no daily check.
 class PgCardStore final : public CardStore {
@@ -37,6 +38,13 @@ class PgCardStore final : public CardStore {
     bool HoldsDraftsCard(const calc::CardDraft& draft) override;
     std::vector<std::int64_t> StoreImportedCards(const std::vector<ImportedCard>& cards,
                                                  std::chrono::local_seconds now) override;
+    std::vector<DeletedBatch> DeletedBatches(std::chrono::local_seconds now, int days) override;
+    std::vector<DeletedCard> DeletedCardsOf(std::int64_t lote, std::int64_t after,
+                                            int limit) override;
+    BringBackResult BringBack(const std::vector<BringBackChoice>& chosen) override;
+    bool StartPurge(std::chrono::local_seconds now, int days,
+                    std::function<void(const PurgeOutcome&)> done) noexcept override;
+    void StopPurge() noexcept override;
     std::string UnwritableFilesMessage() noexcept override { return {}; }
     bool StartDailyCheck(std::chrono::local_seconds,
                          std::function<void(const DailyCheck::Outcome&)>) noexcept override {
@@ -53,6 +61,7 @@ class PgCardStore final : public CardStore {
     std::shared_ptr<pg::PgDatabase> database_;
     std::filesystem::path dataFolder_;
     std::optional<std::int64_t> listedVersion_;  // the counter just before the list was read
+    std::unique_ptr<PurgeRun> purge_;
 };
 
 }  // namespace data

@@ -13,6 +13,7 @@
 #include "data/cards/Backups.h"
 #include "data/cards/ImportedCardWrites.h"
 #include "data/cards/CardDaysTables.h"
+#include "data/cards/DeletedCards.h"
 #include "data/sqlite/CompanionFiles.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/Integrity.h"
@@ -53,24 +54,10 @@ ListedCard listedOf(const Statement& row) {
     return card;
 }
 
-// Every card stored in a database (a backup of it), as a list of them all would show it.
-std::vector<ListedCard> storedCards(Connection& connection) {
-    std::vector<ListedCard> cards;
-    Statement all(connection, "SELECT * FROM FICHA ORDER BY CONTROLE");
-    while (all.Step()) {
-        cards.push_back(listedOf(all));
-    }
-    return cards;
-}
-
-void deleteCard(Statement& del, std::int64_t controle) {
-    StatementReset reset(del);
-    del.Bind(1, controle);
-    del.Step();
-}
-
-// Deletes the listed cards still stored as listed, inside a write transaction already begun.
-ClearResult clearMatching(Connection& connection, const std::vector<ListedCard>& cards) {
+// Moves the listed cards still stored as listed into the deleted cards, inside a write
+// transaction already begun.
+ClearResult clearMatching(Connection& connection, const std::vector<ListedCard>& cards,
+                          std::chrono::local_seconds now) {
     std::unordered_map<std::int64_t, std::uint64_t> listed;
     for (const ListedCard& c : cards) {
         listed.emplace(c.controle, c.fingerprint);
@@ -88,10 +75,7 @@ ClearResult clearMatching(Connection& connection, const std::vector<ListedCard>&
             }
         }
     }
-    Statement del(connection, "DELETE FROM FICHA WHERE CONTROLE = ?1");
-    for (const std::int64_t controle : matching) {
-        deleteCard(del, controle);
-    }
+    keepCards(connection, matching, DeletionReason::Cleared, now);
     const int deleted = static_cast<int>(matching.size());
     return {deleted, stored - deleted};
 }
@@ -350,88 +334,48 @@ bool SqliteCardStore::UnchangedSinceTheList(Connection& connection) const {
            connection.DataVersion() == stamp_->dataVersion;
 }
 
-// The backup a deletion takes first. A daily check still running ends first, so the two never
-// copy at once.
-fs::path SqliteCardStore::KeepFirst(std::chrono::local_seconds now,
-                                    const std::function<void()>& snapshotTaken) {
-    if (dailyCheck_) {
-        dailyCheck_->Wait();
-    }
-    if (!BackUpFirst) {
-        if (snapshotTaken) {
-            snapshotTaken();
-        }
-        return {};
-    }
-    try {
-        return Backups(file_, keep_)
-            .Take(now, {nullptr,
-                        [&] {
-                            if (snapshotTaken) {
-                                snapshotTaken();
-                            }
-                            if (AfterKeepingBegan) {
-                                AfterKeepingBegan();
-                            }
-                        }})
-            .path;
-    } catch (const std::exception& e) {
-        throw NothingKept(operatorMessage(e) + "\rNada foi excluído.");
-    }
-}
-
 bool SqliteCardStore::DeleteAsListed(const ListedCard& card, std::chrono::local_seconds now) {
-    KeepFirst(now, {});
     Connection& connection = *database_->ForWriting();
     // The write lock first: between the comparison and the delete no one else writes.
     Transaction transaction(connection);
     {
-        Statement read(connection, "SELECT * FROM FICHA WHERE CONTROLE = ?1");
+        // Prepared once: a statement over every column of the card table takes longer to
+        // prepare than to run.
+        Statement& read = connection.Cached("SELECT * FROM FICHA WHERE CONTROLE = ?1");
+        StatementReset reset(read);
         read.Bind(1, card.controle);
         if (!read.Step() || listedOf(read) != card) {
             return false;  // rolled back: nothing was written
         }
     }
-    Statement del(connection, "DELETE FROM FICHA WHERE CONTROLE = ?1");
-    deleteCard(del, card.controle);
+    keepCards(connection, {card.controle}, DeletionReason::Deleted, now);
     transaction.Commit();
     return true;
 }
 
 // While the database is as the list read it, the list is every stored card and the clearing
-// needs to read none: one plain DELETE (SQLite's quick way to empty a table). Once it has
-// changed, the cards are taken as the list shows them at that moment; a change that comes only
-// after the backup has begun to read finds the listed cards, as they were, in the backup.
+// needs to compare none: every card moves with one INSERT ... SELECT and the plain DELETE.
+// Once it has changed, the cards are taken as the list shows them.
 ClearResult SqliteCardStore::ClearAsListed(
     const std::function<std::vector<ListedCard>()>& listedNow, std::chrono::local_seconds now,
     const std::function<void()>& beforeDeleting) {
     const std::shared_ptr<Connection> writer = database_->ForWriting();
     std::optional<std::vector<ListedCard>> listed;
-    bool backupHoldsTheList = false;
-    const auto takeListOnceChanged = [&] {
-        if (!listed && !UnchangedSinceTheList(*writer)) {
-            listed = listedNow();
-        }
-    };
-    takeListOnceChanged();
-    const fs::path backup = KeepFirst(now, [&] {
-        takeListOnceChanged();
-        backupHoldsTheList = !listed;
-    });
+    if (!UnchangedSinceTheList(*writer)) {
+        listed = listedNow();
+    }
     if (beforeDeleting) {
         beforeDeleting();
     }
     Transaction transaction(*writer);
     ClearResult result;
     if (UnchangedSinceTheList(*writer)) {
-        Statement all(*writer, "DELETE FROM FICHA");
-        all.Step();
-        result.deleted = writer->Changes();
+        result.deleted = static_cast<int>(keepEveryCard(*writer, DeletionReason::Cleared, now));
     } else {
-        if (!listed && backupHoldsTheList && !backup.empty()) {
-            listed = storedCards(*Connection::OpenReadOnly(backup));
+        if (!listed) {  // another copy wrote just before the write lock was taken
+            listed = listedNow();
         }
-        result = clearMatching(*writer, listed.value_or(std::vector<ListedCard>{}));
+        result = clearMatching(*writer, *listed, now);
     }
     transaction.Commit();
     return result;
@@ -509,6 +453,48 @@ std::optional<calc::CardDays> SqliteCardStore::StoredDays(std::int64_t controle)
 
 std::unique_ptr<StoredCardReader> SqliteCardStore::OpenReader() {
     return std::make_unique<SqliteCardReader>(file_);
+}
+
+std::vector<DeletedBatch> SqliteCardStore::DeletedBatches(std::chrono::local_seconds now,
+                                                          int days) {
+    return keptBatches(*database_->ForReading(), now, days);
+}
+
+std::vector<DeletedCard> SqliteCardStore::DeletedCardsOf(std::int64_t lote, std::int64_t after,
+                                                         int limit) {
+    return keptCardsOf(*database_->ForReading(), lote, after, limit);
+}
+
+BringBackResult SqliteCardStore::BringBack(const std::vector<BringBackChoice>& chosen) {
+    Connection& connection = *database_->ForWriting();
+    Transaction transaction(connection);
+    BringBackResult result = bringBack(connection, chosen);
+    transaction.Commit();
+    return result;
+}
+
+bool SqliteCardStore::StartPurge(std::chrono::local_seconds now, int days,
+                                 std::function<void(const PurgeOutcome&)> done) noexcept {
+    try {
+        if (purge_ && !purge_->Ended()) {
+            return false;
+        }
+        purge_.reset();
+        purge_ = std::make_unique<PurgeRun>(
+            [file = file_, now, days](const std::atomic<bool>& stop) {
+                PurgePace pace;
+                pace.stop = &stop;
+                return purgeDeletedCards(file, now, days, pace);
+            },
+            std::move(done));
+        return true;
+    } catch (const std::exception&) {
+        return false;  // the next start purges
+    }
+}
+
+void SqliteCardStore::StopPurge() noexcept {
+    purge_.reset();
 }
 
 std::string SqliteCardStore::UnwritableFilesMessage() noexcept {

@@ -24,12 +24,13 @@ constexpr const char* kCacheSize = "PRAGMA cache_size = -8192";  // KiB
 // Deleted rows are overwritten where their pages are written anyway, but pages left empty are
 // not zeroed one by one (as SQLite built with SECURE_DELETE does by default): clearing a
 // million cards would otherwise write every page of the table to the log, some 700 MB. The
-// backup each deletion takes first keeps the deleted cards anyway.
+// deleted cards are kept among the deleted anyway, in the same transaction.
 constexpr const char* kSecureDelete = "PRAGMA secure_delete = FAST";
 
 // A transaction that changed more rows than this drops the snapshots rather than mend them
-// row by row: counting a table again costs less by then.
-constexpr std::size_t kMendedChanges = 64;
+// row by row: counting a table again costs less by then. A card deleted with its 31 days moves
+// some 70 rows (kept, then removed), which stay under it.
+constexpr std::size_t kMendedChanges = 256;
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The card store, on both engines: deleting and clearing from a list that may be stale (only
 // the cards the list showed go, matched by their number and stored content, while another copy
-// of the program writes the same table), and what a deletion keeps first.
+// of the program writes the same table); what they remove is kept (DeletedCardsTest.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,9 +12,7 @@
 #include "data/Query.h"
 #include "data/Session.h"
 #include "data/StandardQueries.h"
-#include "data/cards/Backups.h"
 #include "data/cards/CardStore.h"
-#include "data/cards/SqliteCardStore.h"
 #include "tests/support/pg/EngineFolder.h"
 #include "tests/support/pg/PgServer.h"
 
@@ -211,48 +209,13 @@ INSTANTIATE_TEST_SUITE_P(BothEngines, CardStore,
                          ::testing::Values(Engine::Sqlite, Engine::Server),
                          [](const auto& info) { return testsupport::engineName(info.param); });
 
-// ---- The SQLite file: a backup of the whole file first --------------------------------------
+// ---- The SQLite file ------------------------------------------------------------------------
 
-class FileCardStore : public CardStore {
-  protected:
-    data::SqliteCardStore& File() { return static_cast<data::SqliteCardStore&>(*store); }
-    std::filesystem::path CopiesFolder() {
-        return engine.Folder().DataFolder() / data::Backups::kFolderName;
-    }
-};
-
-// When the database changes only once the backup has begun to read it, the backup holds the
-// cards as listed: the clearing by it keeps the card stored after the backup's read.
-TEST_P(FileCardStore, ClearingByTheBackupKeepsWhatWasStoredAfterItsRead) {
-    File().AfterKeepingBegan = [&] { other->InsertCard(4, "Finalizado durante a cópia", "Maio"); };
-    bool asked = false;
-    const data::ClearResult result = Clear(AllListed(), &asked);
-    EXPECT_FALSE(asked);  // the list was every stored card when the backup read them
-    EXPECT_EQ(result.deleted, 3);
-    EXPECT_EQ(result.kept, 1);
-    EXPECT_EQ(Stored(), std::vector<std::int64_t>{4});
-    EXPECT_EQ(data::listBackups(CopiesFolder()).size(), 1u);
-}
-
-// A deletion or a clearing whose backup cannot be taken deletes nothing, and says so.
-TEST_P(FileCardStore, NothingIsDeletedWithoutItsBackup) {
-    std::filesystem::create_directories(engine.Folder().DataFolder());
-    std::ofstream(CopiesFolder()) << "não é uma pasta";
-    bool beforeDeleting = false;
-    try {
-        Delete(Listed(0));
-        ADD_FAILURE() << "the deletion went through without its backup";
-    } catch (const data::NothingKept& e) {
-        EXPECT_TRUE(std::string(e.what()).ends_with("\rNada foi excluído.")) << e.what();
-    }
-    EXPECT_THROW(Clear(AllListed(), nullptr, &beforeDeleting), data::NothingKept);
-    EXPECT_FALSE(beforeDeleting);
-    EXPECT_EQ(Stored(), (std::vector<std::int64_t>{1, 2, 3}));
-}
+class FileCardStore : public CardStore {};
 
 // The pages a clearing empties are given back without being zeroed one by one: the log gets the
-// few pages that change, not a copy of the whole table (SQLite built with SECURE_DELETE would
-// write every page of it).
+// copy of the cards among the deleted and the few pages that change, not a second copy of the
+// whole table (SQLite built with SECURE_DELETE would write every page of it).
 TEST_P(FileCardStore, ClearingManyCardsWritesLittleToTheLog) {
     other->Exec(
         "WITH RECURSIVE n(x) AS (SELECT 4 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
@@ -260,7 +223,6 @@ TEST_P(FileCardStore, ClearingManyCardsWritesLittleToTheLog) {
         "SELECT x, printf('Funcionário %040d', x), 'Março', printf('%0200d', x) FROM n");
     other->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
     ReadList();
-    File().BackUpFirst = false;
     const data::ClearResult result = Clear({});
     EXPECT_EQ(result.deleted, 3000);
     EXPECT_TRUE(Stored().empty());
@@ -269,7 +231,9 @@ TEST_P(FileCardStore, ClearingManyCardsWritesLittleToTheLog) {
     auto log = file;
     log += "-wal";
     EXPECT_GT(table, 1000u * 1000u);
-    EXPECT_LT(std::filesystem::file_size(log), table / 10);
+    EXPECT_EQ(other->Int("SELECT count(*) FROM FICHA_EXCLUIDA"), 3000);
+    // One copy of the cards (about the table's size), not two.
+    EXPECT_LT(std::filesystem::file_size(log), table * 3 / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(File, FileCardStore, ::testing::Values(Engine::Sqlite),

@@ -4,11 +4,14 @@
 // faked. The tests kill it at chosen moments, or run two at once on one data folder.
 //
 //   dalvek-card-driver <program folder> <copy name> <cards> [--wait] [--dias N] [--continuar]
-//                      [--esperar-final]
+//                      [--esperar-final] [--remover N]
 //
 // --dias gives every card N days; --continuar answers Yes when the start offers a card left
 // unfinished (else No), and goes on with that card from its next planned day; --esperar-final
-// reads one line before each finalize (a test that kills it while days are saved).
+// reads one line before each finalize (a test that kills it while days are saved); --remover,
+// once its cards are stored, takes N steps among deleting a card of the list ("Excluir
+// Funcionário"), clearing every card ("Zerar Funcionários") and bringing deleted cards back (one
+// card, or a whole batch, from "Cartões excluídos..."), each drawn from the copy's name.
 // It tells what it does on its standard output, one line each, written before the step:
 //   ready                              the window is shown (with --wait it then reads one line)
 //   continued <i> <day>...             the card i left unfinished goes on, with these days saved
@@ -17,9 +20,16 @@
 //   finalizing <i> <number>            card i, pending under that number, is being finalized
 //   stored <i> <number> <pending>      card i is stored under <number> (pending under <pending>)
 //   box <text>                         a box the window showed (\r written as \\r)
-//   done                               every card is stored
+//   removing <k> <step>                step k of --remover (excluir, zerar, restaurar) begins
+//   told <text>                        a box of a step that the step itself shows
+//   removed <k> <step>                 step k has ended
+//   done                               every card is stored (and every step taken)
 // and ends with 0 when every card was stored, 1 otherwise.
 #include <QApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -29,9 +39,10 @@
 #include <vector>
 
 #include "app/StartUp.h"
-#include "ui/Uprincipal.h"
 #include "tests/ui/CardPlan.h"
 #include "tests/ui/CardSteps.h"
+#include "ui/DeletedCardsDialog.h"
+#include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
 
 namespace {
@@ -87,6 +98,84 @@ std::vector<int> pendingDays(Tfrmprincipal& window) {
     return days;
 }
 
+// The boxes a removal step shows as it goes: its questions and what it tells.
+void reportTold(testsupport::FakeDialogs& dialogs) {
+    for (const testsupport::Box& box : dialogs.shown) {
+        QString text = box.text;
+        text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+        say("told " + text.toStdString());
+    }
+    dialogs.Clear();
+}
+
+enum class Step { Delete, Clear, BringBack };
+const char* stepName(Step step) {
+    return step == Step::Delete ? "excluir" : step == Step::Clear ? "zerar" : "restaurar";
+}
+
+// The removal steps of a copy: mostly deletes and bringing back, a clearing now and then.
+std::vector<std::pair<Step, std::uint32_t>> removalSteps(const std::string& copy, int count) {
+    std::uint32_t h = 2166136261U;
+    for (unsigned char c : copy) {
+        h = (h ^ c) * 16777619U;
+    }
+    std::vector<std::pair<Step, std::uint32_t>> steps;
+    for (int k = 0; k < count; ++k) {
+        h = cardplan::mix(h + 0x9e3779b9U);
+        const std::uint32_t kind = h % 8;
+        steps.push_back({kind < 3   ? Step::Delete
+                         : kind < 7 ? Step::BringBack
+                                    : Step::Clear,
+                         h >> 4});
+    }
+    return steps;
+}
+
+// One removal step through the controls, the operator answering Yes.
+void removeStep(Tfrmprincipal& window, testsupport::FakeDialogs& dialogs, Step step,
+                std::uint32_t draw) {
+    Ui::Tfrmprincipal& ui = *window.Form();
+    if (step == Step::Delete) {
+        const int rows = ui.DBGrid1->model()->rowCount();
+        if (rows > 0) {
+            ui.DBGrid1->setCurrentIndex(
+                ui.DBGrid1->model()->index(static_cast<int>(draw % rows), 1));
+        }
+        dialogs.AnswerNext(true);
+        cardsteps::click(ui.btnexcluir);
+        return;
+    }
+    if (step == Step::Clear) {
+        dialogs.AnswerNext(true);
+        cardsteps::click(ui.btnzerar);
+        return;
+    }
+    auto* menu = ui.DBGrid1->findChild<QMenu*>(QStringLiteral("DBGrid1Menu"));
+    menu->actions().last()->trigger();
+    QApplication::processEvents();
+    // Closed, it goes at the next turn of the events.
+    const QPointer<TfrmExcluidos> dialog =
+        window.findChild<TfrmExcluidos*>(QStringLiteral("frmExcluidos"));
+    if (dialog == nullptr || !dialog->isVisible()) {
+        return;  // none to bring back: told so
+    }
+    auto* list = dialog->findChild<QTableView*>(QStringLiteral("grdExcluidos"));
+    if (draw % 2 == 0) {
+        dialog->findChild<QPushButton*>(QStringLiteral("btnLote"))->click();
+    } else {
+        for (std::uint32_t down = (draw >> 1) % 4; down > 0; --down) {
+            QTest::keyClick(list, Qt::Key_Down);
+        }
+        QTest::keyClick(list, Qt::Key_Space);
+    }
+    dialog->findChild<QPushButton*>(QStringLiteral("btnRestaurar"))->click();
+    QApplication::processEvents();
+    if (dialog && dialog->isVisible()) {
+        dialog->reject();  // nothing came back: another copy was first
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 bool offered(const testsupport::FakeDialogs& dialogs) {
     return std::any_of(dialogs.shown.begin(), dialogs.shown.end(), [](const testsupport::Box& b) {
         return b.kind == testsupport::Box::Question && b.title == kLeftUnfinished;
@@ -110,6 +199,7 @@ int main(int argc, char* argv[]) {
     bool continueCard = false;
     bool waitBeforeFinal = false;
     int dayCount = 0;
+    int removals = 0;
     for (int a = 4; a < argc; ++a) {
         const std::string option = argv[a];
         wait = wait || option == "--wait";
@@ -117,6 +207,8 @@ int main(int argc, char* argv[]) {
         waitBeforeFinal = waitBeforeFinal || option == "--esperar-final";
         if (option == "--dias" && a + 1 < argc) {
             dayCount = std::atoi(argv[++a]);
+        } else if (option == "--remover" && a + 1 < argc) {
+            removals = std::atoi(argv[++a]);
         }
     }
 
@@ -219,6 +311,15 @@ int main(int argc, char* argv[]) {
         }
         say("stored " + std::to_string(i) + " " + std::to_string(storedNumber(*window, card.nome)) +
             " " + std::to_string(pending));
+    }
+    int k = 0;
+    for (const auto& [step, draw] : removalSteps(copy, removals)) {
+        reportBoxes(fakes.dialogs);
+        say("removing " + std::to_string(k) + " " + stepName(step));
+        removeStep(*window, fakes.dialogs, step, draw);
+        reportTold(fakes.dialogs);
+        say("removed " + std::to_string(k) + " " + stepName(step));
+        ++k;
     }
     if (unstored == 0) {
         say("done");

@@ -186,7 +186,8 @@ TEST_F(CardFiles, ARightClickExportsTheStoredCardsToASpreadsheet) {
                                      QStringLiteral("Imprimir espelho de ponto..."), QString(),
                                      QStringLiteral("Regras de cálculo..."),
                                      QStringLiteral("Funcionários..."),
-                                     QStringLiteral("Importar marcações do relógio (AFD)...")}));
+                                     QStringLiteral("Importar marcações do relógio (AFD)..."),
+                                     QString(), QStringLiteral("Cartões excluídos...")}));
 
     const fs::path file = chosen / "folha de março.csv";
     Choose(menu, ExportCards, file);

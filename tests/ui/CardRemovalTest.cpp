@@ -1,17 +1,24 @@
 // Deleting a card and clearing every card through the window, with another copy of the program
-// at work on the same data folder: a backup is taken first and brings the cards back; a delete
-// from a list another copy made stale deletes nothing; a clearing keeps what another copy stored
-// after the list was read, and says how many.
+// at work on the same data folder: what they remove is kept among the deleted cards, which
+// "Cartões excluídos..." lists and brings back, from the keyboard alone, each card under its own
+// number or the next free one, told to the operator; no backup of the file is taken for them. A
+// delete from a list another copy made stale deletes nothing; a clearing keeps what another copy
+// stored after the list was read, and says how many. At start the deleted cards past their days
+// are removed beside the window.
 #include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <functional>
 
 #include "base/Settings.h"
 #include "data/cards/Backups.h"
-#include "tests/ui/CardSteps.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/RawDatabase.h"
+#include "tests/ui/CardSteps.h"
+#include "ui/DeletedCardsDialog.h"
 
 namespace fs = std::filesystem;
 
@@ -110,11 +117,79 @@ class CardRemoval : public testsupport::MainWindowTest {
 
     data::Backups Backups() const { return data::Backups(folder->DatabaseFile()); }
 
+    // "Cartões excluídos..." from the list's menu, by the keyboard: the Menu key on the list, the
+    // last entry (Up from the first), Enter. The list of deleted cards, shown, or nullptr.
+    TfrmExcluidos* OpenDeletedCards() {
+        ui().DBGrid1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ui().DBGrid1, Qt::Key_Menu);
+        QApplication::processEvents();
+        auto* menu = ui().DBGrid1->findChild<QMenu*>(QStringLiteral("DBGrid1Menu"));
+        if (menu == nullptr || !menu->isVisible()) {
+            ADD_FAILURE() << "the menu did not open";
+            return nullptr;
+        }
+        QTest::keyClick(menu, Qt::Key_Up);
+        EXPECT_EQ(menu->activeAction()->text(), QStringLiteral("Cartões excluídos..."));
+        QTest::keyClick(menu, Qt::Key_Return);
+        QApplication::processEvents();
+        auto* dialog = window->findChild<TfrmExcluidos*>(QStringLiteral("frmExcluidos"));
+        if (dialog == nullptr) {
+            return nullptr;
+        }
+        EXPECT_TRUE(dialog->isVisible());
+        QApplication::setActiveWindow(dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        return dialog;
+    }
+    static QTableView* ListOf(TfrmExcluidos* dialog) {
+        return dialog->findChild<QTableView*>(QStringLiteral("grdExcluidos"));
+    }
+    // Each row of the list: its columns, "x" first for a marked card.
+    static QStringList Rows(TfrmExcluidos* dialog) {
+        QStringList rows;
+        const QAbstractItemModel* m = ListOf(dialog)->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList row{m->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked
+                                ? QStringLiteral("x")
+                                : QStringLiteral("-")};
+            for (int c = 0; c < m->columnCount(); ++c) {
+                row << m->index(r, c).data().toString();
+            }
+            rows << row.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    static QString Marked(TfrmExcluidos* dialog) {
+        return dialog->findChild<QLabel*>(QStringLiteral("lblMarcados"))->text();
+    }
+    // A key to the list of deleted cards, as the operator presses it there.
+    static void Press(TfrmExcluidos* dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(ListOf(dialog), key, modifiers);
+        QApplication::processEvents();
+    }
+    // A button's accelerator, pressed on the list: the button shows itself pressed for a moment
+    // before it acts. Returns once the button has been released.
+    static void PressButton(TfrmExcluidos* dialog, Qt::Key key, const char* button) {
+        auto* b = dialog->findChild<QPushButton*>(QString::fromLatin1(button));
+        bool released = false;
+        const auto connection =
+            QObject::connect(b, &QPushButton::released, [&released] { released = true; });
+        Press(dialog, key, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return released; }, 5000)) << button;
+        QObject::disconnect(connection);
+        QApplication::processEvents();
+    }
+    bool DeletedCardsShown() const {
+        auto* dialog = window->findChild<TfrmExcluidos*>(QStringLiteral("frmExcluidos"));
+        return dialog != nullptr && dialog->isVisible();
+    }
+    std::int64_t Kept() { return Db().Int("SELECT count(*) FROM FICHA_EXCLUIDA").value_or(-1); }
+
   private:
     std::unique_ptr<RawDatabase> db_;
 };
 
-TEST_F(CardRemoval, TheBackupTakenFirstBringsBackTheDeletedAndTheClearedCards) {
+TEST_F(CardRemoval, TheDeletedAndTheClearedCardsComeBackFromTheListByKeyboard) {
     SelectRow(1);
     fakes.dialogs.AnswerNext(true);
     Click(ui().btnexcluir);
@@ -122,10 +197,6 @@ TEST_F(CardRemoval, TheBackupTakenFirstBringsBackTheDeletedAndTheClearedCards) {
               (QStringList{kAboutToDelete + "Segundo", QStringLiteral("Confirma Exclusão")}));
     EXPECT_EQ(fakes.sound.played.last(), "Tiro.wav");
     EXPECT_EQ(Names(), (std::vector<std::string>{"1 Primeiro", "3 Terceiro"}));
-    // Named after the window's clock, which the tests fix at 22/12/2026 08:30.
-    const auto afterDelete = Backups().List();
-    ASSERT_EQ(afterDelete.size(), 1u);
-    EXPECT_EQ(afterDelete[0].path.filename(), "dalvek-2026-12-22_08-30-00.db");
 
     fakes.dialogs.AnswerNext(true);
     Click(ui().btnzerar);
@@ -135,41 +206,162 @@ TEST_F(CardRemoval, TheBackupTakenFirstBringsBackTheDeletedAndTheClearedCards) {
     EXPECT_TRUE(Names().empty());
     EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 0);
     EXPECT_TRUE(CursorNormal());
-    const auto afterClear = Backups().List();
-    ASSERT_EQ(afterClear.size(), 2u);
+    EXPECT_EQ(Kept(), 3);
+    EXPECT_TRUE(Backups().List().empty());  // no copy of the file for a delete
 
-    // As the guide says: the program closed, the restore tool brings the backups back.
-    CloseWindow();
-    Backups().Restore(afterClear[0].path);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"1 Primeiro", "3 Terceiro"}));
-    Backups().Restore(afterDelete[0].path);
+    // Newest first; dated by the window's clock, which the tests fix at 22/12/2026 08:30.
+    TfrmExcluidos* dialog = OpenDeletedCards();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Cartões excluídos"));
+    EXPECT_EQ(Rows(dialog), (QStringList{"-|1|Primeiro|Maio|22/12/2026 08:30|zerado",
+                                         "-|3|Terceiro|Maio|22/12/2026 08:30|zerado",
+                                         "-|2|Segundo|Maio|22/12/2026 08:30|excluído"}));
+    EXPECT_EQ(Marked(dialog), QStringLiteral("Nenhum cartão marcado."));
+    EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("btnRestaurar"))->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), ListOf(dialog));
+
+    // Down to "Segundo", marked with the space bar (Enter marks and unmarks too), Alt+R.
+    Press(dialog, Qt::Key_Down);
+    Press(dialog, Qt::Key_Down);
+    Press(dialog, Qt::Key_Space);
+    Press(dialog, Qt::Key_Return);
+    Press(dialog, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(Rows(dialog)[2].left(2), "x|");
+    EXPECT_EQ(Marked(dialog), QStringLiteral("1 cartão marcado."));
+    EXPECT_TRUE(DeletedCardsShown());  // Enter marked, and pressed no button
+    PressButton(dialog, Qt::Key_R, "btnRestaurar");
+    EXPECT_FALSE(DeletedCardsShown());
+    ASSERT_FALSE(fakes.dialogs.shown.empty());
+    EXPECT_FALSE(fakes.dialogs.shown.back().busyCursor);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{QStringLiteral("O cartão de Segundo, Maio, voltou com o N.º 2.")});
+    EXPECT_EQ(Names(), std::vector<std::string>{"2 Segundo"});
+    EXPECT_EQ(GridNames(), QStringList{"2 Segundo"});
+
+    // The whole clearing at once: Alt+L marks every card cleared with the current one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dialog = OpenDeletedCards();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Rows(dialog).size(), 2);
+    PressButton(dialog, Qt::Key_L, "btnLote");
+    EXPECT_EQ(Marked(dialog), QStringLiteral("2 cartões marcados."));
+    EXPECT_EQ(QApplication::focusWidget(), ListOf(dialog));
+    PressButton(dialog, Qt::Key_R, "btnRestaurar");
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{QStringLiteral("O cartão de Primeiro, Maio, voltou com o N.º 1.\r"
+                                         "O cartão de Terceiro, Maio, voltou com o N.º 3.")});
     EXPECT_EQ(Names(), (std::vector<std::string>{"1 Primeiro", "2 Segundo", "3 Terceiro"}));
+    EXPECT_EQ(GridNames(), (QStringList{"1 Primeiro", "2 Segundo", "3 Terceiro"}));
+    EXPECT_EQ(Kept(), 0);
+    EXPECT_TRUE(CursorNormal());
+
+    // Nothing left to bring back: told, and no list.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OpenDeletedCards(), nullptr);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{QStringLiteral("Não há cartões excluídos nos últimos 90 dias.")});
 }
 
-// The clock was once years ahead, and the rotation is full of backups named after it: the
-// backup a delete takes first stays all the same, and holds the card.
-TEST_F(CardRemoval, TheBackupTakenFirstStaysAmongBackupsNamedInTheFuture) {
-    const fs::path copias = Backups().Folder();
-    fs::create_directories(copias);
-    const fs::path model =
-        Backups()
-            .Take(std::chrono::local_days{std::chrono::year{2026} / std::chrono::December / 1})
-            .path;
-    for (int d = 1; d <= settings::CopiasMantidas; ++d) {
-        fs::copy_file(model, copias / data::backupFileName(std::chrono::local_days{
-                                          std::chrono::year{2031} / std::chrono::December / d}));
-    }
-    fs::remove(model);
-
+// Another copy stored a card under the deleted card's number: it comes back after the highest,
+// while a new card is being calculated, which stays pending and is then stored under the next
+// free number. Esc closes the list and brings nothing back.
+TEST_F(CardRemoval, ACardWhoseNumberWasTakenComesBackAfterTheHighest) {
     SelectRow(1);
     fakes.dialogs.AnswerNext(true);
     Click(ui().btnexcluir);
+    Db().InsertCard(2, "Outro", "Junho");
+    cardsteps::openCard(*window, QStringLiteral("Pendente"), 4);
+    cardsteps::saveDay(*window, fakes.dialogs, kDay, true);
+    ASSERT_EQ(window->qryFicha.FieldByName("CONTROLE").AsInteger(), 4);
+    fakes.dialogs.Clear();
+
+    TfrmExcluidos* dialog = OpenDeletedCards();
+    ASSERT_NE(dialog, nullptr);
+    Press(dialog, Qt::Key_Space);
+    Press(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(DeletedCardsShown());
+    EXPECT_EQ(Kept(), 1);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dialog = OpenDeletedCards();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Marked(dialog), QStringLiteral("Nenhum cartão marcado."));
+    Press(dialog, Qt::Key_Space);
+    PressButton(dialog, Qt::Key_R, "btnRestaurar");
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{QStringLiteral("O cartão de Segundo, Maio, voltou com o N.º 4: o N.º 2 "
+                                         "já era de outro cartão.")});
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"1 Primeiro", "2 Outro", "3 Terceiro", "4 Segundo"}));
+    EXPECT_TRUE(window->qryFicha.Pending());
+    EXPECT_EQ(window->qryFicha.FieldByName("NOME").AsString(), "Pendente");
+
+    Click(ui().btnFinalC);
+    EXPECT_FALSE(window->qryFicha.Pending());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"1 Primeiro", "2 Outro", "3 Terceiro", "4 Segundo",
+                                                 "5 Pendente"}));
+}
+
+// Bringing back while another program holds the database locked brings nothing back and says
+// so; the list stays, read again, and brings the card back once the lock is gone. A list that
+// cannot be read says so, and shows nothing.
+TEST_F(CardRemoval, ABringingBackThatCannotBeWrittenBringsNothingBack) {
+    SelectRow(1);
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnexcluir);
+    fakes.dialogs.Clear();
+
+    TfrmExcluidos* dialog = OpenDeletedCards();
+    ASSERT_NE(dialog, nullptr);
+    Press(dialog, Qt::Key_Space);
+    Db().Exec("BEGIN IMMEDIATE");
+    PressButton(dialog, Qt::Key_R, "btnRestaurar");
+    Db().Exec("ROLLBACK");
+    const QStringList texts = fakes.dialogs.TakeTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(
+        QStringLiteral("Não foi possível restaurar os cartões: nada foi restaurado.\r")))
+        << texts[0].toStdString();
+    EXPECT_TRUE(DeletedCardsShown());
+    EXPECT_EQ(Marked(dialog), QStringLiteral("Nenhum cartão marcado."));
+    EXPECT_EQ(Kept(), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"1 Primeiro", "3 Terceiro"}));
-    const fs::path taken = copias / "dalvek-2026-12-22_08-30-00.db";
-    ASSERT_TRUE(fs::exists(taken));
-    EXPECT_EQ(RawDatabase(taken).Ints("SELECT CONTROLE FROM FICHA ORDER BY 1"),
-              (std::vector<std::int64_t>{1, 2, 3}));
-    EXPECT_EQ(Backups().List().size(), static_cast<std::size_t>(settings::CopiasMantidas));
+    EXPECT_TRUE(CursorNormal());
+
+    Press(dialog, Qt::Key_Space);
+    PressButton(dialog, Qt::Key_R, "btnRestaurar");
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{QStringLiteral("O cartão de Segundo, Maio, voltou com o N.º 2.")});
+    EXPECT_FALSE(DeletedCardsShown());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Db().Exec("DROP TABLE EXCLUSAO");
+    EXPECT_EQ(OpenDeletedCards(), nullptr);
+    const QStringList unread = fakes.dialogs.TakeTexts();
+    ASSERT_EQ(unread.size(), 1);
+    EXPECT_TRUE(
+        unread[0].startsWith(QStringLiteral("Não foi possível ler os cartões excluídos.\r")))
+        << unread[0].toStdString();
+}
+
+// The program's start removes, beside the window and once its daily check is done, the deleted
+// cards whose days are over; those still in their days stay.
+TEST_F(CardRemoval, AtStartTheDeletedCardsPastTheirDaysAreRemoved) {
+    CloseWindow();
+    Db().Exec(
+        "INSERT INTO EXCLUSAO VALUES (1, '2026-09-01 10:00:00', 'excluído'), "
+        "(2, '2026-12-01 10:00:00', 'zerado')");
+    Db().Exec(
+        "INSERT INTO FICHA_EXCLUIDA (LOTE, CONTROLE, NOME, MES) VALUES "
+        "(1, 7, 'Antigo', 'Maio'), (2, 8, 'Recente', 'Junho'), (2, 9, 'Outro', 'Junho')");
+    Db().Exec("INSERT INTO CARTAO_DIA_EXCLUIDO (LOTE, CONTROLE, DIA) VALUES (1, 7, 3), (2, 8, 4)");
+    ASSERT_NE(StartAsTheProgram(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !window->DailyCheckRunning() && !window->PurgeRunning(); }, 30000));
+    EXPECT_EQ(Db().Ints("SELECT LOTE FROM EXCLUSAO"), std::vector<std::int64_t>{2});
+    EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM FICHA_EXCLUIDA ORDER BY 1"),
+              (std::vector<std::int64_t>{8, 9}));
+    EXPECT_EQ(Db().Ints("SELECT CONTROLE FROM CARTAO_DIA_EXCLUIDO"), std::vector<std::int64_t>{8});
 }
 
 TEST_F(CardRemoval, AStaleListDeletesNothingWhenAnotherCopyGaveTheNumberToAnotherCard) {
@@ -253,7 +445,7 @@ TEST_F(CardRemoval, ClearingRemovesTheListedCardsAndKeepsWhatAnotherCopyStoredMe
     EXPECT_EQ(fakes.dialogs.TakeTexts(),
               QStringList{QStringLiteral("Deseja realmente zerar os arquivos de funcionários")});
     EXPECT_TRUE(Names().empty());
-    EXPECT_EQ(Backups().List().size(), 3u);
+    EXPECT_EQ(Kept(), 6);  // every card cleared, from the three clearings
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // database passes its integrity check and holds every card either whole, every column as the
 // driver meant it, or not at all; no card that a copy stored is lost or overwritten. Killed
 // while it saves the days of a card, the next start continues the card with every day whose
-// save had returned, and the card it stores is the one a run without the kill stores.
+// save had returned, and the card it stores is the one a run without the kill stores. Killed
+// while it deletes a card, clears every card or brings deleted cards back, and with two copies
+// doing so at once, every card it stored is either stored or among the deleted cards, whole,
+// never lost and never twice.
 //
 // Every test runs with the cards in the SQLite file and on a PostgreSQL server, each with the
 // data folder in the program folder and in the Debian package's layout (the program folder's
@@ -206,19 +209,28 @@ struct StoredCard {
     std::map<std::string, cardplan::Column> columns;
 };
 
-std::vector<StoredCard> storedCards(RawDatabase& db);
+std::vector<StoredCard> storedCards(RawDatabase& db, const std::string& table);
 
 // On a server, as the same texts: the card table's whole numbers are CONTROLE and DIA1 to DIA31.
-std::vector<StoredCard> storedCards(testsupport::RawServer& server) {
-    const auto rows = server.Rows("SELECT * FROM FICHA ORDER BY CONTROLE");
+// A table of deleted cards also has its batch, LOTE, which is not the card's.
+std::vector<StoredCard> storedCards(testsupport::RawServer& server, const std::string& table) {
+    const auto rows = server.Rows("SELECT * FROM " + table + " ORDER BY CONTROLE");
     const auto names = server.Rows(
-        "SELECT upper(column_name) FROM information_schema.columns WHERE table_name = 'ficha' "
-        "ORDER BY ordinal_position");
+        "SELECT upper(column_name) FROM information_schema.columns WHERE table_name = lower($1) "
+        "ORDER BY ordinal_position",
+        {table});
     std::vector<StoredCard> cards;
     for (const auto& row : rows) {
-        StoredCard card{std::stoll(row.at(0).value()), {}};
-        for (std::size_t c = 1; c < row.size(); ++c) {
+        StoredCard card{0, {}};
+        for (std::size_t c = 0; c < row.size(); ++c) {
             const std::string name = names.at(c).at(0).value();
+            if (name == "CONTROLE") {
+                card.controle = std::stoll(row[c].value());
+                continue;
+            }
+            if (name == "LOTE") {
+                continue;
+            }
             const bool number = name.starts_with("DIA");
             card.columns[name] =
                 row[c] ? std::optional((number ? "i:" : "t:") + *row[c]) : std::nullopt;
@@ -228,26 +240,34 @@ std::vector<StoredCard> storedCards(testsupport::RawServer& server) {
     return cards;
 }
 
-std::vector<StoredCard> storedCards(const EngineFolder& engine) {
+std::vector<StoredCard> storedCards(const EngineFolder& engine,
+                                    const std::string& table = "FICHA") {
     if (engine.GetEngine() == Engine::Server) {
         testsupport::RawServer server(engine.Conninfo());
-        return storedCards(server);
+        return storedCards(server, table);
     }
     RawDatabase db(engine.Session().DatabaseFile("Horas"));
-    return storedCards(db);
+    return storedCards(db, table);
 }
 
-std::vector<StoredCard> storedCards(RawDatabase& db) {
+std::vector<StoredCard> storedCards(RawDatabase& db, const std::string& table) {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db.Handle(), "SELECT * FROM FICHA ORDER BY CONTROLE", -1, &s, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(db.Handle(), ("SELECT * FROM " + table + " ORDER BY CONTROLE").c_str(),
+                           -1, &s, nullptr) != SQLITE_OK) {
         throw std::runtime_error(sqlite3_errmsg(db.Handle()));
     }
     std::vector<StoredCard> cards;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        StoredCard card{sqlite3_column_int64(s, 0), {}};
-        for (int c = 1; c < sqlite3_column_count(s); ++c) {
+        StoredCard card{0, {}};
+        for (int c = 0; c < sqlite3_column_count(s); ++c) {
             const std::string name = sqlite3_column_name(s, c);
+            if (name == "CONTROLE") {
+                card.controle = sqlite3_column_int64(s, c);
+                continue;
+            }
+            if (name == "LOTE") {
+                continue;
+            }
             switch (sqlite3_column_type(s, c)) {
                 case SQLITE_NULL:
                     card.columns[name] = std::nullopt;
@@ -367,6 +387,78 @@ std::set<std::string> checkDatabase(const EngineFolder& engine,
         }
     }
     return present;
+}
+
+// Every card a copy stored is there once, whole, either stored or among the deleted cards, and
+// no card that was never finalized is in either; every deleted card has its batch. Returns how
+// many are stored and how many deleted.
+std::pair<int, int> checkStoredOrDeleted(const EngineFolder& engine,
+                                         const std::map<std::string, PlannedCard>& planned) {
+    if (engine.GetEngine() == Engine::Sqlite) {
+        RawDatabase db(engine.Session().DatabaseFile("Horas"));
+        EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
+    }
+    std::map<std::string, std::vector<std::string>> where;
+    std::pair<int, int> counts{0, 0};
+    for (const char* table : {"FICHA", "FICHA_EXCLUIDA"}) {
+        for (const StoredCard& card : storedCards(engine, table)) {
+            const auto nome = card.columns.at("NOME");
+            const std::string name = nome ? nome->substr(2) : "(null)";
+            where[name].push_back(table + (" N.º " + std::to_string(card.controle)));
+            (std::string(table) == "FICHA" ? counts.first : counts.second) += 1;
+            const auto it = planned.find(name);
+            if (it == planned.end()) {
+                ADD_FAILURE() << table << " " << card.controle
+                              << " was never planned: " << describe(card.columns);
+                continue;
+            }
+            EXPECT_NE(it->second.known, Known::Never) << name << " was stored unfinalized";
+            EXPECT_EQ(describe(card.columns), describe(cardplan::expectedColumns(it->second.card)))
+                << table << " " << card.controle << " is not whole";
+        }
+    }
+    for (const auto& [name, places] : where) {
+        EXPECT_EQ(places.size(), 1u)
+            << name << " is there more than once: " << places[0] << ", " << places.back();
+    }
+    for (const auto& [name, p] : planned) {
+        if (p.known == Known::Stored) {
+            EXPECT_TRUE(where.count(name)) << name << " was stored and is lost";
+        }
+    }
+    EXPECT_EQ(engine.OpenTables()->Int("SELECT count(*) FROM FICHA_EXCLUIDA k WHERE NOT EXISTS "
+                                       "(SELECT 1 FROM EXCLUSAO e WHERE e.LOTE = k.LOTE)"),
+              0);
+    return counts;
+}
+
+// The boxes a removal step shows by itself: its question, what it tells, and, beside another
+// copy, a list gone stale or a lock that outlasted the wait.
+bool toldByARemoval(const std::string& line, bool besideAnotherCopy) {
+    const std::string text = line.substr(5);
+    for (const char* expected :
+         {"Você está prestes a excluir o funcionário(a):", "Confirma Exclusão",
+          "Deseja realmente zerar os arquivos de funcionários", "O cartão de ",
+          "Não há cartões excluídos nos últimos"}) {
+        if (text.starts_with(expected)) {
+            return true;
+        }
+    }
+    if (!besideAnotherCopy) {
+        return false;
+    }
+    for (const char* expected :
+         {"já não está gravado como aparece na lista", "1 cartão não foi excluído",
+          "cartões não foram excluídos", "1 cartão já não estava entre os excluídos",
+          "cartões já não estavam entre os excluídos",
+          "Os cartões marcados já não estavam entre os excluídos", "Código do Erro: CL234EF",
+          "Código do Erro: CL446Z", "Não foi possível restaurar os cartões",
+          "Não foi possível ler os cartões excluídos"}) {
+        if (text.starts_with(expected) || text.find(expected) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 using Layout = testsupport::TempDataFolder::Layout;
@@ -679,6 +771,151 @@ TEST_P(ProcessFaults, TwoCopiesOnOneDataFolderLoseAndOverwriteNoCard) {
     std::ostringstream figures;
     figures << "2 copies x " << kCards << " cards: " << present.size() << " stored, " << renumbered
             << " took the next free number, " << boxes << " boxes shown";
+    RecordProperty("figures", figures.str());
+    std::cout << "[ figures  ] " << figures.str() << "\n";
+}
+
+// Each run stores two cards, then takes four removal steps (deleting a card, clearing every
+// card, bringing deleted cards back), and is killed within a chosen step, at a moment within the
+// time a step takes: the cards accumulate over the runs, stored or among the deleted.
+TEST_P(ProcessFaults, AKilledDeleteClearingOrBringingBackLosesAndDoublesNoCard) {
+    const int runs = envOr("DALVEK_KILL_RUNS", 30);
+    const unsigned seed = static_cast<unsigned>(envOr("DALVEK_KILL_SEED", std::random_device{}()));
+    std::mt19937 random(seed);
+    SCOPED_TRACE("DALVEK_KILL_SEED=" + std::to_string(seed));
+    RecordProperty("seed", std::to_string(seed));
+    constexpr int kCardsPerRun = 2;
+    constexpr int kSteps = 4;
+    const std::vector<std::string> removing{"--remover", std::to_string(kSteps)};
+
+    std::map<std::string, PlannedCard> planned;
+    std::vector<double> stepMs;  // from "removing" to "removed"
+    std::map<std::string, int> killedIn;
+    std::pair<int, int> counts{0, 0};
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string copy = "R" + std::to_string(run);
+        for (int i = 0; i < kCardsPerRun; ++i) {
+            planned[cardplan::plan(copy, i).nome] = {cardplan::plan(copy, i), Known::Never};
+        }
+        Driver driver(folder.ProgramFolder(), copy, kCardsPerRun, false, errors, removing);
+        ASSERT_TRUE(driver.ReadUntil("ready", std::chrono::seconds(60)))
+            << "the driver never started";
+        const int target = std::uniform_int_distribution<int>(0, kSteps - 1)(random);
+        std::optional<Clock::time_point> began;
+        std::string step;
+        for (;;) {
+            const auto line = driver.ReadLine(std::chrono::seconds(60));
+            ASSERT_TRUE(line) << "the driver stopped before step " << target;
+            const auto w = words(*line);
+            if (w[0] == "removing") {
+                began = Clock::now();
+                step = w[2];
+                if (std::stoi(w[1]) == target) {
+                    break;
+                }
+            } else if (w[0] == "removed" && began) {
+                stepMs.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - *began).count());
+            }
+        }
+        std::vector<double> sorted = stepMs;
+        std::sort(sorted.begin(), sorted.end());
+        const double typical = sorted.empty() ? 20.0 : sorted[sorted.size() / 2];
+        const double u = std::uniform_real_distribution<double>(0.0, 1.0)(random);
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(static_cast<long>(typical * 1200.0 * u)));
+        driver.Kill();
+        driver.Drain();
+        bool ended = false;
+        for (const std::string& line : driver.lines) {
+            const auto w = words(line);
+            ASSERT_NE(w[0], "box") << line;
+            if (w[0] == "told") {
+                EXPECT_TRUE(toldByARemoval(line, false)) << line;
+            } else if (w[0] == "stored") {
+                planned[cardplan::plan(copy, std::stoi(w[1])).nome].known = Known::Stored;
+            } else if (w[0] == "removed" && std::stoi(w[1]) == target) {
+                ended = true;
+            }
+        }
+        killedIn[step + (ended ? " (after its end)" : "")] += 1;
+        counts = checkStoredOrDeleted(engine, planned);
+        if (HasFailure()) {
+            return;
+        }
+    }
+    std::ostringstream figures;
+    figures << runs << " runs (seed " << seed << "): killed within";
+    for (const auto& [step, n] : killedIn) {
+        figures << " " << step << " " << n << ",";
+    }
+    std::sort(stepMs.begin(), stepMs.end());
+    figures << " a step took " << (stepMs.empty() ? 0.0 : stepMs[stepMs.size() / 2])
+            << " ms (median); at the end " << counts.first << " cards stored, " << counts.second
+            << " among the deleted";
+    RecordProperty("figures", figures.str());
+    std::cout << "[ figures  ] " << figures.str() << "\n";
+}
+
+// Two copies storing cards, deleting, clearing and bringing back at once on one data folder.
+TEST_P(ProcessFaults, TwoCopiesDeletingAndBringingBackAtOnceLoseAndDoubleNoCard) {
+    constexpr int kCards = 6;
+    const std::vector<std::string> removing{"--remover", "16"};
+    std::vector<std::unique_ptr<Driver>> copies;
+    for (const char* copy : {"X", "Y"}) {
+        copies.push_back(
+            std::make_unique<Driver>(folder.ProgramFolder(), copy, kCards, true, errors, removing));
+    }
+    for (auto& d : copies) {
+        ASSERT_TRUE(d->ReadUntil("ready", std::chrono::seconds(60))) << "a copy never started";
+    }
+    for (auto& d : copies) {
+        d->Send("go");
+    }
+    for (auto& d : copies) {
+        EXPECT_EQ(d->Wait(std::chrono::seconds(120)), 0);
+        d->Drain();
+    }
+    std::map<std::string, PlannedCard> planned;
+    std::map<std::string, int> steps;
+    int brought = 0, refused = 0;
+    for (std::size_t c = 0; c < copies.size(); ++c) {
+        const std::string copy = c == 0 ? "X" : "Y";
+        for (const std::string& line : copies[c]->lines) {
+            const auto w = words(line);
+            if (w[0] == "box") {
+                EXPECT_TRUE(
+                    line == "box Funcionário não gravado por problemas no sistema operacional" ||
+                    line == "box Código do Erro: CL006F\\rErro ao finalizar calculos.")
+                    << line;
+            } else if (w[0] == "told") {
+                EXPECT_TRUE(toldByARemoval(line, true)) << line;
+                brought += line.find(" voltou com o N.º ") != std::string::npos ? 1 : 0;
+                refused += line.find("Código do Erro") != std::string::npos ||
+                                   line.find("Não foi possível") != std::string::npos
+                               ? 1
+                               : 0;
+            } else if (w[0] == "stored") {
+                const cardplan::Card card = cardplan::plan(copy, std::stoi(w[1]));
+                planned[card.nome] = {card, Known::Stored};
+            } else if (w[0] == "removed") {
+                steps[w[2]] += 1;
+            }
+        }
+        EXPECT_EQ(copies[c]->lines.back(), "done") << "copy " << copy;
+    }
+    EXPECT_EQ(planned.size(), 2u * kCards);
+    const auto counts = checkStoredOrDeleted(engine, planned);
+    EXPECT_EQ(counts.first + counts.second, 2 * kCards);
+    std::ostringstream figures;
+    figures << "2 copies x " << kCards << " cards and 16 steps:";
+    for (const auto& [step, n] : steps) {
+        figures << " " << n << " " << step << ",";
+    }
+    figures << " " << brought << " cards told brought back, " << refused
+            << " steps refused by a lock; at the end " << counts.first << " stored, "
+            << counts.second << " among the deleted";
     RecordProperty("figures", figures.str());
     std::cout << "[ figures  ] " << figures.str() << "\n";
 }

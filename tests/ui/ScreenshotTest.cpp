@@ -1,10 +1,13 @@
 // Renders the splash and every page of the main window to PNG files, to be looked at:
 // <build>/screenshots/*.png. It checks only that each picture could be written.
 #include <QDir>
+#include <QMenu>
+#include <QTableView>
 
-#include "ui/USplash.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/RawDatabase.h"
+#include "ui/DeletedCardsDialog.h"
+#include "ui/USplash.h"
 
 namespace {
 
@@ -65,6 +68,34 @@ TEST_F(Screenshots, SplashAndPages) {
     EXPECT_TRUE(window->grab().save(shotPath("3-sobre")));
     QTest::mouseMove(ui().Label31, ui().Label31->rect().center());
     EXPECT_TRUE(window->grab().save(shotPath("3b-sobre-dica")));
+}
+
+// The list of deleted cards over the calculation page: a card deleted, a clearing, one card
+// marked.
+TEST_F(Screenshots, DeletedCards) {
+    {
+        testsupport::RawDatabase db(folder->DatabaseFile());
+        db.InsertCard(1, "José da Silva", "Janeiro");
+        db.InsertCard(2, "Maria Aparecida Conceição", "Fevereiro");
+        db.InsertCard(3, "Antônio Carlos Pereira", "Fevereiro");
+    }
+    StartWindow();
+    Click(ui().btnec);
+    ui().DBGrid1->setCurrentIndex(ui().DBGrid1->model()->index(1, 1));
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnexcluir);
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnzerar);
+    auto* menu = ui().DBGrid1->findChild<QMenu*>(QStringLiteral("DBGrid1Menu"));
+    menu->actions().last()->trigger();
+    QApplication::processEvents();
+    auto* dialog = window->findChild<TfrmExcluidos*>(QStringLiteral("frmExcluidos"));
+    ASSERT_NE(dialog, nullptr);
+    auto* list = dialog->findChild<QTableView*>(QStringLiteral("grdExcluidos"));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->grab().save(shotPath("4-cartoes-excluidos")));
 }
 
 }  // namespace

@@ -1,17 +1,14 @@
 // Every write of the window against the causes that stop a write: another program holding the
 // database locked, the database file, its data folder, or the whole disk turned read-only. A
 // refused write shows its messages and keeps the pending card or company edit (or the cards it
-// would have removed), and the same action succeeds once the cause is gone. A deletion whose
-// backup cannot be written into the data folder is refused before it deletes anything. A
-// read-only data folder does not stop a write that needs no new file there: the database's
+// would have removed, none of them among the deleted cards), and the same action succeeds once
+// the cause is gone, with what it removed among the deleted cards. A read-only data folder does not stop a write that needs no new file there: the database's
 // write-ahead log and its index exist already, so the write goes through whole; a database kept
 // with a rollback journal, which a write has to make beside it, is refused. Each coded box also
 // leaves one line on standard error with its code and the failure's own text, where the cause
 // can be read.
 #include <QApplication>
 #include <QTableView>
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -41,7 +38,6 @@ class WriteFaults;
 struct Cause {
     const char* name;
     bool refusesWrites;  // every write of the database is refused while it lasts
-    bool stopsBackups;   // no backup can be made in the data folder
     const char* reason;  // what the engine says of it; nullptr: it depends on the write
     std::function<std::shared_ptr<void>(TempDataFolder&, RawDatabase& other)> make;
     std::function<void(RawDatabase& other)> before = {};  // before the window starts
@@ -54,7 +50,6 @@ struct Write {
     std::function<void(WriteFaults&)> act;
     QStringList refused;       // the boxes of a refused write
     QStringList done;          // the boxes of a write that went through
-    QStringList beforeBackup;  // a deletion: its boxes before the backup it takes first
     std::function<void(WriteFaults&)> expectKept;
     std::function<void(WriteFaults&)> expectDone;
 };
@@ -102,20 +97,20 @@ std::shared_ptr<void> readOnly(std::vector<fs::path> paths) {
 }
 
 const Cause kCauses[] = {
-    {"LockedByAnotherProgram", true, false, "database is locked",
+    {"LockedByAnotherProgram", true, "database is locked",
      [](TempDataFolder&, RawDatabase& other) {
          other.Exec("BEGIN IMMEDIATE");
          return std::shared_ptr<void>(nullptr, [&other](void*) { other.Exec("ROLLBACK"); });
      }},
-    {"ReadOnlyDatabaseFile", true, false, "attempt to write a readonly database",
+    {"ReadOnlyDatabaseFile", true, "attempt to write a readonly database",
      [](TempDataFolder& f, RawDatabase&) { return readOnly({f.DatabaseFile()}); }},
-    {"ReadOnlyDataFolder", false, true, nullptr,
+    {"ReadOnlyDataFolder", false, nullptr,
      [](TempDataFolder& f, RawDatabase&) { return readOnly({f.DataFolder()}); }},
-    {"ReadOnlyDataFolderOfARollbackJournal", true, true, "attempt to write a readonly database",
+    {"ReadOnlyDataFolderOfARollbackJournal", true, "attempt to write a readonly database",
      [](TempDataFolder& f, RawDatabase&) { return readOnly({f.DataFolder()}); },
      [](RawDatabase& other) { other.Exec("PRAGMA journal_mode = DELETE"); }},
     // Every folder and file of the data, as on a disk remounted read-only.
-    {"ReadOnlyDisk", true, true, "attempt to write a readonly database",
+    {"ReadOnlyDisk", true, "attempt to write a readonly database",
      [](TempDataFolder& f, RawDatabase&) {
          std::vector<fs::path> all{f.ProgramFolder(), f.DataFolder()};
          for (const auto& entry : fs::directory_iterator(f.DataFolder())) {
@@ -139,7 +134,6 @@ const Write kFinalize{
     },
     [](WriteFaults& t) { t.Click(t.ui().btnFinalC); },
     {kPostError, coded("CL006F", "Erro ao finalizar calculos.")},
-    {},
     {},
     [](WriteFaults& t) {
         EXPECT_EQ(t.window->qryFicha.State(), data::DataSetState::Insert);
@@ -172,7 +166,6 @@ const Write kCompanySave{
     [](WriteFaults& t) { t.Click(t.ui().btnSalvar); },
     {coded("CL002I", "Erro ao gravar os dados.")},
     {QStringLiteral("Informações alteradas com sucesso.")},
-    {},
     [](WriteFaults& t) {
         EXPECT_EQ(t.window->qryInfo.State(), data::DataSetState::Edit);
         EXPECT_EQ(t.ui().edtnomeemp->text(), "Nova Empresa");
@@ -211,14 +204,15 @@ const Write kDelete{
     {kAboutToDelete, QStringLiteral("Confirma Exclusão"),
      coded("CL234EF", "Erro ao excluir funcionário.")},
     {kAboutToDelete, QStringLiteral("Confirma Exclusão")},
-    {kAboutToDelete, QStringLiteral("Confirma Exclusão")},
     [](WriteFaults& t) {
         EXPECT_EQ(t.Cards(), (std::vector<std::int64_t>{1, 2}));
+        EXPECT_EQ(t.other.Int("SELECT count(*) FROM FICHA_EXCLUIDA"), 0);
         EXPECT_EQ(t.window->qryFicha2.RecNo(), 1);  // still on the card to delete
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     },
     [](WriteFaults& t) {
         EXPECT_EQ(t.Cards(), std::vector<std::int64_t>{1});
+        EXPECT_EQ(t.other.Text("SELECT NOME FROM FICHA_EXCLUIDA"), "Dois");
         EXPECT_EQ(t.fakes.sound.played.last(), "Tiro.wav");
         EXPECT_EQ(t.ui().DBGrid1->model()->rowCount(), 1);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -240,14 +234,15 @@ const Write kClear{
     {QStringLiteral("Deseja realmente zerar os arquivos de funcionários"),
      coded("CL446Z", "Erro ao tentar zerar todos os funcionários.")},
     {QStringLiteral("Deseja realmente zerar os arquivos de funcionários")},
-    {QStringLiteral("Deseja realmente zerar os arquivos de funcionários")},
     [](WriteFaults& t) {
         EXPECT_EQ(t.Cards(), (std::vector<std::int64_t>{1, 2}));
+        EXPECT_EQ(t.other.Int("SELECT count(*) FROM FICHA_EXCLUIDA"), 0);
         EXPECT_EQ(t.ui().DBGrid1->model()->rowCount(), 2);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     },
     [](WriteFaults& t) {
         EXPECT_TRUE(t.Cards().empty());
+        EXPECT_EQ(t.other.Int("SELECT count(*) FROM FICHA_EXCLUIDA"), 2);
         EXPECT_EQ(t.ui().DBGrid1->model()->rowCount(), 0);
         EXPECT_EQ(t.other.Text("SELECT Nome_Empresa FROM Info"), "ACME");
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -282,19 +277,8 @@ TEST_P(WriteFaults, AreRefusedWithTheirMessagesKeepThePendingWorkAndSucceedOnceT
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
 
-    QStringList refusedTexts = write.refused;
-    if (cause.stopsBackups && !write.beforeBackup.isEmpty()) {
-        const fs::path copias = folder->DataFolder() / "Copias";
-        refusedTexts = write.beforeBackup;
-        refusedTexts << QStringLiteral(
-                            "Não foi possível fazer a cópia de segurança do banco de "
-                            "dados %1 em %2: %3\rNada foi excluído.")
-                            .arg(QString::fromStdString(folder->DatabaseFile().string()),
-                                 QString::fromStdString(copias.string()),
-                                 QString::fromUtf8(std::strerror(EACCES)));
-    }
-    const bool refused =
-        cause.refusesWrites || (cause.stopsBackups && !write.beforeBackup.isEmpty());
+    const QStringList& refusedTexts = write.refused;
+    const bool refused = cause.refusesWrites;
     {
         auto lasting = cause.make(*folder, other);
         std::vector<std::string> logged;
