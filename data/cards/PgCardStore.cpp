@@ -1,5 +1,6 @@
 #include "data/cards/PgCardStore.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "data/Query.h"
@@ -66,17 +67,31 @@ class ServerCardWriter final : public CardTablesWriter {
 
 // Keeps the stored cards an import replaces among the deleted cards, inside the import's
 // transaction.
-void keepReplacedCards(pg::PgConnection&, const std::vector<ImportedCard>& cards,
-                       std::chrono::local_seconds) {
+// Keeps the stored cards an import replaces among the deleted cards, inside the import's
+// transaction (after the deleted cards' lock): each only while it is still the card of the same
+// name and month that the preview showed under its number, else nothing of the import is stored.
+void keepReplacedCards(pg::PgDatabase& database, const std::vector<ImportedCard>& cards,
+                       std::chrono::local_seconds now) {
+    std::vector<std::int64_t> replaced;
+    pg::PgConnection& server = database.Server();
     for (const ImportedCard& card : cards) {
-        if (card.replaces) {
-            // The deleted cards' tables are written by the deletions' own code, which this
-            // version has not yet: nothing is replaced rather than anything lost.
-            throw EngineError(
-                "Substituir um cartão já gravado ainda não é possível nesta versão: importe "
-                "pulando os cartões que já estão gravados.",
-                0, EngineError::Cause::Worded);
+        if (!card.replaces) {
+            continue;
         }
+        const pg::PgResult stored = server.Exec(
+            "SELECT nome, mes FROM ficha WHERE controle = $1", {std::to_string(*card.replaces)});
+        if (stored.Rows() != 1 || stored.Value(0, 0) != card.row.NOME ||
+            stored.Value(0, 1) != card.row.MES) {
+        throw EngineError("O cartão N.º " + std::to_string(*card.replaces) + " de " +
+                              card.row.NOME.value_or("") +
+                              " mudou ou foi excluído desde a prévia da importação: nada foi "
+                              "gravado. Importe o arquivo de novo.",
+                          0, EngineError::Cause::Worded);
+        }
+        replaced.push_back(*card.replaces);
+    }
+    if (!replaced.empty()) {
+        keepCards(database, replaced, DeletionReason::Replaced, now);
     }
 }
 
@@ -344,9 +359,14 @@ std::vector<std::int64_t> PgCardStore::StoreImportedCards(const std::vector<Impo
                                                           std::chrono::local_seconds now) {
     pg::PgConnection& server = database_->Server();
     pg::PgTransaction transaction(server);
+    // The deleted cards' lock before FICHA's, in the order every writer of both takes them.
+    if (std::any_of(cards.begin(), cards.end(),
+                    [](const ImportedCard& c) { return c.replaces.has_value(); })) {
+        lockDeletedCards(server);
+    }
     // No other computer stores a card until this transaction ends, so the numbers stay free.
     server.Exec("LOCK TABLE ficha IN SHARE ROW EXCLUSIVE MODE");
-    keepReplacedCards(server, cards, now);
+    keepReplacedCards(*database_, cards, now);
     ServerCardWriter writer(server);
     const std::vector<std::int64_t> numbers =
         writeImportedCards(writer, cards, AfterEachImportedCard);

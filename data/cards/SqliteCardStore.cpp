@@ -122,17 +122,35 @@ class FileCardWriter final : public CardTablesWriter {
 
 // Keeps the stored cards an import replaces among the deleted cards, inside the import's
 // transaction.
-void keepReplacedCards(Connection&, const std::vector<ImportedCard>& cards,
-                       std::chrono::local_seconds) {
+// Keeps the stored cards an import replaces among the deleted cards, inside the import's
+// transaction: each only while it is still the card of the same name and month that the preview
+// showed under its number, else nothing of the import is stored.
+void keepReplacedCards(Connection& connection, const std::vector<ImportedCard>& cards,
+                       std::chrono::local_seconds now) {
+    std::vector<std::int64_t> replaced;
+    Statement stored(connection, "SELECT NOME, MES FROM FICHA WHERE CONTROLE = ?1");
     for (const ImportedCard& card : cards) {
-        if (card.replaces) {
-            // The deleted cards' tables are written by the deletions' own code, which this
-            // version has not yet: nothing is replaced rather than anything lost.
-            throw EngineError(
-                "Substituir um cartão já gravado ainda não é possível nesta versão: importe "
-                "pulando os cartões que já estão gravados.",
-                0, EngineError::Cause::Worded);
+        if (!card.replaces) {
+            continue;
         }
+        StatementReset reset(stored);
+        stored.Bind(1, *card.replaces);
+        const auto text = [&](int column) -> std::optional<std::string> {
+            const Value v = stored.ColumnValue(column);
+            return std::holds_alternative<std::string>(v) ? std::optional(std::get<std::string>(v))
+                                                          : std::nullopt;
+        };
+        if (!stored.Step() || text(0) != card.row.NOME || text(1) != card.row.MES) {
+        throw EngineError("O cartão N.º " + std::to_string(*card.replaces) + " de " +
+                              card.row.NOME.value_or("") +
+                              " mudou ou foi excluído desde a prévia da importação: nada foi "
+                              "gravado. Importe o arquivo de novo.",
+                          0, EngineError::Cause::Worded);
+        }
+        replaced.push_back(*card.replaces);
+    }
+    if (!replaced.empty()) {
+        keepCards(connection, replaced, DeletionReason::Replaced, now);
     }
 }
 

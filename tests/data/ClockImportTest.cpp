@@ -411,16 +411,44 @@ TEST_P(OnEngine, AllTheCardsOrNone) {
     EXPECT_EQ(Count("CARTAO"), 0);
     EXPECT_EQ(Count("CARTAO_DIA"), 0);
 
-    // Replacing a stored card waits for the deleted cards' tables: refused, nothing stored.
+    // A card to replace that is no longer the one the preview showed (another copy stored
+    // another card under its number meanwhile): refused, nothing stored.
     cards[1].replaces = 1;
     try {
         store->StoreImportedCards(cards, data::localNow());
         ADD_FAILURE() << "replaced";
     } catch (const data::EngineError& e) {
         EXPECT_EQ(e.GetCause(), data::EngineError::Cause::Worded);
+        EXPECT_EQ(std::string(e.what()),
+                  "O cartão N.º 1 de Bruno mudou ou foi excluído desde a prévia da importação: "
+                  "nada foi gravado. Importe o arquivo de novo.");
     }
     EXPECT_EQ(Count("FICHA"), 1);
     EXPECT_EQ(Count("CARTAO_DIA"), 0);
+    EXPECT_EQ(Count("FICHA_EXCLUIDA"), 0);
+}
+
+// A card of the same employee and month stored already, which the operator chose to replace:
+// it goes to the deleted cards ("substituído na importação"), with what was kept beside it, and
+// the imported card takes its number, in the import's one transaction.
+TEST_P(OnEngine, AReplacedCardIsKeptAmongTheDeletedAndTheNewOneTakesItsNumber) {
+    other->InsertCard(3, "Bruno", "Março");
+    other->Exec("UPDATE FICHA SET T_EXTRA = '09:00:00' WHERE CONTROLE = 3");
+    other->Exec("INSERT INTO CARTAO (CONTROLE, NOME, MES, ANO, CPF_PIS) VALUES "
+                "(3, 'Bruno', 'Março', 2021, NULL)");
+    std::vector<data::ImportedCard> cards = MarchCards();
+    cards[1].replaces = 3;
+    const std::vector<std::int64_t> numbers = store->StoreImportedCards(cards, data::localNow());
+    // The other card takes the next number once the replaced one has gone: 1 in a table that
+    // held only it.
+    EXPECT_EQ(numbers, (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(other->Ints("SELECT CONTROLE FROM FICHA ORDER BY 1"),
+              (std::vector<std::int64_t>{1, 3}));
+    EXPECT_NE(other->Text("SELECT T_EXTRA FROM FICHA WHERE CONTROLE = 3"), "09:00:00");
+    EXPECT_EQ(other->Text("SELECT T_EXTRA FROM FICHA_EXCLUIDA WHERE CONTROLE = 3"), "09:00:00");
+    EXPECT_EQ(other->Text("SELECT MOTIVO FROM EXCLUSAO"), "substituído na importação");
+    EXPECT_EQ(other->Int("SELECT ANO FROM CARTAO_EXCLUIDO WHERE CONTROLE = 3"), 2021);
+    EXPECT_GT(*other->Int("SELECT COUNT(*) FROM CARTAO_DIA WHERE CONTROLE = 3"), 0);
 }
 
 // A kill in the middle of an import: the process stores 50 cards through a session of its own
