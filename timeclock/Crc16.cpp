@@ -119,14 +119,20 @@ constexpr std::uint64_t reflected64(std::uint64_t v) {
 struct FoldConstants {
     std::uint64_t high;      // x^191: the first half of sixteen bytes over the next sixteen
     std::uint64_t low;       // x^127: the second half
+    std::uint64_t high2;     // x^319 and x^255: the same over the next thirty-two
+    std::uint64_t low2;      //
     std::uint64_t halve;     // x^63: the first half of sixteen bytes into the second
     std::uint64_t quotient;  // x^80 / P, its x^64 left out
     std::uint64_t poly;      // P, its x^16 left out
 };
 
 constexpr FoldConstants foldConstants(std::uint32_t polynomial) {
-    return {reflected64(powerModulo(191, polynomial)), reflected64(powerModulo(127, polynomial)),
-            reflected64(powerModulo(63, polynomial)), reflected64(barrettQuotient(polynomial)),
+    return {reflected64(powerModulo(191, polynomial)),
+            reflected64(powerModulo(127, polynomial)),
+            reflected64(powerModulo(319, polynomial)),
+            reflected64(powerModulo(255, polynomial)),
+            reflected64(powerModulo(63, polynomial)),
+            reflected64(barrettQuotient(polynomial)),
             reflected64(polynomial)};
 }
 
@@ -143,10 +149,18 @@ alignas(16) constexpr unsigned char kShiftUp[32] = {
 
 #define DALVEK_FOLDING_TARGET __attribute__((target("pclmul,ssse3,sse4.1")))
 
-// The carry-less product of two 64-bit values: its low and high halves.
-DALVEK_FOLDING_TARGET inline __m128i product(std::uint64_t a, std::uint64_t b) {
-    return _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(a)),
-                                _mm_cvtsi64_si128(static_cast<long long>(b)), 0x00);
+DALVEK_FOLDING_TARGET inline __m128i pair(std::uint64_t low, std::uint64_t high) {
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+
+// Sixteen bytes times the pair of constants, its halves added: the bytes moved ahead.
+DALVEK_FOLDING_TARGET inline __m128i moved(__m128i bytes, __m128i constants) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(bytes, constants, 0x00),
+                         _mm_clmulepi64_si128(bytes, constants, 0x11));
+}
+
+DALVEK_FOLDING_TARGET inline __m128i load(const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
 DALVEK_FOLDING_TARGET std::uint16_t crc16Folding(const Tables& t, const FoldConstants& c,
@@ -160,36 +174,38 @@ DALVEK_FOLDING_TARGET std::uint16_t crc16Folding(const Tables& t, const FoldCons
         r = 0;
     }
     // The CRC so far taken into the message's first two bytes.
-    __m128i acc =
-        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(crc));
+    __m128i acc = _mm_xor_si128(load(p), _mm_cvtsi32_si128(crc));
     if (r == 0) {
         r = 16;
     } else {
-        acc =
-            _mm_shuffle_epi8(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShiftUp + r)));
+        acc = _mm_shuffle_epi8(acc, load(kShiftUp + r));
     }
     p += r;
     n -= r;
-    const __m128i k = _mm_set_epi64x(static_cast<long long>(c.low), static_cast<long long>(c.high));
-    for (; n >= 16; p += 16, n -= 16) {
-        acc = _mm_xor_si128(
-            _mm_xor_si128(_mm_clmulepi64_si128(acc, k, 0x00), _mm_clmulepi64_si128(acc, k, 0x11)),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    // Thirty-two bytes a step, both moved ahead at once, so one step waits for one product.
+    const __m128i one = pair(c.high, c.low);
+    const __m128i two = pair(c.high2, c.low2);
+    for (; n >= 32; p += 32, n -= 32) {
+        acc = _mm_xor_si128(_mm_xor_si128(moved(acc, two), moved(load(p), one)), load(p + 16));
     }
-    // 128 bits to 80: the first half times x^64; then 80 to 64: its first 16 bits likewise.
-    const auto first = static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc));
-    const auto second = static_cast<std::uint64_t>(_mm_extract_epi64(acc, 1));
-    const __m128i f1 = product(first, c.halve);
-    const auto f1Low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(f1));
-    const auto f1High = static_cast<std::uint64_t>(_mm_extract_epi64(f1, 1)) ^ second;
-    const std::uint64_t u =
-        static_cast<std::uint64_t>(_mm_extract_epi64(product(f1Low, c.halve), 1)) ^ f1High;
+    if (n >= 16) {
+        acc = _mm_xor_si128(moved(acc, one), load(p));
+    }
+    // 128 bits to 80: the first half times x^64; then 80 to 64, its first 16 bits likewise:
+    // U in the second half.
+    const __m128i reduce = pair(c.halve, c.quotient);
+    const __m128i secondHalf = _mm_set_epi64x(-1, 0);
+    const __m128i b =
+        _mm_xor_si128(_mm_clmulepi64_si128(acc, reduce, 0x00), _mm_and_si128(acc, secondHalf));
+    const __m128i u = _mm_xor_si128(_mm_clmulepi64_si128(b, reduce, 0x00), b);
     // U·x^16 mod P: the quotient's last 16 powers are U's own and those of U·(x^80 / P) from
     // x^64 up; the remainder is the quotient times P, its last 16 powers.
-    const std::uint64_t q =
-        u ^ (static_cast<std::uint64_t>(_mm_cvtsi128_si64(product(u, c.quotient))) << 1);
-    return static_cast<std::uint16_t>(
-        static_cast<std::uint64_t>(_mm_extract_epi64(product(q, c.poly), 1)) >> 47);
+    const __m128i above =
+        _mm_slli_epi64(_mm_slli_si128(_mm_clmulepi64_si128(u, reduce, 0x11), 8), 1);
+    const __m128i q = _mm_xor_si128(u, above);
+    const __m128i rest =
+        _mm_clmulepi64_si128(q, _mm_cvtsi64_si128(static_cast<long long>(c.poly)), 0x01);
+    return static_cast<std::uint16_t>(_mm_extract_epi16(_mm_srli_epi64(rest, 47), 4));
 }
 
 bool canFold() {

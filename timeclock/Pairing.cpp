@@ -232,7 +232,6 @@ class Pairer {
                     day = &result_.days.emplace_back();
                     day->key = p.key;
                     day->date = date;
-                    day->punches.reserve(4);
                 }
             }
             day->punches.push_back({p.nsr, p.line, p.when});
