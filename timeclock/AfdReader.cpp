@@ -171,13 +171,13 @@ int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
 }
 
 // A digit's value, or -1.
-int digit(char c) {
+inline int digit(char c) {
     const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
     return d <= 9 ? static_cast<int>(d) : -1;
 }
 
 // The number written in the two characters at `p`, or -1 when one of them is no digit.
-int twoDigitsAt(const char* p) {
+inline int twoDigitsAt(const char* p) {
     const unsigned a = static_cast<unsigned char>(p[0]) - unsigned{'0'};
     const unsigned b = static_cast<unsigned char>(p[1]) - unsigned{'0'};
     return a <= 9 && b <= 9 ? static_cast<int>(a * 10 + b) : -1;
@@ -185,7 +185,7 @@ int twoDigitsAt(const char* p) {
 
 // Whether the eight characters at `p` are digits, and their number: the eight taken as one
 // word and worked out two, four and eight at a time.
-bool eightDigits(const char* p, std::uint32_t& value) {
+inline bool eightDigits(const char* p, std::uint32_t& value) {
     if constexpr (std::endian::native == std::endian::little) {
         std::uint64_t x = 0;
         std::memcpy(&x, p, 8);
@@ -253,22 +253,21 @@ struct DateMemo {
     std::chrono::local_days date;
 
     bool holds(std::string_view written) const {
-        if (written.size() != size || size < 8) {
-            return written.size() == size && std::memcmp(text.data(), written.data(), size) == 0;
-        }
+        return written.size() == size && std::memcmp(text.data(), written.data(), size) == 0;
+    }
+    // The same for a date of 8 or 10 characters, as words.
+    [[gnu::always_inline]] bool holds(const char* written, std::size_t n) const {
         std::uint64_t a = 0;
         std::uint64_t b = 0;
         std::memcpy(&a, text.data(), 8);
-        std::memcpy(&b, written.data(), 8);
-        if (a != b) {
-            return false;
+        std::memcpy(&b, written, 8);
+        std::uint16_t c = 0;
+        std::uint16_t d = 0;
+        if (n == 10) {
+            std::memcpy(&c, text.data() + 8, 2);
+            std::memcpy(&d, written + 8, 2);
         }
-        for (std::size_t i = 8; i < size; ++i) {
-            if (text[i] != written[i]) {
-                return false;
-            }
-        }
-        return true;
+        return size == n && a == b && c == d;
     }
     void keep(std::string_view written, std::chrono::local_days d) {
         size = std::min(written.size(), text.size());
@@ -611,7 +610,12 @@ class Parser {
         }
         ++recordsSeen_;
         ++recordsFitting_;
-        file_.punches.push_back(Punch{nsr, lines_, std::string(digits), when, '3'});
+        // Made in place: a key moved into the list is copied again, from bytes just written.
+        Punch& punch = file_.punches.emplace_back();
+        punch.nsr = nsr;
+        punch.line = lines_;
+        punch.key.append(digits.data(), digits.size());
+        punch.when = when;
         return true;
     }
 
@@ -629,7 +633,7 @@ class Parser {
             return false;
         }
         const std::string_view written(f, 10);
-        if (!dates_.holds(written)) {
+        if (!dates_.holds(f, 10)) {
             Date date;
             if (!readIsoDate(written, date).empty()) {
                 return false;
@@ -648,7 +652,7 @@ class Parser {
             return false;
         }
         const std::string_view date(f, 8);
-        if (!dates_.holds(date)) {
+        if (!dates_.holds(f, 8)) {
             Date d;
             if (!readDdmmyyyy(date, d).empty()) {
                 return false;
@@ -980,7 +984,8 @@ class Parser {
     // The fields that carry 11 digits as they are ("ddddddddddd " and "0ddddddddddd" in 671,
     // "0" or "9" and 11 digits in 1510): a number for the field's digits and form, 0 for any
     // other field. A number whose check digits were found good is not worked out again.
-    static std::uint64_t commonForm(std::string_view field, bool p671, std::string_view& digits) {
+    [[gnu::always_inline]] static std::uint64_t commonForm(std::string_view field, bool p671,
+                                                           std::string_view& digits) {
         if (field.size() != 12) {
             return 0;
         }

@@ -28,9 +28,14 @@ std::string shownDate(const Date& d) {
            twoDigits(static_cast<unsigned>(d.month())) + "/" + std::to_string(int(d.year()));
 }
 
+// The minutes of a time of day, whatever the date.
+std::int64_t minuteOfDay(std::int64_t minute) {
+    const std::int64_t r = minute % (24 * 60);
+    return r < 0 ? r + 24 * 60 : r;
+}
+
 calc::TimeValue timeOfDay(LocalMinutes t) {
-    const auto minutes = (t - std::chrono::floor<std::chrono::days>(t)).count();
-    return calc::TimeValue::FromHMS(minutes / 60, minutes % 60);
+    return calc::TimeValue::FromHMS(0, minuteOfDay(t.time_since_epoch().count()));
 }
 
 // "08:00", or "04/06 02:00" for a punch on a later date than its day's.
@@ -128,10 +133,35 @@ class EmployeeIndex {
     std::size_t count_ = 0;
 };
 
-// A punch's minute and its place in the file's list.
+// What the pairing reads of a punch, side by side with the employee's others, and its place in
+// the file's list.
 struct Item {
     std::int64_t minute;
-    std::uint32_t index;
+    std::int64_t nsr;
+    std::int64_t line;
+    std::size_t index;
+};
+
+// The date of each day number (days since 1970-01-01), the last few hundred kept: every
+// employee's days are the same dates.
+class Dates {
+  public:
+    Date of(std::int64_t minute) {
+        const std::int64_t day = (minute >= 0 ? minute : minute - (24 * 60 - 1)) / (24 * 60);
+        Slot& s = slots_[static_cast<std::size_t>(day) & (slots_.size() - 1)];
+        if (!s.used || s.day != day) {
+            s = {day, Date{std::chrono::sys_days{std::chrono::days{day}}}, true};
+        }
+        return s.date;
+    }
+
+  private:
+    struct Slot {
+        std::int64_t day = 0;
+        Date date;
+        bool used = false;
+    };
+    std::array<Slot, 512> slots_{};
 };
 
 class Pairer {
@@ -184,8 +214,8 @@ class Pairer {
         std::vector<Item> items(punches_.size());
         for (std::size_t i = 0; i < employeeOf.size(); ++i) {
             Employee& e = employees[employeeOf[i]];
-            items[e.begin + e.count++] = {punches_[i].when.time_since_epoch().count(),
-                                          static_cast<std::uint32_t>(i)};
+            const Punch& p = punches_[i];
+            items[e.begin + e.count++] = {p.when.time_since_epoch().count(), p.nsr, p.line, i};
         }
         std::sort(employees.begin(), employees.end(), [](const Employee& a, const Employee& b) {
             return a.number != b.number ? a.number < b.number : a.key < b.key;
@@ -199,22 +229,21 @@ class Pairer {
             if (!std::is_sorted(first, last, byTime)) {
                 std::sort(first, last, byTime);
             }
-            employee(std::span<const Item>(&*first, e.count));
+            employee(e.key, std::span<const Item>(&*first, e.count));
         }
         return std::move(result_);
     }
 
   private:
-    void employee(std::span<const Item> items) {
+    void employee(std::string_view key, std::span<const Item> items) {
         std::optional<std::int64_t> previous;  // the punch before, kept or not
         std::optional<std::int64_t> lastKept;
         std::size_t inJourney = 0;  // the punches kept of the journey under way
         PunchedDay* day = nullptr;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const Item& item = items[i];
-            const Punch& p = punches_[item.index];
             if (previous && item.minute - *previous <= 1) {
-                duplicate(p, punches_[items[i - 1].index], day->date);
+                duplicate(punches_[item.index], punches_[items[i - 1].index], day->date);
                 previous = item.minute;
                 continue;
             }
@@ -224,17 +253,18 @@ class Pairer {
             const std::int64_t ends = inJourney % 2 == 0 ? gapMinutes_ : maxPeriodMinutes_;
             if (!lastKept || item.minute - *lastKept >= ends) {
                 inJourney = 0;
-                const Date date = dateOf(p.when);
+                const Date date = dates_.of(item.minute);
                 if (day == nullptr || day->date != date) {
                     if (day != nullptr) {
                         close(*day);
                     }
                     day = &result_.days.emplace_back();
-                    day->key = p.key;
+                    day->key = key;
                     day->date = date;
                 }
             }
-            day->punches.push_back({p.nsr, p.line, p.when});
+            day->punches.push_back(
+                {item.nsr, item.line, LocalMinutes{std::chrono::minutes{item.minute}}});
             lastKept = item.minute;
             ++inJourney;
         }
@@ -276,6 +306,7 @@ class Pairer {
     }
 
     std::span<const Punch> punches_;
+    Dates dates_;
     std::int64_t gapMinutes_;
     std::int64_t maxPeriodMinutes_;
     Pairing result_;
