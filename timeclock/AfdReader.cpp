@@ -13,6 +13,7 @@
 
 #include "base/SystemError.h"
 #include "base/Utf8.h"
+#include "timeclock/AfdReaderTesting.h"
 #include "timeclock/AfdText.h"
 #include "timeclock/Crc16.h"
 #include "timeclock/PersonId.h"
@@ -460,9 +461,10 @@ std::string leftOut(char type) {
 
 class Parser {
   public:
-    // `sizeHint`: the file's size, to make room for its punches at once.
-    Parser(const ReadOptions& options, std::uint64_t sizeHint)
-        : options_(options), sizeHint_(sizeHint) {}
+    // `sizeHint`: the file's size, to make room for its punches at once. `atOnce`: whether the
+    // usual punch is read at once.
+    Parser(const ReadOptions& options, std::uint64_t sizeHint, bool atOnce = true)
+        : options_(options), sizeHint_(sizeHint), atOnce_(atOnce) {}
 
     // The next piece of the file, cut anywhere.
     void feed(std::string_view piece) {
@@ -549,7 +551,7 @@ class Parser {
         if (bytes.size() > kMaxLineBytes) {
             refuseLongLine(lines_);
         }
-        if (bytes.size() == plainPunchLength_ && plainPunch(bytes)) {
+        if (plainPunchLength_ != 0 && bytes.size() == plainPunchLength_ && plainPunch(bytes)) {
             return;
         }
         if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' '; })) {
@@ -691,7 +693,7 @@ class Parser {
                    "(Portaria 595).");
         }
         haveHeader_ = true;
-        plainPunchLength_ = specOf(file_.layout, '3')->length;
+        plainPunchLength_ = atOnce_ ? specOf(file_.layout, '3')->length : 0;
         // Most of a clock's file is punches; a million of them at most, the rest as they come.
         const std::uint64_t punchLine = specOf(file_.layout, '3')->length + 1;
         file_.punches.reserve(
@@ -1147,6 +1149,7 @@ class Parser {
 
     const ReadOptions& options_;
     std::uint64_t sizeHint_;
+    bool atOnce_;
     AfdFile file_;
     std::string pending_;
     std::vector<std::uint32_t> offsets_;
@@ -1198,11 +1201,13 @@ std::string layoutName(Layout layout) {
     return {};
 }
 
-AfdFile readAfd(std::string_view bytes, const ReadOptions& options) {
+namespace {
+
+AfdFile readAfdInMemory(std::string_view bytes, const ReadOptions& options, bool atOnce) {
     if (bytes.size() > options.maxFileBytes) {
         refuseTooLarge(bytes.size(), options.maxFileBytes);
     }
-    Parser parser(options, bytes.size());
+    Parser parser(options, bytes.size(), atOnce);
     std::uint64_t done = 0;
     while (done < bytes.size()) {
         const std::string_view piece = bytes.substr(done, kPiece);
@@ -1215,6 +1220,16 @@ AfdFile readAfd(std::string_view bytes, const ReadOptions& options) {
     AfdFile file = parser.finish();
     reportProgress(options, bytes.size(), bytes.size());
     return file;
+}
+
+}  // namespace
+
+AfdFile readAfd(std::string_view bytes, const ReadOptions& options) {
+    return readAfdInMemory(bytes, options, true);
+}
+
+AfdFile testing::readAfdLineByLine(std::string_view bytes, const ReadOptions& options) {
+    return readAfdInMemory(bytes, options, false);
 }
 
 AfdFile readAfdFile(const std::filesystem::path& path, const ReadOptions& options) {
