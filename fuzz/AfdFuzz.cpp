@@ -10,7 +10,7 @@
 
 #include "calc/TimeValue.h"
 #include "timeclock/AfdReader.h"
-#include "timeclock/AfdReaderTesting.h"
+#include "timeclock/Testing.h"
 #include "timeclock/Pairing.h"
 #include "timeclock/PersonId.h"
 

@@ -13,7 +13,7 @@
 
 #include "base/SystemError.h"
 #include "base/Utf8.h"
-#include "timeclock/AfdReaderTesting.h"
+#include "timeclock/Testing.h"
 #include "timeclock/AfdText.h"
 #include "timeclock/Crc16.h"
 #include "timeclock/PersonId.h"

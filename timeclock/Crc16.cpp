@@ -1,5 +1,7 @@
 #include "timeclock/Crc16.h"
 
+#include "timeclock/Testing.h"
+
 #include <array>
 #include <cstddef>
 
@@ -283,6 +285,12 @@ bool crcMatches(std::string_view bytes, std::string_view hex, CrcVariant tryFirs
         *matched = variant;
     }
     return true;
+}
+
+std::uint16_t testing::crc16ByTables(CrcVariant variant, std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    return variant == CrcVariant::Kermit ? crc16Tables(kKermit, 0x0000, p, bytes.size())
+                                         : crc16Tables(kModbus, 0xFFFF, p, bytes.size());
 }
 
 }  // namespace timeclock

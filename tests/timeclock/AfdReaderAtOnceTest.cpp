@@ -5,7 +5,7 @@
 
 #include "AfdBuilder.h"
 #include "timeclock/AfdReader.h"
-#include "timeclock/AfdReaderTesting.h"
+#include "timeclock/Testing.h"
 
 // The reader takes the usual punch at once and every other line the whole way. Each case mixes
 // punches it takes at once with lines next to them that are wrong, or right in a less usual
