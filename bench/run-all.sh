@@ -30,7 +30,7 @@ if ! $table_only; then
             -DDALVEK_BUILD_TESTS=OFF -DDALVEK_BUILD_BENCH=ON >/dev/null
     fi
     cmake --build "$build" --target bench_window bench_process dalvek_data_bench bench_print \
-        bench_backup bench_server bench_timeclock >&2
+        bench_backup bench_server bench_timeclock bench_import >&2
     mkdir -p "$results"
     export DALVEK_BENCH_CARDS_FOLDER="$build/cards"
 
@@ -64,6 +64,9 @@ if ! $table_only; then
     run server "$build/bench/bench_server"
     # Importing a clock's file: a year of 50 employees' punches.
     run timeclock "$build/bench/bench_timeclock"
+    # Importing a month of it for 50 employees against finalizing the same cards, on a SQLite
+    # file and on a server the benchmark starts itself.
+    run import "$build/bench/bench_import"
     load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 else
     load_before="-" load_after="-"
@@ -300,6 +303,19 @@ for layout in 0 1; do
         "$(us_to_ms "$(value timeclock "$name" median with_crc_us)")" "std::getline of its lines" \
         "$(us_to_ms "$(value timeclock "$name" median floor_us)")" "-" \
         "$(value timeclock "$name" cv with_crc_us)"
+done
+for engine in 0 1; do
+    name="BM_ImportMonthAgainstFinalizing/$engine/iterations:20"
+    label="SQLite file"
+    [ "$engine" = 1 ] && label="server"
+    finalize="$(us_to_ms "$(value import "$name" median finalize_us)")"
+    row "Import one month of 50 employees, file to cards ($label)" ms \
+        "$(us_to_ms "$(value import "$name" median import_us)")" "50 cards finalized, paired" \
+        "$finalize" "-" "$(value import "$name" cv import_us)" "$(value import "$name" median ratio)"
+    row "  its 50 cards stored alone (StoreImportedCards)" ms \
+        "$(us_to_ms "$(value import "$name" median store_us)")" "50 cards finalized, paired" \
+        "$finalize" "-" "$(value import "$name" cv store_us)" \
+        "$(value import "$name" median store_ratio)"
 done
 echo
 echo "Build: RelWithDebInfo; Qt platform: offscreen; $(nproc) cores; repetitions: $repetitions."
