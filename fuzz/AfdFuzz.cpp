@@ -10,9 +10,9 @@
 
 #include "calc/TimeValue.h"
 #include "timeclock/AfdReader.h"
-#include "timeclock/Testing.h"
 #include "timeclock/Pairing.h"
 #include "timeclock/PersonId.h"
+#include "timeclock/Testing.h"
 
 namespace {
 

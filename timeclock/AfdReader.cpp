@@ -13,10 +13,10 @@
 
 #include "base/SystemError.h"
 #include "base/Utf8.h"
-#include "timeclock/Testing.h"
 #include "timeclock/AfdText.h"
 #include "timeclock/Crc16.h"
 #include "timeclock/PersonId.h"
+#include "timeclock/Testing.h"
 
 namespace timeclock {
 
