@@ -30,7 +30,7 @@ if ! $table_only; then
             -DDALVEK_BUILD_TESTS=OFF -DDALVEK_BUILD_BENCH=ON >/dev/null
     fi
     cmake --build "$build" --target bench_window bench_process dalvek_data_bench bench_print \
-        bench_backup bench_server bench_timeclock bench_days >&2
+        bench_backup bench_server bench_timeclock bench_days bench_import >&2
     mkdir -p "$results"
     export DALVEK_BENCH_CARDS_FOLDER="$build/cards"
 
@@ -67,6 +67,9 @@ if ! $table_only; then
     run timeclock "$build/bench/bench_timeclock"
     # The cards' days (on the file and a server of its own) and the monthly time sheets.
     run days "$build/bench/bench_days"
+    # Importing a month of it for 50 employees against finalizing the same cards, on a SQLite
+    # file and on a server the benchmark starts itself.
+    run import "$build/bench/bench_import"
     load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 else
     load_before="-" load_after="-"
@@ -352,6 +355,19 @@ for cards in 10000 100000; do
         "INSERT ... SELECT + DELETE, paired" \
         "$(us_to_ms "$(value server "$name" median floor_us)")" "<= 2x" \
         "$(value server "$name" cv)" "$(value server "$name" median ratio)"
+done
+for engine in 0 1; do
+    name="BM_ImportMonthAgainstFinalizing/$engine/iterations:20"
+    label="SQLite file"
+    [ "$engine" = 1 ] && label="server"
+    finalize="$(us_to_ms "$(value import "$name" median finalize_us)")"
+    row "Import one month of 50 employees, file to cards ($label)" ms \
+        "$(us_to_ms "$(value import "$name" median import_us)")" "50 cards finalized, paired" \
+        "$finalize" "-" "$(value import "$name" cv import_us)" "$(value import "$name" median ratio)"
+    row "  its 50 cards stored alone (StoreImportedCards)" ms \
+        "$(us_to_ms "$(value import "$name" median store_us)")" "50 cards finalized, paired" \
+        "$finalize" "-" "$(value import "$name" cv store_us)" \
+        "$(value import "$name" median store_ratio)"
 done
 echo
 echo "Build: RelWithDebInfo; Qt platform: offscreen; $(nproc) cores; repetitions: $repetitions."

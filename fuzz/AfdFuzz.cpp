@@ -1,15 +1,18 @@
 // Fuzzes the time clock's file reader and the pairing with any bytes: the reader may only read
-// or refuse; what it reads keeps its promises (valid employee numbers, problems by line), and
-// every paired day goes through the day calculation.
+// or refuse, as it does with every line taken the whole way; what it reads keeps its promises
+// (valid employee numbers, problems by line), and every paired day goes through the day
+// calculation.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "calc/TimeValue.h"
 #include "timeclock/AfdReader.h"
 #include "timeclock/Pairing.h"
 #include "timeclock/PersonId.h"
+#include "timeclock/Testing.h"
 
 namespace {
 
@@ -26,9 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     timeclock::ReadOptions options;
     options.maxProblems = 20;
     timeclock::AfdFile file;
+    std::string refused;
     try {
         file = timeclock::readAfd(bytes, options);
-    } catch (const timeclock::AfdRefused&) {
+    } catch (const timeclock::AfdRefused& e) {
+        refused = e.what();
+    }
+    // The usual punches read at once read as every line taken the whole way.
+    try {
+        check(timeclock::testing::readAfdLineByLine(bytes, options) == file && refused.empty());
+    } catch (const timeclock::AfdRefused& e) {
+        check(refused == e.what());
+    }
+    if (!refused.empty()) {
         return 0;
     }
     check(std::is_sorted(file.problems.begin(), file.problems.end(),

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -15,6 +16,7 @@
 #include "timeclock/AfdText.h"
 #include "timeclock/Crc16.h"
 #include "timeclock/PersonId.h"
+#include "timeclock/Testing.h"
 
 namespace timeclock {
 
@@ -169,6 +171,44 @@ int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
     return v;
 }
 
+// A digit's value, or -1.
+inline int digit(char c) {
+    const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+    return d <= 9 ? static_cast<int>(d) : -1;
+}
+
+// The number written in the two characters at `p`, or -1 when one of them is no digit.
+inline int twoDigitsAt(const char* p) {
+    const unsigned a = static_cast<unsigned char>(p[0]) - unsigned{'0'};
+    const unsigned b = static_cast<unsigned char>(p[1]) - unsigned{'0'};
+    return a <= 9 && b <= 9 ? static_cast<int>(a * 10 + b) : -1;
+}
+
+// Whether the eight characters at `p` are digits, and their number: the eight taken as one
+// word and worked out two, four and eight at a time.
+inline bool eightDigits(const char* p, std::uint32_t& value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, p, 8);
+        // Each byte 0x30 to 0x39: its top half 3, and still 3 with 6 added.
+        if (((x & 0xF0F0F0F0F0F0F0F0ULL) | (((x + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >>
+                                            4)) != 0x3333333333333333ULL) {
+            return false;
+        }
+        x -= 0x3030303030303030ULL;
+        x = x * 10 + (x >> 8);
+        x = (((x & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+             (((x >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+            32;
+        value = static_cast<std::uint32_t>(x);
+        return true;
+    } else {
+        const int v = digitsAt(std::string_view(p, 8), 0, 8);
+        value = static_cast<std::uint32_t>(v);
+        return v >= 0;
+    }
+}
+
 std::string inQuotes(std::string_view text) {
     return "\"" + lineToUtf8(text) + "\"";
 }
@@ -215,6 +255,20 @@ struct DateMemo {
 
     bool holds(std::string_view written) const {
         return written.size() == size && std::memcmp(text.data(), written.data(), size) == 0;
+    }
+    // The same for a date of 8 or 10 characters, as words.
+    [[gnu::always_inline]] bool holds(const char* written, std::size_t n) const {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::memcpy(&a, text.data(), 8);
+        std::memcpy(&b, written, 8);
+        std::uint16_t c = 0;
+        std::uint16_t d = 0;
+        if (n == 10) {
+            std::memcpy(&c, text.data() + 8, 2);
+            std::memcpy(&d, written + 8, 2);
+        }
+        return size == n && a == b && c == d;
     }
     void keep(std::string_view written, std::chrono::local_days d) {
         size = std::min(written.size(), text.size());
@@ -407,9 +461,10 @@ std::string leftOut(char type) {
 
 class Parser {
   public:
-    // `sizeHint`: the file's size, to make room for its punches at once.
-    Parser(const ReadOptions& options, std::uint64_t sizeHint)
-        : options_(options), sizeHint_(sizeHint) {}
+    // `sizeHint`: the file's size, to make room for its punches at once. `atOnce`: whether the
+    // usual punch is read at once.
+    Parser(const ReadOptions& options, std::uint64_t sizeHint, bool atOnce = true)
+        : options_(options), sizeHint_(sizeHint), atOnce_(atOnce) {}
 
     // The next piece of the file, cut anywhere.
     void feed(std::string_view piece) {
@@ -496,6 +551,9 @@ class Parser {
         if (bytes.size() > kMaxLineBytes) {
             refuseLongLine(lines_);
         }
+        if (plainPunchLength_ != 0 && bytes.size() == plainPunchLength_ && plainPunch(bytes)) {
+            return;
+        }
         if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' '; })) {
             return;
         }
@@ -514,6 +572,103 @@ class Parser {
             return;
         }
         record(text);
+    }
+
+    // ---- The usual punch at once: a type 3 record of its exact length, every field in its
+    // usual form and good, its employee's number already found good, the check code in the
+    // variant of the lines before. It has the same effect as record() on it; any other line,
+    // and any doubt, goes the whole way there, which reports what is wrong.
+
+    bool plainPunch(std::string_view b) {
+        const char* p = b.data();
+        std::uint32_t first8 = 0;
+        const int ninth = digit(p[8]);
+        if (p[9] != '3' || !eightDigits(p, first8) || ninth < 0) {
+            return false;
+        }
+        const std::int64_t nsr = std::int64_t{first8} * 10 + ninth;
+        if (nsr == 999999999) {
+            return false;
+        }
+        const bool p671 = file_.layout == Layout::Portaria671;
+        LocalMinutes when;
+        std::string_view digits;
+        if (p671 ? !plainIsoDateTime(p + 10, when) || !knownKey(p + 34, true, digits)
+                 : !plainDateAndTime(p + 10, when) || !knownKey(p + 22, false, digits)) {
+            return false;
+        }
+        if (file_.layout != Layout::Portaria1510) {
+            const std::size_t covered = b.size() - 4;
+            if (!crcMatches(std::string_view(p, covered), std::string_view(p + covered, 4),
+                            crcFirst_, &crcFirst_)) {
+                return false;
+            }
+        }
+        ++counts_[static_cast<unsigned char>('3')];
+        if (lastNsr_ && nsr == *lastNsr_ + 1) {
+            lastNsr_ = nsr;
+        } else {
+            sequence(nsr);
+        }
+        ++recordsSeen_;
+        ++recordsFitting_;
+        // Made in place: a key moved into the list is copied again, from bytes just written.
+        Punch& punch = file_.punches.emplace_back();
+        punch.nsr = nsr;
+        punch.line = lines_;
+        punch.key.append(digits.data(), digits.size());
+        punch.when = when;
+        return true;
+    }
+
+    // readIsoDateTime's good case, from the field's 24 characters.
+    bool plainIsoDateTime(const char* f, LocalMinutes& out) {
+        if (f[4] != '-' || f[7] != '-' || f[10] != 'T' || f[13] != ':' || f[16] != ':' ||
+            (f[19] != '-' && f[19] != '+')) {
+            return false;
+        }
+        const int h = twoDigitsAt(f + 11);
+        const int mi = twoDigitsAt(f + 14);
+        const int s = twoDigitsAt(f + 17);
+        if (h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 || twoDigitsAt(f + 20) < 0 ||
+            twoDigitsAt(f + 22) < 0) {
+            return false;
+        }
+        const std::string_view written(f, 10);
+        if (!dates_.holds(f, 10)) {
+            Date date;
+            if (!readIsoDate(written, date).empty()) {
+                return false;
+            }
+            dates_.keep(written, std::chrono::local_days{date});
+        }
+        out = atTime(dates_.date, h, mi);
+        return true;
+    }
+
+    // readDateAndTime's good case, from the 8 characters of the date and the 4 of the time.
+    bool plainDateAndTime(const char* f, LocalMinutes& out) {
+        const int h = twoDigitsAt(f + 8);
+        const int m = twoDigitsAt(f + 10);
+        if (h < 0 || h > 23 || m < 0 || m > 59) {
+            return false;
+        }
+        const std::string_view date(f, 8);
+        if (!dates_.holds(f, 8)) {
+            Date d;
+            if (!readDdmmyyyy(date, d).empty()) {
+                return false;
+            }
+            dates_.keep(date, std::chrono::local_days{d});
+        }
+        out = atTime(dates_.date, h, m);
+        return true;
+    }
+
+    // key()'s good case, from the field's 12 characters, for a number found good before.
+    bool knownKey(const char* field, bool p671, std::string_view& digits) const {
+        const std::uint64_t known = commonForm(std::string_view(field, 12), p671, digits);
+        return known != 0 && goodKeys_[(known * 0x9E3779B97F4A7C15ULL) >> 54] == known;
     }
 
     // ---- The header decides the layout.
@@ -538,6 +693,7 @@ class Parser {
                    "(Portaria 595).");
         }
         haveHeader_ = true;
+        plainPunchLength_ = atOnce_ ? specOf(file_.layout, '3')->length : 0;
         // Most of a clock's file is punches; a million of them at most, the rest as they come.
         const std::uint64_t punchLine = specOf(file_.layout, '3')->length + 1;
         file_.punches.reserve(
@@ -738,6 +894,7 @@ class Parser {
 
     void trailer(const LineText& l) {
         trailerLine_ = lines_;
+        plainPunchLength_ = 0;
         std::string types;
         std::size_t length = 0;
         const std::size_t n = l.size();
@@ -829,7 +986,8 @@ class Parser {
     // The fields that carry 11 digits as they are ("ddddddddddd " and "0ddddddddddd" in 671,
     // "0" or "9" and 11 digits in 1510): a number for the field's digits and form, 0 for any
     // other field. A number whose check digits were found good is not worked out again.
-    static std::uint64_t commonForm(std::string_view field, bool p671, std::string_view& digits) {
+    [[gnu::always_inline]] static std::uint64_t commonForm(std::string_view field, bool p671,
+                                                           std::string_view& digits) {
         if (field.size() != 12) {
             return 0;
         }
@@ -842,14 +1000,15 @@ class Parser {
         } else {
             return 0;
         }
-        std::uint64_t number = 0;
-        for (char c : digits) {
-            const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
-            if (d > 9) {
-                return 0;
-            }
-            number = number * 10 + d;
+        std::uint32_t first8 = 0;
+        const int d8 = digit(digits[8]);
+        const int d9 = digit(digits[9]);
+        const int d10 = digit(digits[10]);
+        if (!eightDigits(digits.data(), first8) || d8 < 0 || d9 < 0 || d10 < 0) {
+            return 0;
         }
+        const std::uint64_t number =
+            std::uint64_t{first8} * 1000 + unsigned(d8 * 100 + d9 * 10 + d10);
         return number * 4 + form;
     }
 
@@ -990,6 +1149,7 @@ class Parser {
 
     const ReadOptions& options_;
     std::uint64_t sizeHint_;
+    bool atOnce_;
     AfdFile file_;
     std::string pending_;
     std::vector<std::uint32_t> offsets_;
@@ -998,6 +1158,7 @@ class Parser {
     std::size_t fileProblems_ = 0;  // listed whatever the limit
     std::optional<std::int64_t> lastNsr_;
     std::optional<std::int64_t> trailerLine_;
+    std::size_t plainPunchLength_ = 0;  // a punch's length between the header and the trailer
     std::int64_t afterTrailerFirst_ = 0;
     std::int64_t afterTrailerLast_ = 0;
     std::array<std::int64_t, 256> counts_{};
@@ -1040,11 +1201,13 @@ std::string layoutName(Layout layout) {
     return {};
 }
 
-AfdFile readAfd(std::string_view bytes, const ReadOptions& options) {
+namespace {
+
+AfdFile readAfdInMemory(std::string_view bytes, const ReadOptions& options, bool atOnce) {
     if (bytes.size() > options.maxFileBytes) {
         refuseTooLarge(bytes.size(), options.maxFileBytes);
     }
-    Parser parser(options, bytes.size());
+    Parser parser(options, bytes.size(), atOnce);
     std::uint64_t done = 0;
     while (done < bytes.size()) {
         const std::string_view piece = bytes.substr(done, kPiece);
@@ -1057,6 +1220,16 @@ AfdFile readAfd(std::string_view bytes, const ReadOptions& options) {
     AfdFile file = parser.finish();
     reportProgress(options, bytes.size(), bytes.size());
     return file;
+}
+
+}  // namespace
+
+AfdFile readAfd(std::string_view bytes, const ReadOptions& options) {
+    return readAfdInMemory(bytes, options, true);
+}
+
+AfdFile testing::readAfdLineByLine(std::string_view bytes, const ReadOptions& options) {
+    return readAfdInMemory(bytes, options, false);
 }
 
 AfdFile readAfdFile(const std::filesystem::path& path, const ReadOptions& options) {

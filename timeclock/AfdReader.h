@@ -58,6 +58,7 @@ struct Header {
     char makerIdKind = ' ';     // 671 only
     std::string makerId;        // 671 only
     std::string clockModel;     // 671 only
+    bool operator==(const Header&) const = default;
 };
 
 // The employer set or changed (type 2).
@@ -70,6 +71,7 @@ struct EmployerRecord {
     std::string subId;  // CNO or CAEPF (671), CEI (1510 and 595)
     std::string name;
     std::string place;
+    bool operator==(const EmployerRecord&) const = default;
 };
 
 // An employee added, changed or removed in the clock (type 5).
@@ -80,6 +82,7 @@ struct EmployeeRecord {
     char operation = 'I';  // 'I' added, 'A' changed, 'E' removed
     std::string key;       // CPF or PIS, 11 digits, check digits valid
     std::string name;
+    bool operator==(const EmployeeRecord&) const = default;
 };
 
 // The clock's time set (type 4).
@@ -88,6 +91,7 @@ struct ClockSet {
     std::int64_t line = 0;
     LocalMinutes before;
     LocalMinutes after;
+    bool operator==(const ClockSet&) const = default;
 };
 
 // A punch: type 3 (REP-C and REP-A clocks, and every 1510 and 595 punch) or 7 (REP-P).
@@ -112,6 +116,7 @@ struct AfdFile {
     std::vector<Problem> problems;       // by line; at most ReadOptions::maxProblems of the
                                          // records' own, plus those about the whole file
     std::int64_t problemsNotListed = 0;  // records' problems beyond maxProblems
+    bool operator==(const AfdFile&) const = default;
 };
 
 // The file is no AFD, or cannot be read: what() is one Portuguese sentence for the operator.

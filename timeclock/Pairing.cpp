@@ -1,6 +1,7 @@
 #include "timeclock/Pairing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -27,9 +28,14 @@ std::string shownDate(const Date& d) {
            twoDigits(static_cast<unsigned>(d.month())) + "/" + std::to_string(int(d.year()));
 }
 
+// The minutes of a time of day, whatever the date.
+std::int64_t minuteOfDay(std::int64_t minute) {
+    const std::int64_t r = minute % (24 * 60);
+    return r < 0 ? r + 24 * 60 : r;
+}
+
 calc::TimeValue timeOfDay(LocalMinutes t) {
-    const auto minutes = (t - std::chrono::floor<std::chrono::days>(t)).count();
-    return calc::TimeValue::FromHMS(minutes / 60, minutes % 60);
+    return calc::TimeValue::FromHMS(0, minuteOfDay(t.time_since_epoch().count()));
 }
 
 // "08:00", or "04/06 02:00" for a punch on a later date than its day's.
@@ -45,8 +51,7 @@ std::string shownTime(LocalMinutes t, const Date& day) {
     return text;
 }
 
-// 11 digits as a number, so that employees are told apart and ordered by integers; any other key
-// has none.
+// 11 digits as a number, so that employees are ordered by integers; any other key has none.
 constexpr std::uint64_t kNoNumber = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t keyNumber(const std::string& key) {
@@ -63,43 +68,60 @@ std::uint64_t keyNumber(const std::string& key) {
     return v;
 }
 
-// Each employee's number to its place in a list: open addressing, for the few dozen employees
-// of a file looked up once for each of their punches.
+// An 11-character key as two words that overlap (characters 0 to 7 and 3 to 10): together
+// they are the whole key, so employees are told apart by two integers.
+struct KeyWords {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    bool operator==(const KeyWords&) const = default;
+};
+
+KeyWords keyWords(const std::string& key) {
+    KeyWords w;
+    std::memcpy(&w.first, key.data(), 8);
+    std::memcpy(&w.last, key.data() + 3, 8);
+    return w;
+}
+
+// Each employee's key of 11 characters to its place in a list: open addressing, for the few
+// dozen employees of a file looked up once for each of their punches.
 class EmployeeIndex {
   public:
-    std::uint32_t find(std::uint64_t number, bool& added) {
+    std::uint32_t find(const KeyWords& key, std::uint32_t next, bool& added) {
         if ((count_ + 1) * 2 > slots_.size()) {
             grow();
         }
-        std::size_t at = slot(number);
+        std::size_t at = slot(key);
         while (slots_[at].used) {
-            if (slots_[at].number == number) {
+            if (slots_[at].key == key) {
                 added = false;
                 return slots_[at].index;
             }
             at = (at + 1) & (slots_.size() - 1);
         }
-        slots_[at] = {number, static_cast<std::uint32_t>(count_), true};
+        slots_[at] = {key, next, true};
+        ++count_;
         added = true;
-        return static_cast<std::uint32_t>(count_++);
+        return next;
     }
 
   private:
     struct Slot {
-        std::uint64_t number = 0;
+        KeyWords key;
         std::uint32_t index = 0;
         bool used = false;
     };
-    std::size_t slot(std::uint64_t number) const {
-        return static_cast<std::size_t>((number * 0x9E3779B97F4A7C15ULL) >> 32) &
-               (slots_.size() - 1);
+    std::size_t slot(const KeyWords& key) const {
+        const std::uint64_t h =
+            (key.first ^ (key.last * 0xC2B2AE3D27D4EB4FULL)) * 0x9E3779B97F4A7C15ULL;
+        return static_cast<std::size_t>(h >> 32) & (slots_.size() - 1);
     }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
         for (const Slot& s : old) {
             if (s.used) {
-                std::size_t at = slot(s.number);
+                std::size_t at = slot(s.key);
                 while (slots_[at].used) {
                     at = (at + 1) & (slots_.size() - 1);
                 }
@@ -111,10 +133,35 @@ class EmployeeIndex {
     std::size_t count_ = 0;
 };
 
-// A punch's minute and, in the file's list, its place or (before they are grouped) its employee.
+// What the pairing reads of a punch, side by side with the employee's others, and its place in
+// the file's list.
 struct Item {
     std::int64_t minute;
-    std::uint32_t index;
+    std::int64_t nsr;
+    std::int64_t line;
+    std::size_t index;
+};
+
+// The date of each day number (days since 1970-01-01), the last few hundred kept: every
+// employee's days are the same dates.
+class Dates {
+  public:
+    Date of(std::int64_t minute) {
+        const std::int64_t day = (minute >= 0 ? minute : minute - (24 * 60 - 1)) / (24 * 60);
+        Slot& s = slots_[static_cast<std::size_t>(day) & (slots_.size() - 1)];
+        if (!s.used || s.day != day) {
+            s = {day, Date{std::chrono::sys_days{std::chrono::days{day}}}, true};
+        }
+        return s.date;
+    }
+
+  private:
+    struct Slot {
+        std::int64_t day = 0;
+        Date date;
+        bool used = false;
+    };
+    std::array<Slot, 512> slots_{};
 };
 
 class Pairer {
@@ -134,28 +181,27 @@ class Pairer {
         };
         std::vector<Employee> employees;
         result_.days.reserve(punches_.size() / 4 + 1);  // four punches a day, as most days have
-        // One pass over the punches: each one's minute and employee.
-        std::vector<Item> flat(punches_.size());
-        EmployeeIndex byNumber;
-        std::map<std::string_view, std::uint32_t> byKey;  // keys that are not 11 digits
+        // One pass over the punches: each one's employee.
+        std::vector<std::uint32_t> employeeOf(punches_.size());
+        EmployeeIndex byWords;
+        std::map<std::string_view, std::uint32_t> byKey;  // keys of another length
         for (std::size_t i = 0; i < punches_.size(); ++i) {
             const Punch& p = punches_[i];
-            const std::uint64_t number = keyNumber(p.key);
+            const auto next = static_cast<std::uint32_t>(employees.size());
             bool added = false;
             std::uint32_t e = 0;
-            if (number != kNoNumber) {
-                e = byNumber.find(number, added);
+            if (p.key.size() == 11) {
+                e = byWords.find(keyWords(p.key), next, added);
             } else {
-                const auto [it, inserted] =
-                    byKey.try_emplace(p.key, static_cast<std::uint32_t>(employees.size()));
+                const auto [it, inserted] = byKey.try_emplace(p.key, next);
                 e = it->second;
                 added = inserted;
             }
             if (added) {
-                employees.push_back({number, p.key});
+                employees.push_back({keyNumber(p.key), p.key});
             }
             ++employees[e].count;
-            flat[i] = {p.when.time_since_epoch().count(), e};
+            employeeOf[i] = e;
         }
         // Each employee's punches side by side, in the file's order: clocks write in time order,
         // so most employees need no sort.
@@ -166,9 +212,10 @@ class Pairer {
             e.count = 0;
         }
         std::vector<Item> items(punches_.size());
-        for (std::size_t i = 0; i < flat.size(); ++i) {
-            Employee& e = employees[flat[i].index];
-            items[e.begin + e.count++] = {flat[i].minute, static_cast<std::uint32_t>(i)};
+        for (std::size_t i = 0; i < employeeOf.size(); ++i) {
+            Employee& e = employees[employeeOf[i]];
+            const Punch& p = punches_[i];
+            items[e.begin + e.count++] = {p.when.time_since_epoch().count(), p.nsr, p.line, i};
         }
         std::sort(employees.begin(), employees.end(), [](const Employee& a, const Employee& b) {
             return a.number != b.number ? a.number < b.number : a.key < b.key;
@@ -182,22 +229,21 @@ class Pairer {
             if (!std::is_sorted(first, last, byTime)) {
                 std::sort(first, last, byTime);
             }
-            employee(std::span<const Item>(&*first, e.count));
+            employee(e.key, std::span<const Item>(&*first, e.count));
         }
         return std::move(result_);
     }
 
   private:
-    void employee(std::span<const Item> items) {
+    void employee(std::string_view key, std::span<const Item> items) {
         std::optional<std::int64_t> previous;  // the punch before, kept or not
         std::optional<std::int64_t> lastKept;
         std::size_t inJourney = 0;  // the punches kept of the journey under way
         PunchedDay* day = nullptr;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const Item& item = items[i];
-            const Punch& p = punches_[item.index];
             if (previous && item.minute - *previous <= 1) {
-                duplicate(p, punches_[items[i - 1].index], day->date);
+                duplicate(punches_[item.index], punches_[items[i - 1].index], day->date);
                 previous = item.minute;
                 continue;
             }
@@ -207,18 +253,18 @@ class Pairer {
             const std::int64_t ends = inJourney % 2 == 0 ? gapMinutes_ : maxPeriodMinutes_;
             if (!lastKept || item.minute - *lastKept >= ends) {
                 inJourney = 0;
-                const Date date = dateOf(p.when);
+                const Date date = dates_.of(item.minute);
                 if (day == nullptr || day->date != date) {
                     if (day != nullptr) {
                         close(*day);
                     }
                     day = &result_.days.emplace_back();
-                    day->key = p.key;
+                    day->key = key;
                     day->date = date;
-                    day->punches.reserve(4);
                 }
             }
-            day->punches.push_back({p.nsr, p.line, p.when});
+            day->punches.push_back(
+                {item.nsr, item.line, LocalMinutes{std::chrono::minutes{item.minute}}});
             lastKept = item.minute;
             ++inJourney;
         }
@@ -260,6 +306,7 @@ class Pairer {
     }
 
     std::span<const Punch> punches_;
+    Dates dates_;
     std::int64_t gapMinutes_;
     std::int64_t maxPeriodMinutes_;
     Pairing result_;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -43,11 +46,49 @@ struct DayPunch {
     bool operator==(const DayPunch&) const = default;
 };
 
+// A day's punches. Up to four are kept in place, as nearly every day has them, so a day asks
+// for no memory of its own; a day of more keeps them all in a list.
+class DayPunches {
+  public:
+    using value_type = DayPunch;
+    using const_iterator = const DayPunch*;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const DayPunch* begin() const { return size_ <= kInPlace ? inPlace_.data() : more_.data(); }
+    const DayPunch* end() const { return begin() + size_; }
+    const DayPunch& operator[](std::size_t i) const { return begin()[i]; }
+    const DayPunch& front() const { return *begin(); }
+    const DayPunch& back() const { return end()[-1]; }
+
+    void push_back(const DayPunch& punch) {
+        if (size_ < kInPlace) {
+            inPlace_[size_++] = punch;
+            return;
+        }
+        if (size_ == kInPlace) {
+            more_.assign(inPlace_.begin(), inPlace_.end());
+        }
+        more_.push_back(punch);
+        ++size_;
+    }
+
+    bool operator==(const DayPunches& o) const {
+        return std::equal(begin(), end(), o.begin(), o.end());
+    }
+
+  private:
+    static constexpr std::size_t kInPlace = 4;
+    std::array<DayPunch, kInPlace> inPlace_{};
+    std::vector<DayPunch> more_;  // every punch, once there are more than four
+    std::size_t size_ = 0;
+};
+
 struct PunchedDay {
     std::string key;  // the employee's CPF or PIS, 11 digits
     Date date;        // the date its first journey began
     // In time order (punches of the same minute in the order of the list), duplicates left out.
-    std::vector<DayPunch> punches;
+    DayPunches punches;
     DayStatus status = DayStatus::Paired;
     // Paired days: the times of day of punches 1 to 4; a day of one period has 00:00 as its
     // second period's entry and exit, which the day calculation reads as an empty period.

@@ -1,5 +1,6 @@
 #include "data/cards/ImportedCardWrites.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "calc/TimeText.h"
@@ -43,10 +44,28 @@ const std::string& fichaInsert() {
 
 const std::string kCartaoInsert =
     "INSERT INTO CARTAO (CONTROLE, NOME, MES, ANO, CPF_PIS) VALUES (" + slots(5) + ")";
-const std::string kDayInsert =
-    "INSERT INTO CARTAO_DIA (CONTROLE, DIA, HDIARIA, E1P, S1P, E2P, S2P, HTRAB, HNOTURNA, "
-    "HEXTRA, HMENOR, ORIGEM, NSR) VALUES (" +
-    slots(13) + ")";
+
+// The days of a card in one statement, one row each: a statement is a round trip to a server.
+const std::string& dayInsert(std::size_t days) {
+    static const std::vector<std::string> sql = [] {
+        std::vector<std::string> all(calc::CardRow::kDays + 1);
+        for (int n = 1; n <= calc::CardRow::kDays; ++n) {
+            std::string text =
+                "INSERT INTO CARTAO_DIA (CONTROLE, DIA, HDIARIA, E1P, S1P, E2P, S2P, HTRAB, "
+                "HNOTURNA, HEXTRA, HMENOR, ORIGEM, NSR) VALUES ";
+            for (int row = 0; row < n; ++row) {
+                text += row > 0 ? ", (" : "(";
+                for (int i = 1; i <= 13; ++i) {
+                    text += (i > 1 ? ", $" : "$") + std::to_string(row * 13 + i);
+                }
+                text += ")";
+            }
+            all[static_cast<std::size_t>(n)] = text;
+        }
+        return all;
+    }();
+    return sql.at(days);
+}
 
 // The parameters of one statement, added one by one (a list of them written at once costs
 // GCC a false warning about the variant's text).
@@ -81,12 +100,25 @@ std::vector<std::int64_t> writeImportedCards(
     const std::function<void(std::size_t)>& afterEachCard) {
     std::vector<std::int64_t> numbers;
     std::int64_t next = writer.HighestCard();
+    // What earlier cards of the new numbers left beside FICHA, for all of them at once.
+    const auto fresh = static_cast<std::int64_t>(std::count_if(
+        cards.begin(), cards.end(), [](const ImportedCard& c) { return !c.replaces; }));
+    if (fresh > 0) {
+        for (const char* table : {"CARTAO_DIA", "CARTAO"}) {
+            writer.Execute(
+                std::string("DELETE FROM ") + table + " WHERE CONTROLE > $1 AND CONTROLE <= $2",
+                (Params() << number(next) << number(next + fresh)).values());
+        }
+    }
     for (std::size_t i = 0; i < cards.size(); ++i) {
         const ImportedCard& card = cards[i];
         const std::int64_t controle = card.replaces ? *card.replaces : ++next;
-        writer.Execute("DELETE FROM CARTAO_DIA WHERE CONTROLE = $1",
-                       (Params() << controle).values());
-        writer.Execute("DELETE FROM CARTAO WHERE CONTROLE = $1", (Params() << controle).values());
+        if (card.replaces) {
+            writer.Execute("DELETE FROM CARTAO_DIA WHERE CONTROLE = $1",
+                           (Params() << controle).values());
+            writer.Execute("DELETE FROM CARTAO WHERE CONTROLE = $1",
+                           (Params() << controle).values());
+        }
 
         Params row;
         row << number(controle) << textValue(card.row.NOME) << textValue(card.row.MES);
@@ -108,15 +140,17 @@ std::vector<std::int64_t> writeImportedCards(
               << (card.days.year ? number(*card.days.year) : Value())
               << (card.days.cpfPis.empty() ? Value() : Value(card.days.cpfPis));
         writer.Execute(kCartaoInsert, level.values());
+        Params days;
         for (const calc::StoredDay& d : card.days.days) {
             const bool clock = d.origin == calc::DayOrigin::Clock;
-            Params day;
-            day << number(controle) << number(d.day) << timeValue(d.diaria) << timeValue(d.e1p)
-                << timeValue(d.s1p) << timeValue(d.e2p) << timeValue(d.s2p) << timeValue(d.trab)
-                << timeValue(d.noturna) << timeValue(d.extra) << timeValue(d.menor)
-                << Value(std::string(clock ? "relogio" : "digitado"))
-                << (clock && !d.nsrs.empty() ? Value(nsrText(d.nsrs)) : Value());
-            writer.Execute(kDayInsert, day.values());
+            days << number(controle) << number(d.day) << timeValue(d.diaria) << timeValue(d.e1p)
+                 << timeValue(d.s1p) << timeValue(d.e2p) << timeValue(d.s2p) << timeValue(d.trab)
+                 << timeValue(d.noturna) << timeValue(d.extra) << timeValue(d.menor)
+                 << Value(std::string(clock ? "relogio" : "digitado"))
+                 << (clock && !d.nsrs.empty() ? Value(nsrText(d.nsrs)) : Value());
+        }
+        if (!card.days.days.empty()) {
+            writer.Execute(dayInsert(card.days.days.size()), days.values());
         }
         numbers.push_back(controle);
         if (afterEachCard) {

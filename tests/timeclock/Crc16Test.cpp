@@ -6,6 +6,7 @@
 #include "AfdBuilder.h"
 #include "timeclock/AfdText.h"
 #include "timeclock/Crc16.h"
+#include "timeclock/Testing.h"
 
 namespace {
 
@@ -30,6 +31,33 @@ TEST(Crc16, TablesAgreeWithTheBitwiseDefinition) {
             }
             ASSERT_EQ(timeclock::crc16Kermit(bytes), afdtest::kermitBitwise(bytes)) << length;
             ASSERT_EQ(timeclock::crc16Modbus(bytes), afdtest::modbusBitwise(bytes)) << length;
+        }
+    }
+}
+
+// Where the processor multiplies without carries, sixteen bytes a step are folded that way: the
+// same check codes as the tables and the definition, over the lengths of every record and more,
+// and over bytes all zero and all one.
+TEST(Crc16, FoldingAgreesWithTheTables) {
+    std::mt19937 random(671);
+    for (std::size_t length = 0; length <= 400; ++length) {
+        for (int round = 0; round < 6; ++round) {
+            std::string bytes(length, round == 0 ? '\0' : '\xFF');
+            if (round > 1) {
+                for (char& c : bytes) {
+                    c = static_cast<char>(random() & 0xFF);
+                }
+            }
+            for (CrcVariant v : {CrcVariant::Kermit, CrcVariant::Modbus}) {
+                const std::uint16_t tables = timeclock::testing::crc16ByTables(v, bytes);
+                const std::uint16_t bitwise = v == CrcVariant::Kermit
+                                                  ? afdtest::kermitBitwise(bytes)
+                                                  : afdtest::modbusBitwise(bytes);
+                const std::uint16_t taken = v == CrcVariant::Kermit ? timeclock::crc16Kermit(bytes)
+                                                                    : timeclock::crc16Modbus(bytes);
+                ASSERT_EQ(tables, bitwise) << length;
+                ASSERT_EQ(taken, bitwise) << length;
+            }
         }
     }
 }
