@@ -1,7 +1,9 @@
 // The monthly time sheets of the card list's menu: the selected card's or every card's, saved as
 // a PDF file or sent to the printer chosen in "Imprimir em:". The pages are drawn off the
 // window's thread, from what is stored (read through a connection of their own), while a
-// progress box that can be cancelled shows how far they got.
+// progress box that can be cancelled shows how far they got. The office's calculation rules,
+// its register and its employer are read before, on the window's thread, and go to the work as
+// plain values: with any option on, the sheets show the figures under them.
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -14,8 +16,9 @@
 
 #include "data/OperatorMessage.h"
 #include "data/cards/CardStore.h"
-#include "export/ExportFile.h"
+#include "data/cards/PayrollContext.h"
 #include "export/ExportError.h"
+#include "export/ExportFile.h"
 #include "print/pdf/TimeSheet.h"
 #include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
@@ -43,8 +46,14 @@ QString sheetCount(std::uint64_t sheets) {
                        : QStringLiteral("%1 espelhos de ponto").arg(sheets);
 }
 
-print::TimeSheetCard sheetOf(const data::StoredCard& card) {
-    return {card.controle, card.row, card.days, {}};
+print::TimeSheetCard sheetOf(const data::StoredCard& card, const data::PayrollContext& context) {
+    print::TimeSheetCard sheet{card.controle, card.row, card.days, {}, context.EmployeeIdText(card),
+                               std::nullopt};
+    if (context.AnyOption()) {
+        sheet.rules = print::SheetRules{context.Options(), context.Calendar(),
+                                        context.PayrollOf(card), context.OptionsText()};
+    }
+    return sheet;
 }
 
 }  // namespace
@@ -104,6 +113,16 @@ void Tfrmprincipal::timeSheets(SheetOutput output) {
     }
     const std::optional<SheetCards> cardsChosen = chooseSheetCards();
     if (!cardsChosen) {
+        return;
+    }
+    // The office's rules as they are now, for the work to use as they are.
+    data::PayrollContext context;
+    try {
+        context = data::readPayrollContext(session_, data::kAliasHoras);
+    } catch (const data::EngineError& e) {
+        platform_.dialogs.ShowMessage(
+            QStringLiteral("Não foi possível ler as regras de cálculo para o espelho de ponto.\r") +
+            QString::fromStdString(data::operatorMessage(e)));
         return;
     }
 
@@ -174,7 +193,8 @@ void Tfrmprincipal::timeSheets(SheetOutput output) {
                         throw PrinterRefused(e.what());
                     }
                 };
-                print::TimeSheetWriter writer(sink, reader->CompanyName());
+                print::TimeSheetWriter writer(sink, reader->CompanyName(),
+                                              context.EmployerIdText());
                 if (chosen.onlyOne) {
                     // Only the card the operator was shown: not one stored meanwhile under its
                     // number, nor one changed since.
@@ -185,7 +205,7 @@ void Tfrmprincipal::timeSheets(SheetOutput output) {
                         cardGone = true;
                         return;
                     }
-                    writer.AddSheet(sheetOf(*card));
+                    writer.AddSheet(sheetOf(*card, context));
                 } else {
                     const std::int64_t total = reader->CountCards();
                     std::int64_t done = 0;
@@ -199,7 +219,7 @@ void Tfrmprincipal::timeSheets(SheetOutput output) {
                             if (progress.Stopped()) {
                                 return;
                             }
-                            writer.AddSheet(sheetOf(card));
+                            writer.AddSheet(sheetOf(card, context));
                             progress.Report(++done, std::max(total, done));
                             progress.Say(QStringLiteral("Cartão %1 de %2")
                                              .arg(done)

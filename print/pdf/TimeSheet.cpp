@@ -20,6 +20,7 @@
 #include "calc/MonthName.h"
 #include "calc/TimeText.h"
 #include "print/pdf/SinkDevice.h"
+#include "rules/PayrollTexts.h"
 
 namespace print {
 
@@ -39,13 +40,17 @@ std::string hhmm(calc::TimeValue t) {
 
 }  // namespace
 
-TimeSheetText timeSheetText(const TimeSheetCard& card, const std::optional<std::string>& company) {
+TimeSheetText timeSheetText(const TimeSheetCard& card, const std::optional<std::string>& company,
+                            const std::string& employerId) {
     using namespace std::chrono;
     TimeSheetText text;
     text.title = "ESPELHO DE PONTO";
     text.company = "Empresa: " + company.value_or("");
+    text.employer = employerId;
     text.employee = "Funcionário: " + card.row.NOME.value_or("");
-    if (card.days && !card.days->cpfPis.empty()) {
+    if (!card.employeeId.empty()) {
+        text.cpfPis = card.employeeId;
+    } else if (card.days && !card.days->cpfPis.empty()) {
         text.cpfPis = "CPF/PIS: " + card.days->cpfPis;
     }
     if (card.controle) {
@@ -74,6 +79,12 @@ TimeSheetText timeSheetText(const TimeSheetCard& card, const std::optional<std::
     for (const calc::StoredDay& d : days) {
         lines = std::max(lines, std::min(d.day, calc::CardRow::kDays));  // never a kept day lost
     }
+    // Under the rules: the day's figures as they give them, when an option changes any.
+    const SheetRules* under = card.rules ? &*card.rules : nullptr;
+    const bool ruledFigures = under != nullptr && under->options.ChangesFigures();
+    const std::vector<rules::DayPayroll> noDays;
+    const std::vector<rules::DayPayroll>& ruled = under ? under->payroll.days : noDays;
+    auto ruledDay = ruled.begin();
     auto kept = days.begin();
     for (int d = 1; d <= lines; ++d) {
         TimeSheetText::Line line;
@@ -98,6 +109,34 @@ TimeSheetText timeSheetText(const TimeSheetCard& card, const std::optional<std::
         if (static_cast<std::size_t>(d) <= card.remarks.size()) {
             line.remark = card.remarks[static_cast<std::size_t>(d - 1)];
         }
+        while (ruledDay != ruled.end() && ruledDay->day < d) {
+            ++ruledDay;
+        }
+        if (ruledDay != ruled.end() && ruledDay->day == d) {
+            if (ruledFigures) {
+                line.trab = rules::hoursText(ruledDay->ordinary);
+                line.noturna = rules::hoursText(ruledDay->night);
+                line.extra = rules::hoursText(ruledDay->extra50);
+                line.menor = rules::hoursText(ruledDay->shortHours);
+            }
+            line.hours100 = rules::hoursText(ruledDay->hours100);
+            line.noturnaReduzida = rules::hoursText(ruledDay->nightReduced);
+            const std::string remark = rules::dayRemarks(*ruledDay, under->options);
+            if (!remark.empty()) {
+                line.remark += (line.remark.empty() ? "" : " ") + remark;
+            }
+        } else if (under != nullptr && dated && d <= monthDays &&
+                   (under->options.sundaysAndHolidaysAt100 || under->options.dsrReflex)) {
+            // A day not worked is named too: the sheet shows the month's rest days.
+            rules::DayPayroll rest;
+            rest.weekday = weekday{sys_days{y / m / std::chrono::day{static_cast<unsigned>(d)}}};
+            rest.holidayName =
+                under->calendar.HolidayName(y / m / std::chrono::day{static_cast<unsigned>(d)});
+            const std::string remark = rules::dayRemarks(rest, under->options);
+            if (!remark.empty()) {
+                line.remark += (line.remark.empty() ? "" : " ") + remark;
+            }
+        }
         text.lines.push_back(std::move(line));
     }
     text.totalTrab = card.row.T_HDIURNA.value_or("");
@@ -108,6 +147,34 @@ TimeSheetText timeSheetText(const TimeSheetCard& card, const std::optional<std::
         text.note =
             "Este cartão foi gravado antes de o sistema guardar os horários de cada dia: constam "
             "apenas os totais do mês.";
+    }
+    if (under != nullptr) {
+        const rules::Options& o = under->options;
+        const rules::PayrollTotals& t = under->payroll.totals;
+        text.underRules = true;
+        text.shows100 = o.sundaysAndHolidaysAt100;
+        text.showsReduced = o.reducedNightHour;
+        if (ruledFigures) {
+            text.totalTrab = rules::hoursText(t.ordinary);
+            text.totalNoturna = rules::hoursText(t.night);
+            text.totalExtra = rules::hoursText(t.extra50);
+            text.totalMenor = rules::hoursText(t.shortHours);
+        }
+        text.totalHours100 = rules::hoursText(t.hours100);
+        text.totalNoturnaReduzida = rules::hoursText(t.nightReduced);
+        if (o.dsrReflex && under->payroll.calendarKnown) {
+            text.dsr = "Reflexo das horas extras no DSR: " + rules::hoursText(t.dsr) + " (" +
+                       rules::hoursText(t.extra50) + " de horas extras a 50%, " +
+                       std::to_string(under->payroll.workingDays) + " dias úteis, " +
+                       std::to_string(under->payroll.restDays) + " domingos e feriados).";
+        }
+        // A card stored before its days were kept has the note above already.
+        if (card.days) {
+            for (const std::string& n : under->payroll.notes) {
+                text.note += (text.note.empty() ? "" : " ") + n;
+            }
+        }
+        text.options = under->optionsText;
     }
     text.declaration =
         "Declaro que os horários registrados neste espelho de ponto são os efetivamente "
@@ -171,22 +238,68 @@ QString drawable(const std::string& text) {
     return s;
 }
 
-// The columns of the day table, from the left margin: their widths in millimetres, titles, and
-// where the text sits.
+// The columns of the day table, from the left margin: their widths in millimetres, titles,
+// where the text sits, the line's text and the total's under it (none: no total).
 struct TableColumn {
     double widthMm;
     const char* title;
     Qt::Alignment align;
+    std::string TimeSheetText::Line::*cell;
+    std::string TimeSheetText::*total = nullptr;
 };
-constexpr TableColumn kColumns[] = {
-    {8, "Dia", Qt::AlignHCenter},          {13, "Semana", Qt::AlignHCenter},
-    {13, "Entrada", Qt::AlignHCenter},     {13, "Saída", Qt::AlignHCenter},
-    {13, "Entrada", Qt::AlignHCenter},     {13, "Saída", Qt::AlignHCenter},
-    {19, "Trabalhadas", Qt::AlignHCenter}, {16, "Noturnas", Qt::AlignHCenter},
-    {16, "Extras", Qt::AlignHCenter},      {16, "a Menor", Qt::AlignHCenter},
-    {46, "Observações", Qt::AlignLeft},
+using Line = TimeSheetText::Line;
+using Sheet = TimeSheetText;
+
+// The sheet of the card as it keeps it: the day, its weekday, the two periods, four hours and
+// the remarks.
+const std::vector<TableColumn> kColumns = {
+    {8, "Dia", Qt::AlignHCenter, &Line::day},
+    {13, "Semana", Qt::AlignHCenter, &Line::weekday},
+    {13, "Entrada", Qt::AlignHCenter, &Line::e1p},
+    {13, "Saída", Qt::AlignHCenter, &Line::s1p},
+    {13, "Entrada", Qt::AlignHCenter, &Line::e2p},
+    {13, "Saída", Qt::AlignHCenter, &Line::s2p},
+    {19, "Trabalhadas", Qt::AlignHCenter, &Line::trab, &Sheet::totalTrab},
+    {16, "Noturnas", Qt::AlignHCenter, &Line::noturna, &Sheet::totalNoturna},
+    {16, "Extras", Qt::AlignHCenter, &Line::extra, &Sheet::totalExtra},
+    {16, "a Menor", Qt::AlignHCenter, &Line::menor, &Sheet::totalMenor},
+    {46, "Observações", Qt::AlignLeft, &Line::remark},
 };
-constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
+constexpr int kFirstHours = 6;  // the hours' columns follow the times
+
+// The sheet under the rules: narrower times, the hours in the summary's order with the columns
+// the options add, and the remarks in what is left of the width.
+std::vector<TableColumn> ruledColumns(const TimeSheetText& t) {
+    constexpr double kHoursMm = 13.5;
+    std::vector<TableColumn> columns = {
+        {7, "Dia", Qt::AlignHCenter, &Line::day},
+        {11, "Semana", Qt::AlignHCenter, &Line::weekday},
+        {11.5, "Entrada", Qt::AlignHCenter, &Line::e1p},
+        {11.5, "Saída", Qt::AlignHCenter, &Line::s1p},
+        {11.5, "Entrada", Qt::AlignHCenter, &Line::e2p},
+        {11.5, "Saída", Qt::AlignHCenter, &Line::s2p},
+        {kHoursMm, "Normais", Qt::AlignHCenter, &Line::trab, &Sheet::totalTrab},
+        {kHoursMm, t.shows100 ? "Extras 50%" : "Extras", Qt::AlignHCenter, &Line::extra,
+         &Sheet::totalExtra},
+    };
+    if (t.shows100) {
+        columns.push_back(
+            {kHoursMm, "100%", Qt::AlignHCenter, &Line::hours100, &Sheet::totalHours100});
+    }
+    columns.push_back(
+        {kHoursMm, "Noturnas", Qt::AlignHCenter, &Line::noturna, &Sheet::totalNoturna});
+    if (t.showsReduced) {
+        columns.push_back({kHoursMm, "Reduzidas", Qt::AlignHCenter, &Line::noturnaReduzida,
+                           &Sheet::totalNoturnaReduzida});
+    }
+    columns.push_back({kHoursMm, "a Menor", Qt::AlignHCenter, &Line::menor, &Sheet::totalMenor});
+    double used = 0;
+    for (const TableColumn& c : columns) {
+        used += c.widthMm;
+    }
+    columns.push_back({210 - 2 * kMarginMm - used, "Observações", Qt::AlignLeft, &Line::remark});
+    return columns;
+}
 
 }  // namespace
 
@@ -202,15 +315,10 @@ struct TimeSheetWriter::Drawing {
           small(sheetFont(7.5, false), &writer),
           columnTitle(sheetFont(7, true), &writer),
           body(sheetFont(8, false), &writer),
-          bodyBold(sheetFont(8, true), &writer) {
+          bodyBold(sheetFont(8, true), &writer),
+          tiny(sheetFont(6, false), &writer) {
         painter.begin(&writer);
         width = writer.width() - 2 * mm(kMarginMm);
-        double x = mm(kMarginMm);
-        for (int c = 0; c < kColumnCount; ++c) {
-            left[c] = x;
-            x += mm(kColumns[c].widthMm);
-        }
-        right = x;
         line.setWidthF(mm(0.2));
         line.setColor(Qt::black);
         thin.setWidthF(mm(0.1));
@@ -308,8 +416,49 @@ struct TimeSheetWriter::Drawing {
         return &writer;
     }
 
+    // A remark in its cell: on one line in the body's font when it fits there, else broken
+    // between words over two lines in a smaller one, the second cut with "…" when it is longer.
+    void Remark(const QRectF& box, const std::string& text) {
+        const QString shown = drawable(text);
+        const double padding = mm(0.8);
+        const double room = std::max(0.0, box.width() - 2 * padding);
+        if (body.Width(shown) <= room) {
+            Text(body, box, Qt::AlignLeft, shown);
+            return;
+        }
+        QString first;
+        QString rest;
+        for (const QString& word : shown.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (!rest.isEmpty()) {
+                rest += QLatin1Char(' ') + word;
+                continue;
+            }
+            const QString longer = first.isEmpty() ? word : first + QLatin1Char(' ') + word;
+            if (!first.isEmpty() && tiny.metrics.horizontalAdvance(longer) > room) {
+                rest = word;
+            } else {
+                first = longer;
+            }
+        }
+        const double half = box.height() / 2;
+        Text(tiny, QRectF(box.left(), box.top() + mm(0.3), box.width(), half - mm(0.3)),
+             Qt::AlignLeft, first);
+        Text(tiny, QRectF(box.left(), box.top() + half, box.width(), half - mm(0.3)), Qt::AlignLeft,
+             rest);
+    }
+
     void Sheet(const TimeSheetText& t) {
         current = nullptr;  // a new page starts with the painter's font unknown
+        const std::vector<TableColumn> ruled = t.underRules ? ruledColumns(t) : kColumns;
+        const std::vector<TableColumn>& columns = ruled;
+        const int count = static_cast<int>(columns.size());
+        const int lastHours = count - 2;  // the remarks are the last column
+        std::vector<double> left;
+        double right = mm(kMarginMm);
+        for (const TableColumn& c : columns) {
+            left.push_back(right);
+            right += mm(c.widthMm);
+        }
         const double margin = mm(kMarginMm);
         double y = margin;
         // The title, and the card's number at the right.
@@ -317,7 +466,12 @@ struct TimeSheetWriter::Drawing {
         Text(small, QRectF(margin, y, width, mm(7)), Qt::AlignRight, t.card);
         y += mm(9);
         painter.setPen(line);
-        Text(header, QRectF(margin, y, width, mm(5)), Qt::AlignLeft, t.company);
+        Text(header, QRectF(margin, y, t.employer.empty() ? width : width * 0.64, mm(5)),
+             Qt::AlignLeft, t.company);
+        if (!t.employer.empty()) {
+            Text(header, QRectF(margin + width * 0.64, y, width * 0.36, mm(5)), Qt::AlignRight,
+                 t.employer);
+        }
         y += mm(5);
         Text(headerBold, QRectF(margin, y, width * 0.64, mm(5)), Qt::AlignLeft, t.employee);
         Text(header, QRectF(margin + width * 0.64, y, width * 0.36, mm(5)), Qt::AlignRight,
@@ -332,19 +486,19 @@ struct TimeSheetWriter::Drawing {
         const double titleHeight = mm(4.6);
         const auto span = [&](int first, int last) {
             return QRectF(left[first], groupTop,
-                          left[last] - left[first] + mm(kColumns[last].widthMm), groupHeight);
+                          left[last] - left[first] + mm(columns[last].widthMm), groupHeight);
         };
         Text(columnTitle, span(2, 3), Qt::AlignHCenter, QStringLiteral("1º Período"));
         Text(columnTitle, span(4, 5), Qt::AlignHCenter, QStringLiteral("2º Período"));
-        Text(columnTitle, span(6, 9), Qt::AlignHCenter, QStringLiteral("Horas"));
+        Text(columnTitle, span(kFirstHours, lastHours), Qt::AlignHCenter, QStringLiteral("Horas"));
         y += groupHeight;
-        for (int c = 0; c < kColumnCount; ++c) {
+        for (int c = 0; c < count; ++c) {
             // The columns outside the groups take both rows of titles.
-            const bool grouped = c >= 2 && c <= 9;
+            const bool grouped = c >= 2 && c <= lastHours;
             Text(columnTitle,
-                 QRectF(left[c], grouped ? y : groupTop, mm(kColumns[c].widthMm),
+                 QRectF(left[c], grouped ? y : groupTop, mm(columns[c].widthMm),
                         grouped ? titleHeight : groupHeight + titleHeight),
-                 kColumns[c].align, QString::fromUtf8(kColumns[c].title));
+                 columns[c].align, QString::fromUtf8(columns[c].title));
         }
         y += titleHeight;
         const double rowsTop = y;
@@ -362,14 +516,16 @@ struct TimeSheetWriter::Drawing {
         for (std::size_t i = 0; i < t.lines.size(); ++i) {
             const TimeSheetText::Line& l = t.lines[i];
             const double top = rowsTop + static_cast<double>(i) * row;
-            const std::string* cells[kColumnCount] = {&l.day,   &l.weekday, &l.e1p,   &l.s1p,
-                                                      &l.e2p,   &l.s2p,     &l.trab,  &l.noturna,
-                                                      &l.extra, &l.menor,   &l.remark};
-            for (int c = 0; c < kColumnCount; ++c) {
-                if (!cells[c]->empty()) {
-                    Text(c == 0 ? bodyBold : body,
-                         QRectF(left[c], top, mm(kColumns[c].widthMm), row), kColumns[c].align,
-                         *cells[c]);
+            for (int c = 0; c < count; ++c) {
+                const std::string& cell = l.*columns[c].cell;
+                if (cell.empty()) {
+                    continue;
+                }
+                const QRectF box(left[c], top, mm(columns[c].widthMm), row);
+                if (c == count - 1) {
+                    Remark(box, cell);
+                } else {
+                    Text(c == 0 ? bodyBold : body, box, columns[c].align, cell);
                 }
             }
         }
@@ -377,12 +533,11 @@ struct TimeSheetWriter::Drawing {
 
         // The month's totals under the hours.
         const double totalsTop = y;
-        Text(bodyBold, QRectF(left[0], y, left[6] - left[0], row), Qt::AlignRight,
+        Text(bodyBold, QRectF(left[0], y, left[kFirstHours] - left[0], row), Qt::AlignRight,
              QStringLiteral("Totais do mês"));
-        const std::string* totals[] = {&t.totalTrab, &t.totalNoturna, &t.totalExtra, &t.totalMenor};
-        for (int c = 6; c <= 9; ++c) {
-            Text(bodyBold, QRectF(left[c], y, mm(kColumns[c].widthMm), row), Qt::AlignHCenter,
-                 *totals[c - 6]);
+        for (int c = kFirstHours; c <= lastHours; ++c) {
+            Text(bodyBold, QRectF(left[c], y, mm(columns[c].widthMm), row), Qt::AlignHCenter,
+                 t.*columns[c].total);
         }
         y += row;
 
@@ -393,17 +548,23 @@ struct TimeSheetWriter::Drawing {
         painter.drawLine(QPointF(margin, rowsTop), QPointF(right, rowsTop));
         painter.drawLine(QPointF(margin, totalsTop), QPointF(right, totalsTop));
         painter.drawLine(QPointF(left[2], groupTop + groupHeight),
-                         QPointF(left[10], groupTop + groupHeight));
+                         QPointF(left[count - 1], groupTop + groupHeight));
         // Inside a group the lines start under its title; those of the hours go on through
         // the totals, which the others end over.
-        for (int c = 1; c < kColumnCount; ++c) {
-            const bool insideGroup = c == 3 || c == 5 || (c >= 7 && c <= 9);
+        for (int c = 1; c < count; ++c) {
+            const bool insideGroup = c == 3 || c == 5 || (c > kFirstHours && c <= lastHours);
             const double from = insideGroup ? groupTop + groupHeight : groupTop;
-            const double to = c >= 6 ? y : totalsTop;
+            const double to = c >= kFirstHours ? y : totalsTop;
             painter.drawLine(QPointF(left[c], from), QPointF(left[c], to));
         }
 
         y += mm(3);
+        if (!t.dsr.empty()) {
+            y = Paragraph(header, y, t.dsr) + mm(1);
+        }
+        if (!t.options.empty()) {
+            y = Paragraph(small, y, t.options) + mm(1);
+        }
         if (!t.note.empty()) {
             y = Paragraph(small, y, t.note) + mm(2);
         }
@@ -433,18 +594,19 @@ struct TimeSheetWriter::Drawing {
     SinkDevice device;
     QPdfWriter writer;
     QPainter painter;
-    Face title, header, headerBold, small, columnTitle, body, bodyBold;
+    Face title, header, headerBold, small, columnTitle, body, bodyBold, tiny;
     const Face* current = nullptr;  // the painter's font
     std::map<std::pair<const Face*, std::string>, std::vector<QString>> paragraphs;
     QPen line, thin;
     double width = 0;
-    double left[kColumnCount] = {};
-    double right = 0;
     bool finished = false;
 };
 
-TimeSheetWriter::TimeSheetWriter(ByteSink sink, std::optional<std::string> nomeEmpresa)
-    : drawing_(std::make_unique<Drawing>(std::move(sink))), nomeEmpresa_(std::move(nomeEmpresa)) {}
+TimeSheetWriter::TimeSheetWriter(ByteSink sink, std::optional<std::string> nomeEmpresa,
+                                 std::string employerId)
+    : drawing_(std::make_unique<Drawing>(std::move(sink))),
+      nomeEmpresa_(std::move(nomeEmpresa)),
+      employerId_(std::move(employerId)) {}
 
 TimeSheetWriter::~TimeSheetWriter() {
     if (drawing_->painter.isActive()) {
@@ -459,7 +621,7 @@ void TimeSheetWriter::AddSheet(const TimeSheetCard& card) {
         drawing_->writer.newPage();
         drawing_->RethrowSinkFailure();
     }
-    drawing_->Sheet(timeSheetText(card, nomeEmpresa_));
+    drawing_->Sheet(timeSheetText(card, nomeEmpresa_, employerId_));
     ++sheets_;
 }
 
@@ -480,13 +642,14 @@ void prepareTimeSheetFonts() noexcept {
 }
 
 QByteArray timeSheetsPdf(std::span<const TimeSheetCard> cards,
-                         const std::optional<std::string>& nomeEmpresa) {
+                         const std::optional<std::string>& nomeEmpresa,
+                         const std::string& employerId) {
     QByteArray pdf;
     TimeSheetWriter writer(
         [&pdf](std::string_view bytes) {
             pdf.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
         },
-        nomeEmpresa);
+        nomeEmpresa, employerId);
     for (const TimeSheetCard& card : cards) {
         writer.AddSheet(card);
     }
