@@ -83,6 +83,7 @@ void Tfrmprincipal::setupCardListMenu() {
         connect(menu->addAction(caption), &QAction::triggered, &wiring_,
                 [this, file] { Guarded([this, file] { saveCardFile(file); }); });
     }
+    setupPayrollSummaryEntries(menu);
     setupTimeSheetEntries(menu);
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Regras de cálculo...")), &QAction::triggered, &wiring_,

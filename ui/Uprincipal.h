@@ -250,6 +250,11 @@ private:
     std::optional<SheetCards> chooseSheetCards();
     void timeSheets(SheetOutput output);
 
+    // The payroll summary of every card under the office's rules (ui/PayrollSummary.cpp).
+    enum class SummaryFile { Csv, Pdf };
+    void setupPayrollSummaryEntries(QMenu* menu);
+    void payrollSummary(SummaryFile kind);
+
     // Printing.
     void setupPrinting();
     void FillDestinationList();

@@ -19,6 +19,7 @@
 
 #include "calc/MonthName.h"
 #include "calc/TimeText.h"
+#include "print/pdf/SheetFont.h"
 #include "print/pdf/SinkDevice.h"
 #include "rules/PayrollTexts.h"
 
@@ -196,46 +197,6 @@ constexpr double kRowMm = 5.5;
 
 double mm(double millimetres) {
     return millimetres * kDotsPerMm;
-}
-
-// The sheet's one font, in every size and weight it is drawn in: DejaVu Sans from Debian's
-// package, else whatever the system calls by that name, else its own general font.
-QFont sheetFont(double points, bool bold) {
-    static const QString family = [] {
-        const char* files[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                               "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
-        QString found;
-        for (const char* file : files) {
-            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-            const QStringList families =
-                id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-            if (found.isEmpty() && !families.isEmpty()) {
-                found = families.front();
-            }
-        }
-        return found.isEmpty() ? QStringLiteral("DejaVu Sans") : found;
-    }();
-    QFont font(family);
-    if (!QFontDatabase::families().contains(family)) {
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    }
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
-
-// A stored text as it is drawn: what is not valid UTF-8 and every control character becomes
-// "?", so nothing invisible or line-breaking reaches the page.
-QString drawable(const std::string& text) {
-    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    for (QChar& c : s) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == QChar::ReplacementCharacter) {
-            c = QLatin1Char('?');
-        }
-    }
-    return s;
 }
 
 // The columns of the day table, from the left margin: their widths in millimetres, titles,
