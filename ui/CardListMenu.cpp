@@ -1,8 +1,9 @@
 // The card list's menu (a right-click on the list, the Menu key, Shift+F10): the stored cards
 // as the PDF pages a printer with a driver gets, or as a spreadsheet of one row per card or per
-// day. The files read what is stored, never the card being calculated. Then the office's
-// calculation rules (ui/CalculationRules.cpp) and, last, the deleted cards, to bring back
-// (ui/CardList.cpp).
+// day, and the payroll summary of every card (ui/PayrollSummary.cpp). The files read what is
+// stored, never the card being calculated. Then the time sheets (ui/TimeSheets.cpp), the
+// office's calculation rules (ui/CalculationRules.cpp) and, last, the deleted cards, to bring
+// back (ui/CardList.cpp).
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>

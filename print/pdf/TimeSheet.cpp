@@ -228,32 +228,30 @@ const std::vector<TableColumn> kColumns = {
 };
 constexpr int kFirstHours = 6;  // the hours' columns follow the times
 
-// The sheet under the rules: narrower times, the hours in the summary's order with the columns
-// the options add, and the remarks in what is left of the width.
+// The sheet under the rules: narrower times (their titles in a smaller font), the hours in the
+// summary's order with the columns the options add, and the remarks in what is left of the
+// width.
 std::vector<TableColumn> ruledColumns(const TimeSheetText& t) {
-    constexpr double kHoursMm = 13.5;
     std::vector<TableColumn> columns = {
         {7, "Dia", Qt::AlignHCenter, &Line::day},
-        {11, "Semana", Qt::AlignHCenter, &Line::weekday},
+        {11.5, "Semana", Qt::AlignHCenter, &Line::weekday},
         {11.5, "Entrada", Qt::AlignHCenter, &Line::e1p},
         {11.5, "Saída", Qt::AlignHCenter, &Line::s1p},
         {11.5, "Entrada", Qt::AlignHCenter, &Line::e2p},
         {11.5, "Saída", Qt::AlignHCenter, &Line::s2p},
-        {kHoursMm, "Normais", Qt::AlignHCenter, &Line::trab, &Sheet::totalTrab},
-        {kHoursMm, t.shows100 ? "Extras 50%" : "Extras", Qt::AlignHCenter, &Line::extra,
-         &Sheet::totalExtra},
+        {13, "Normais", Qt::AlignHCenter, &Line::trab, &Sheet::totalTrab},
+        {t.shows100 ? 15.0 : 13.0, t.shows100 ? "Extras 50%" : "Extras", Qt::AlignHCenter,
+         &Line::extra, &Sheet::totalExtra},
     };
     if (t.shows100) {
-        columns.push_back(
-            {kHoursMm, "100%", Qt::AlignHCenter, &Line::hours100, &Sheet::totalHours100});
+        columns.push_back({12, "100%", Qt::AlignHCenter, &Line::hours100, &Sheet::totalHours100});
     }
-    columns.push_back(
-        {kHoursMm, "Noturnas", Qt::AlignHCenter, &Line::noturna, &Sheet::totalNoturna});
+    columns.push_back({13, "Noturnas", Qt::AlignHCenter, &Line::noturna, &Sheet::totalNoturna});
     if (t.showsReduced) {
-        columns.push_back({kHoursMm, "Reduzidas", Qt::AlignHCenter, &Line::noturnaReduzida,
+        columns.push_back({14, "Reduzidas", Qt::AlignHCenter, &Line::noturnaReduzida,
                            &Sheet::totalNoturnaReduzida});
     }
-    columns.push_back({kHoursMm, "a Menor", Qt::AlignHCenter, &Line::menor, &Sheet::totalMenor});
+    columns.push_back({13, "a Menor", Qt::AlignHCenter, &Line::menor, &Sheet::totalMenor});
     double used = 0;
     for (const TableColumn& c : columns) {
         used += c.widthMm;
@@ -277,7 +275,8 @@ struct TimeSheetWriter::Drawing {
           columnTitle(sheetFont(7, true), &writer),
           body(sheetFont(8, false), &writer),
           bodyBold(sheetFont(8, true), &writer),
-          tiny(sheetFont(6, false), &writer) {
+          tiny(sheetFont(6, false), &writer),
+          smallTitle(sheetFont(6, true), &writer) {
         painter.begin(&writer);
         width = writer.width() - 2 * mm(kMarginMm);
         line.setWidthF(mm(0.2));
@@ -377,15 +376,16 @@ struct TimeSheetWriter::Drawing {
         return &writer;
     }
 
-    // A remark in its cell: on one line in the body's font when it fits there, else broken
-    // between words over two lines in a smaller one, the second cut with "…" when it is longer.
-    void Remark(const QRectF& box, const std::string& text) {
+    // A remark in its cell: on one line in the body's font when it fits there, else in a smaller
+    // one, broken between words over two lines when it needs them, the second cut with "…" when
+    // it is longer. Returns whether it was cut.
+    bool Remark(const QRectF& box, const std::string& text) {
         const QString shown = drawable(text);
         const double padding = mm(0.8);
         const double room = std::max(0.0, box.width() - 2 * padding);
         if (body.Width(shown) <= room) {
             Text(body, box, Qt::AlignLeft, shown);
-            return;
+            return false;
         }
         QString first;
         QString rest;
@@ -401,11 +401,16 @@ struct TimeSheetWriter::Drawing {
                 first = longer;
             }
         }
+        if (rest.isEmpty()) {
+            Text(tiny, box, Qt::AlignLeft, first);
+            return false;
+        }
         const double half = box.height() / 2;
         Text(tiny, QRectF(box.left(), box.top() + mm(0.3), box.width(), half - mm(0.3)),
              Qt::AlignLeft, first);
         Text(tiny, QRectF(box.left(), box.top() + half, box.width(), half - mm(0.3)), Qt::AlignLeft,
              rest);
+        return tiny.metrics.horizontalAdvance(rest) > room;
     }
 
     void Sheet(const TimeSheetText& t) {
@@ -420,6 +425,7 @@ struct TimeSheetWriter::Drawing {
             left.push_back(right);
             right += mm(c.widthMm);
         }
+        Face& titles = t.underRules ? smallTitle : columnTitle;
         const double margin = mm(kMarginMm);
         double y = margin;
         // The title, and the card's number at the right.
@@ -449,14 +455,14 @@ struct TimeSheetWriter::Drawing {
             return QRectF(left[first], groupTop,
                           left[last] - left[first] + mm(columns[last].widthMm), groupHeight);
         };
-        Text(columnTitle, span(2, 3), Qt::AlignHCenter, QStringLiteral("1º Período"));
-        Text(columnTitle, span(4, 5), Qt::AlignHCenter, QStringLiteral("2º Período"));
-        Text(columnTitle, span(kFirstHours, lastHours), Qt::AlignHCenter, QStringLiteral("Horas"));
+        Text(titles, span(2, 3), Qt::AlignHCenter, QStringLiteral("1º Período"));
+        Text(titles, span(4, 5), Qt::AlignHCenter, QStringLiteral("2º Período"));
+        Text(titles, span(kFirstHours, lastHours), Qt::AlignHCenter, QStringLiteral("Horas"));
         y += groupHeight;
         for (int c = 0; c < count; ++c) {
             // The columns outside the groups take both rows of titles.
             const bool grouped = c >= 2 && c <= lastHours;
-            Text(columnTitle,
+            Text(titles,
                  QRectF(left[c], grouped ? y : groupTop, mm(columns[c].widthMm),
                         grouped ? titleHeight : groupHeight + titleHeight),
                  columns[c].align, QString::fromUtf8(columns[c].title));
@@ -474,6 +480,7 @@ struct TimeSheetWriter::Drawing {
             }
         }
         painter.setPen(line);
+        std::vector<const TimeSheetText::Line*> cut;  // lines whose remarks did not fit
         for (std::size_t i = 0; i < t.lines.size(); ++i) {
             const TimeSheetText::Line& l = t.lines[i];
             const double top = rowsTop + static_cast<double>(i) * row;
@@ -484,7 +491,9 @@ struct TimeSheetWriter::Drawing {
                 }
                 const QRectF box(left[c], top, mm(columns[c].widthMm), row);
                 if (c == count - 1) {
-                    Remark(box, cell);
+                    if (Remark(box, cell)) {
+                        cut.push_back(&l);
+                    }
                 } else {
                     Text(c == 0 ? bodyBold : body, box, columns[c].align, cell);
                 }
@@ -529,6 +538,17 @@ struct TimeSheetWriter::Drawing {
         if (!t.note.empty()) {
             y = Paragraph(small, y, t.note) + mm(2);
         }
+        // The remarks cut in their cells, whole, while the page has room above the declaration
+        // and the signatures.
+        const double remarksEnd = writer.height() - margin - mm(48);
+        for (std::size_t i = 0; i < cut.size(); ++i) {
+            const std::string remark = "Dia " + cut[i]->day + ": " + cut[i]->remark;
+            if (y + 2 * small.metrics.lineSpacing() > remarksEnd && i + 1 < cut.size()) {
+                y = Paragraph(small, y, "…");
+                break;
+            }
+            y = Paragraph(small, y, remark);
+        }
         y = Paragraph(header, y + mm(2), t.declaration) + mm(9);
         // The place and date, and the two signatures: lines to fill in.
         Text(header, QRectF(margin, y - mm(5), mm(30), mm(5)), Qt::AlignLeft, t.placeAndDate);
@@ -555,7 +575,7 @@ struct TimeSheetWriter::Drawing {
     SinkDevice device;
     QPdfWriter writer;
     QPainter painter;
-    Face title, header, headerBold, small, columnTitle, body, bodyBold, tiny;
+    Face title, header, headerBold, small, columnTitle, body, bodyBold, tiny, smallTitle;
     const Face* current = nullptr;  // the painter's font
     std::map<std::pair<const Face*, std::string>, std::vector<QString>> paragraphs;
     QPen line, thin;

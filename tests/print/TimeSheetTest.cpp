@@ -158,6 +158,65 @@ TEST(TimeSheetText, HasALineForEveryDayOfTheMonth) {
     EXPECT_EQ(beyond.lines[29].weekday, "");
 }
 
+// The card under the office's rules, as the window hands them: the rules' figures on the days'
+// lines and in the totals, the columns the options add, the rest days named (worked or not), the
+// alerts, the DSR reflex and the options in words; the employer's and the register's numbers on
+// the header. Without an option that changes a figure, the lines and totals are the card's own.
+TEST(TimeSheetText, UnderTheRules) {
+    TimeSheetCard card = finalizedCard(3, "Rui", "Novembro", 2025,
+                                       {{2, "08:00", "08:00", "12:00", "13:00", "17:00"},
+                                        {3, "08:00", "08:00", "16:00", "00:00", "00:00"},
+                                        {8, "07:00", "22:00", "05:00", "00:00", "00:00"}});
+    card.employeeId = "CPF: 123.456.789-09";
+    rules::Options options{.sundaysAndHolidaysAt100 = true,
+                           .dsrReflex = true,
+                           .reducedNightHour = true,
+                           .alerts = true};
+    const rules::Calendar calendar(options);
+    card.rules = print::SheetRules{
+        options, calendar, rules::computePayroll(*card.days, 11, options, calendar), "Opções: x."};
+    const TimeSheetText text = print::timeSheetText(card, "Padaria", "CNPJ: 12.345.678/0001-95");
+    EXPECT_EQ(text.employer, "CNPJ: 12.345.678/0001-95");
+    EXPECT_EQ(text.cpfPis, "CPF: 123.456.789-09");
+    EXPECT_TRUE(text.underRules);
+    EXPECT_TRUE(text.shows100);
+    EXPECT_TRUE(text.showsReduced);
+    ASSERT_EQ(text.lines.size(), 30u);
+    const TimeSheetText::Line& finados = text.lines[1];
+    EXPECT_EQ(finados.trab, "00:00");
+    EXPECT_EQ(finados.hours100, "08:00");
+    EXPECT_EQ(finados.remark, "Feriado: Finados.");
+    EXPECT_EQ(text.lines[2].remark, "Sem intervalo em jornada de mais de 6 horas (CLT art. 71).");
+    const TimeSheetText::Line& saturday = text.lines[7];
+    EXPECT_EQ(saturday.trab, "02:00");
+    EXPECT_EQ(saturday.hours100, "05:00");
+    EXPECT_EQ(saturday.noturna, "07:00");
+    EXPECT_EQ(saturday.noturnaReduzida, "08:00");
+    EXPECT_EQ(text.lines[8].remark, "Domingo.");  // not worked
+    EXPECT_EQ(text.lines[8].trab, "");
+    EXPECT_EQ(text.lines[14].remark, "Feriado: Proclamação da República.");
+    EXPECT_EQ(text.lines[4].remark, "");
+    EXPECT_EQ(text.totalTrab, "10:00");
+    EXPECT_EQ(text.totalHours100, "13:00");
+    EXPECT_EQ(text.totalNoturnaReduzida, "08:00");
+    EXPECT_EQ(text.dsr,
+              "Reflexo das horas extras no DSR: 00:00 (00:00 de horas extras a 50%, 23 "
+              "dias úteis, 7 domingos e feriados).");
+    EXPECT_EQ(text.options, "Opções: x.");
+
+    // The alerts alone change no figure: the card's own totals, no column added, no rest day named.
+    options = rules::Options{.alerts = true};
+    card.rules = print::SheetRules{options, rules::Calendar(options),
+                                   rules::computePayroll(*card.days, 11, options, calendar), ""};
+    const TimeSheetText alerts = print::timeSheetText(card, "Padaria");
+    EXPECT_EQ(alerts.totalTrab, card.row.T_HDIURNA);
+    EXPECT_FALSE(alerts.shows100);
+    EXPECT_EQ(alerts.lines[1].remark, "");
+    EXPECT_EQ(alerts.lines[2].remark, text.lines[2].remark);
+    EXPECT_EQ(alerts.dsr, "");
+    EXPECT_EQ(alerts.employer, "");
+}
+
 // The page as a person reads it: the header, a line for each day with its weekday, times and
 // hours in their columns, the totals, the declaration and the signatures.
 TEST_F(Sheets, APageAPersonReadsAndSigns) {

@@ -179,9 +179,12 @@ TEST_F(CardFiles, ARightClickExportsTheStoredCardsToASpreadsheet) {
     for (QAction* action : menu->actions()) {
         captions << action->text();
     }
-    // The files, then the time sheets (ui/TimeSheets.cpp), then the office's rules, the register
-    // and the import, each group after a separator.
-    EXPECT_EQ(captions, QStringList({kCaptions[0], kCaptions[1], kCaptions[2], QString(),
+    // The files and the payroll summary (ui/PayrollSummary.cpp), then the time sheets
+    // (ui/TimeSheets.cpp), then the office's rules, the register and the import, each group after
+    // a separator.
+    EXPECT_EQ(captions, QStringList({kCaptions[0], kCaptions[1], kCaptions[2],
+                                     QStringLiteral("Resumo para a folha (CSV)..."),
+                                     QStringLiteral("Resumo para a folha (PDF)..."), QString(),
                                      QStringLiteral("Espelho de ponto (PDF)..."),
                                      QStringLiteral("Imprimir espelho de ponto..."), QString(),
                                      QStringLiteral("Regras de cálculo..."),

@@ -523,6 +523,181 @@ TEST_P(PayrollWindow, ACardWithoutItsDaysGivesItsStoredTotalsAndSaysSo) {
                                         "cartão, sem as opções."}));
 }
 
+// A page's picture for a person to look at, beside the screenshots.
+void picture(const fs::path& pdf, const std::string& name) {
+    fs::create_directories(DALVEK_SCREENSHOT_DIR);
+    testsupport::programOutput({"pdftoppm", "-png", "-r", "110", "-f", "1", "-l", "1",
+                                "-singlefile", pdf.string(),
+                                std::string(DALVEK_SCREENSHOT_DIR) + "/" + name});
+}
+
+// The text of a page with its ligatures as their letters ("ﬂ" as "fl"), as a person reads it.
+std::string readable(std::string text) {
+    for (const auto& [ligature, letters] :
+         {std::pair<std::string, std::string>{"\xEF\xAC\x81", "fi"}, {"\xEF\xAC\x82", "fl"}}) {
+        for (std::size_t at; (at = text.find(ligature)) != std::string::npos;) {
+            text.replace(at, ligature.size(), letters);
+        }
+    }
+    return text;
+}
+
+bool has(const std::string& text, const std::string& pattern) {
+    return std::regex_search(readable(text), std::regex(pattern));
+}
+
+// The time sheet under the rules: the hours at 100% and the reduced night hours in columns of
+// their own, the Sundays and holidays named on their lines (worked or not), the alerts in the
+// remarks, the totals and the DSR under the rules, the options in words; the employer's CNPJ from
+// a clock's file and the employee's CPF from the register on its header.
+TEST_P(PayrollWindow, TheTimeSheetShowsTheRules) {
+    data::Employee noemia;
+    noemia.nome = "Noêmia Antunes";
+    noemia.cpf = "12345678909";
+    Register().Add(noemia);
+    Register().SetEmployer({1, "12345678000195", "PADARIA PAO QUENTE LTDA"});
+    Finalize(QStringLiteral("noêmia antunes "), 2025, 11,
+             {{2, "08:00", "08:00", "12:00", "13:00", "17:00"},
+              {3, "08:00", "08:00", "16:00", "00:00", "00:00"},
+              {4, "08:00", "08:00", "12:00", "13:00", "19:30"},
+              {8, "07:00", "22:00", "05:00", "00:00", "00:00"}});
+    SaveRules({Options{.sundaysAndHolidaysAt100 = true,
+                       .dsrReflex = true,
+                       .reducedNightHour = true,
+                       .alerts = true},
+               {}});
+    Write(QStringLiteral("Espelho de ponto (PDF)..."), sheets);  // the only card: no question
+    ASSERT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
+    picture(sheets, "espelho-regras");
+    const std::string page = testsupport::pdfText(sheets, 1);
+    EXPECT_TRUE(has(page, R"(Empresa: Padaria Pão Quente\s+CNPJ: 12\.345\.678/0001-95)")) << page;
+    EXPECT_TRUE(has(page, R"(Funcionário: noêmia antunes\s+CPF: 123\.456\.789-09)")) << page;
+    EXPECT_TRUE(has(page, R"(Normais\s+Extras 50%\s+100%\s+Noturnas\s+Reduzidas\s+a Menor)"))
+        << page;
+    // Finados, a Sunday: every hour at 100%.
+    EXPECT_TRUE(has(page, R"(02\s+Dom\s+08:00\s+12:00\s+13:00\s+17:00\s+00:00\s+00:00\s+)"
+                          R"(08:00\s+00:00\s+00:00\s+00:00\s+Feriado: Finados\.)"))
+        << page;
+    EXPECT_TRUE(has(page, R"(03\s+Seg\s+08:00\s+16:00\s+00:00\s+00:00\s+08:00\s+00:00\s+)"
+                          R"(00:00\s+00:00\s+00:00\s+00:00)"))
+        << page;
+    // The Saturday night shift: the hours after midnight are Sunday's.
+    EXPECT_TRUE(has(page, R"(08\s+Sáb\s+22:00\s+05:00\s+00:00\s+00:00\s+02:00\s+00:00\s+)"
+                          R"(05:00\s+07:00\s+08:00\s+00:00)"))
+        << page;
+    // Rest days not worked are named too.
+    EXPECT_TRUE(has(page, R"(09\s+Dom\s+Domingo\.)")) << page;
+    EXPECT_TRUE(has(page, R"(15\s+Sáb\s+Feriado: Proclamação da República\.)")) << page;
+    // The alerts, over two lines of the remarks.
+    EXPECT_TRUE(has(page, R"(Sem intervalo em jornada de mais de\s+03\s+Seg)")) << page;
+    EXPECT_TRUE(
+        has(page, R"(17:00\s+00:00\s+00:00\s+08:00\s+00:00\s+00:00\s+00:00\s+Feriado: Finados\.)"))
+        << page;
+    EXPECT_TRUE(has(page, R"(Totais do mês\s+18:00\s+02:30\s+13:00\s+07:00\s+08:00\s+00:00)"))
+        << page;
+    EXPECT_TRUE(has(page, R"(Reflexo das horas extras no DSR: 00:46 \(02:30 de horas extras a )"
+                          R"(50%, 23 dias úteis, 7 domingos e feriados\)\.)"))
+        << page;
+    EXPECT_TRUE(has(page, R"(Opções: domingos e feriados a 100%)")) << page;
+    // A remark cut in its cell is written out whole under the table.
+    EXPECT_TRUE(has(page, R"(Dia 04: Horas extras de 02:30 no dia, mais de 2 horas \(CLT art\. )"
+                          R"(59\)\. Jornada de 10:30, mais de 10 horas \(CLT art\. 59\)\.)"))
+        << page;
+}
+
+// The summary as PDF pages, A4 landscape: the company, the employer, the rules in words, a line
+// per card with the figures under the rules, the headings on every page, and each card's notes
+// numbered and written out under the table once.
+TEST_P(PayrollWindow, TheSummaryAsPdfPages) {
+    Register().SetEmployer({2, "12345678909", "JOSE DA SILVA"});
+    other->InsertCards(70);  // stored before their days were kept
+    other->Exec(
+        "UPDATE FICHA SET NOME = 'Nome ' || CONTROLE, MES = 'Março', T_HDIURNA = "
+        "'08:00:00'");
+    other->Exec("DELETE FROM FICHA WHERE CONTROLE = 1");
+    Finalize(QStringLiteral("Noêmia"), 2025, 11, kWeekOfOvertime);  // number 71
+    SaveRules({Options{.dsrReflex = true, .reducedNightHour = true}, {}});
+    window->findChild<QTimer*>(QStringLiteral("Timer1"))->setInterval(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->qryFicha2.RecordCount() == 70; }, 10000));
+    fakes.clock.now = QDateTime(QDate(2025, 12, 5), QTime(9, 30));
+    Write(kPdfEntry, pdf);
+    ASSERT_TRUE(fakes.dialogs.shown.empty()) << fakes.dialogs.TakeTexts().join("|").toStdString();
+    ASSERT_EQ(fakes.files.asked.size(), 1u);
+    EXPECT_EQ(fakes.files.asked[0].title, "Resumo para a folha (PDF)");
+    EXPECT_TRUE(fakes.files.asked[0].suggested.endsWith("/resumo-folha-2025-12.pdf"));
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              "Arquivo gravado: " + QString::fromStdString(pdf.string()) + " (70 cartões)");
+    picture(pdf, "resumo-folha");
+    EXPECT_EQ(testsupport::pdfPageCount(pdf), 3);
+    EXPECT_NE(testsupport::programOutput({"pdfinfo", pdf.string()}).find("842 x 595 pts (A4)"),
+              std::string::npos);
+    const std::string first = readable(testsupport::pdfText(pdf, 1));
+    for (const char* seen :
+         {"RESUMO PARA A FOLHA DE PAGAMENTO", "Página 1", "Empresa: Padaria Pão Quente",
+          "CPF: 123.456.789-09", "Emitido em 05/12/2025 às 09:30",
+          "Regras de cálculo: Opções: reflexo das horas extras no DSR"}) {
+        EXPECT_NE(first.find(seen), std::string::npos) << seen << "\n" << first;
+    }
+    EXPECT_TRUE(has(first, R"(Normais\s+Extras 50%\s+100%\s+Noturnas\s+Reduzidas\s+a Menor\s+DSR)"))
+        << first;
+    EXPECT_TRUE(has(first, R"(2\s+Nome 2\s+Março\s+08:00\s+00:00\s+00:00\s+00:00\s+00:00\s+)"
+                           R"(00:00\s+00:00\s+\(1\))"))
+        << first;
+    const std::string last = testsupport::pdfText(pdf, 3);
+    EXPECT_NE(last.find("Página 3"), std::string::npos) << last;
+    EXPECT_TRUE(has(last, R"(Normais\s+Extras 50%)")) << last;
+    EXPECT_TRUE(has(last, R"(70\s+Nome 70\s+Março)")) << last;
+    EXPECT_TRUE(has(last, R"(71\s+Noêmia\s+Novembro/2025\s+40:00\s+12:30\s+00:00\s+00:00\s+)"
+                          R"(00:00\s+00:00\s+03:48)"))
+        << last;
+    EXPECT_TRUE(has(last, R"(\(1\) Cartão sem os dias guardados: apenas os totais do cartão, sem )"
+                          R"(as opções\.)"))
+        << last;
+    const std::string all = testsupport::pdfText(pdf);
+    const std::regex note(R"(\(1\) Cart)");
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(all.begin(), all.end(), note), std::sregex_iterator()),
+        1);
+}
+
+// Every card's summary is worked out off the window's thread, behind a progress box whose
+// "Cancelar" stops it: no file is left; an empty list has nothing to summarize.
+TEST_P(PayrollWindow, TheSummaryCanBeCancelled) {
+    Write(kCsvEntry, csv);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{QStringLiteral("Não há cartões gravados para salvar no arquivo.")});
+    EXPECT_TRUE(fakes.files.asked.empty());
+
+    other->InsertCards(40000);  // pages that take a while
+    window->findChild<QTimer*>(QStringLiteral("Timer1"))->setInterval(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->qryFicha2.RecordCount() > 0; }, 10000));
+    bool cancelled = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QProgressDialog*>(w);
+            if (box != nullptr && box->isVisible() && !cancelled &&
+                box->objectName() == "frmProgresso") {
+                EXPECT_EQ(box->windowTitle(), "Resumo para a folha");
+                if (QPushButton* cancel = box->findChild<QPushButton*>()) {
+                    cancelled = true;
+                    cancel->click();
+                }
+            }
+        }
+    });
+    watch.start(20);
+    Write(kPdfEntry, pdf);
+    watch.stop();
+    ASSERT_TRUE(cancelled) << "the summary ended before its box showed";
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              "Resumo para a folha cancelado: nenhum arquivo foi gravado.");
+    for (const auto& e : fs::directory_iterator(folder->Root())) {
+        EXPECT_FALSE(e.path().filename().string().starts_with(".resumo")) << e.path();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEngines, PayrollWindow,
                          ::testing::Values(Engine::Sqlite, Engine::Server),
                          [](const auto& info) { return testsupport::engineName(info.param); });
