@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "calc/TimeOfDayText.h"
+#include "rules/PayrollTexts.h"
 
 namespace exporting {
 namespace {
@@ -14,7 +15,9 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-void appendRow(std::string& out, std::initializer_list<std::string> fields) {
+// A row's fields, and those the rules add after them.
+void appendRow(std::string& out, std::initializer_list<std::string> fields,
+               const std::vector<std::string>& added = {}) {
     bool first = true;
     for (const std::string& field : fields) {
         if (!first) {
@@ -23,8 +26,26 @@ void appendRow(std::string& out, std::initializer_list<std::string> fields) {
         out += field;
         first = false;
     }
+    for (const std::string& field : added) {
+        out += ';';
+        out += field;
+    }
     out += kRowEnd;
 }
+
+// The figures a layout adds under the options, and whether it adds the notes (a card's) or the
+// remarks (a day's) after them.
+std::vector<rules::SummaryColumn> addedFigures(CsvLayout layout, const rules::Options& options) {
+    if (!options.ChangesFigures()) {
+        return {};
+    }
+    return rules::figureColumns(options, layout == CsvLayout::Days);
+}
+bool addsRemarks(CsvLayout layout, const rules::Options& options) {
+    return options.ChangesFigures() || (layout == CsvLayout::Days && options.alerts);
+}
+
+const std::string kRuled = " (regras)";
 
 std::string text(const std::optional<std::string>& value) {
     return value ? csvTextField(*value) : std::string();
@@ -114,29 +135,58 @@ std::optional<std::string> reducedNightHours(std::string_view total) {
     return h + ":" + (m < 10 ? "0" : "") + std::to_string(m);
 }
 
-std::string csvHeader(CsvLayout layout) {
+std::string csvHeader(CsvLayout layout, const rules::Options& options) {
+    std::vector<std::string> added;
+    for (const rules::SummaryColumn c : addedFigures(layout, options)) {
+        added.push_back(csvField(std::string(rules::summaryHeading(c)) + kRuled));
+    }
+    if (addsRemarks(layout, options)) {
+        added.push_back(std::string(rules::summaryHeading(rules::SummaryColumn::Notes)) + kRuled);
+    }
     std::string out;
     if (layout == CsvLayout::Cards) {
-        appendRow(out, {"Ficha", "Nome", "Mês", "Horas Trabalhadas", "Horas Extras",
-                        "Horas Noturnas", "Horas a Menor", "Horas Noturnas Reduzidas"});
+        appendRow(out,
+                  {"Ficha", "Nome", "Mês", "Horas Trabalhadas", "Horas Extras", "Horas Noturnas",
+                   "Horas a Menor", "Horas Noturnas Reduzidas"},
+                  added);
     } else {
-        appendRow(out, {"Ficha", "Nome", "Mês", "Dia", "Horas Extras", "Horas Noturnas",
-                        "Horas Diárias", "Entrada 1", "Saída 1", "Entrada 2", "Saída 2"});
+        appendRow(out,
+                  {"Ficha", "Nome", "Mês", "Dia", "Horas Extras", "Horas Noturnas", "Horas Diárias",
+                   "Entrada 1", "Saída 1", "Entrada 2", "Saída 2"},
+                  added);
     }
     return out;
 }
 
 std::string csvRows(const ExportCard& card, CsvLayout layout,
-                    const std::optional<calc::CardDays>& days) {
+                    const std::optional<calc::CardDays>& days, const rules::Options& options,
+                    const rules::CardPayroll* payroll) {
     const calc::CardRow& c = card.card;
+    const std::vector<rules::SummaryColumn> figures = addedFigures(layout, options);
+    const bool remarks = addsRemarks(layout, options);
     std::string out;
     if (layout == CsvLayout::Cards) {
+        std::vector<std::string> added;
+        for (const rules::SummaryColumn f : figures) {
+            added.push_back(payroll ? rules::figureText(payroll->totals, f) : std::string());
+        }
+        if (remarks) {
+            rules::SummaryCard notes;
+            if (payroll) {
+                notes.payroll.notes = payroll->notes;
+            }
+            added.push_back(csvTextField(rules::summaryCell(notes, rules::SummaryColumn::Notes)));
+        }
         const auto reduced = c.T_HNOTURNA ? reducedNightHours(*c.T_HNOTURNA) : std::nullopt;
         appendRow(out,
                   {number(card.CONTROLE), text(c.NOME), text(c.MES), text(c.T_HDIURNA),
-                   text(c.T_EXTRA), text(c.T_HNOTURNA), text(c.H_MENOR), reduced.value_or("")});
+                   text(c.T_EXTRA), text(c.T_HNOTURNA), text(c.H_MENOR), reduced.value_or("")},
+                  added);
         return out;
     }
+    const std::vector<rules::DayPayroll> noDays;
+    const std::vector<rules::DayPayroll>& ruled = payroll ? payroll->days : noDays;
+    auto ruledDay = ruled.begin();
     const std::vector<calc::StoredDay> none;
     const std::vector<calc::StoredDay>& kept = days ? days->days : none;
     auto day = kept.begin();
@@ -150,25 +200,42 @@ std::string csvRows(const ExportCard& card, CsvLayout layout,
         const auto input = [typed](calc::TimeValue calc::StoredDay::*t) {
             return typed ? time(typed->*t) : std::string();
         };
+        while (ruledDay != ruled.end() && ruledDay->day < k) {
+            ++ruledDay;
+        }
+        const rules::DayPayroll* dayFigures =
+            ruledDay != ruled.end() && ruledDay->day == k ? &*ruledDay : nullptr;
+        std::vector<std::string> added;
+        for (const rules::SummaryColumn f : figures) {
+            added.push_back(dayFigures ? rules::figureText(*dayFigures, f) : std::string());
+        }
+        if (remarks) {
+            added.push_back(dayFigures ? csvTextField(rules::dayRemarks(*dayFigures, options))
+                                       : std::string());
+        }
         if (extra || night) {
-            appendRow(out, {number(card.CONTROLE), text(c.NOME), text(c.MES), std::to_string(k),
-                            time(extra), time(night), input(&calc::StoredDay::diaria),
-                            input(&calc::StoredDay::e1p), input(&calc::StoredDay::s1p),
-                            input(&calc::StoredDay::e2p), input(&calc::StoredDay::s2p)});
+            appendRow(out,
+                      {number(card.CONTROLE), text(c.NOME), text(c.MES), std::to_string(k),
+                       time(extra), time(night), input(&calc::StoredDay::diaria),
+                       input(&calc::StoredDay::e1p), input(&calc::StoredDay::s1p),
+                       input(&calc::StoredDay::e2p), input(&calc::StoredDay::s2p)},
+                      added);
         }
     }
     return out;
 }
 
-CardCsvExport::CardCsvExport(std::filesystem::path target, CsvLayout layout)
-    : file_(std::move(target)), layout_(layout) {}
+CardCsvExport::CardCsvExport(std::filesystem::path target, CsvLayout layout,
+                             const rules::Options& options)
+    : file_(std::move(target)), layout_(layout), options_(options) {}
 
-void CardCsvExport::Add(const ExportCard& card, const std::optional<calc::CardDays>& days) {
+void CardCsvExport::Add(const ExportCard& card, const std::optional<calc::CardDays>& days,
+                        const rules::CardPayroll* payroll) {
     if (cards_ == 0) {
         file_.Write(kByteOrderMark);
-        file_.Write(csvHeader(layout_));
+        file_.Write(csvHeader(layout_, options_));
     }
-    file_.Write(csvRows(card, layout_, days));
+    file_.Write(csvRows(card, layout_, days, options_, payroll));
     ++cards_;
 }
 

@@ -9,6 +9,8 @@
 #include "calc/CardDays.h"
 #include "calc/CardRow.h"
 #include "export/ExportFile.h"
+#include "rules/Options.h"
+#include "rules/Payroll.h"
 
 namespace exporting {
 
@@ -46,32 +48,46 @@ std::string csvTextField(std::string_view text);
 // digits: 07:00:00 gives 08:00, 52:30:00 gives 60:00. Nothing when the text is not a time.
 std::optional<std::string> reducedNightHours(std::string_view total);
 
+// Under the office's options, a layout ends with columns of its own, after those it always has
+// (which never change, the reduced night hours of the stored total included): with an option
+// that changes a figure, the payroll figures (rules::figureColumns: per card its totals, per day
+// the day's, no DSR) and, per card, why figures are missing (the payroll's notes); per day, with
+// any option, the day's remarks (rules::dayRemarks). Each added column's heading ends in
+// " (regras)". With every option off there is none, and the files are as they were before the
+// rules.
+
 // The header row of a layout, ended by CR LF.
-std::string csvHeader(CsvLayout layout);
+std::string csvHeader(CsvLayout layout, const rules::Options& options = {});
 
 // The rows of one card in a layout, each ended by CR LF; `days`, the days kept beside it
-// (nothing for a card stored before they were kept), give the days' inputs.
+// (nothing for a card stored before they were kept), give the days' inputs; `payroll`, the
+// card's figures under `options`, the added columns (empty cells without it).
 std::string csvRows(const ExportCard& card, CsvLayout layout,
-                    const std::optional<calc::CardDays>& days = std::nullopt);
+                    const std::optional<calc::CardDays>& days = std::nullopt,
+                    const rules::Options& options = {},
+                    const rules::CardPayroll* payroll = nullptr);
 
 // A spreadsheet of cards written to one file: UTF-8 with a byte-order mark, ";" between fields,
 // CR LF line ends, the header row then the cards' rows in the order added. The file appears
 // only whole, at Commit (see ExportFile).
 class CardCsvExport {
 public:
-    CardCsvExport(std::filesystem::path target, CsvLayout layout);
+  // Under the office's options (with their columns, csvHeader), none by default.
+  CardCsvExport(std::filesystem::path target, CsvLayout layout, const rules::Options& options = {});
 
-    // Throws ExportError when the file cannot be written; nothing of it is left then.
-    void Add(const ExportCard& card, const std::optional<calc::CardDays>& days = std::nullopt);
-    // True when the file is in place; false, with no file made at all, when no card was added.
-    // Throws ExportError when the file cannot be written; nothing of it is left then.
-    bool Commit();
+  // Throws ExportError when the file cannot be written; nothing of it is left then.
+  void Add(const ExportCard& card, const std::optional<calc::CardDays>& days = std::nullopt,
+           const rules::CardPayroll* payroll = nullptr);
+  // True when the file is in place; false, with no file made at all, when no card was added.
+  // Throws ExportError when the file cannot be written; nothing of it is left then.
+  bool Commit();
 
-    std::uint64_t Cards() const { return cards_; }
+  std::uint64_t Cards() const { return cards_; }
 
 private:
     ExportFile file_;
     CsvLayout layout_;
+    rules::Options options_;
     std::uint64_t cards_ = 0;
 };
 

@@ -13,13 +13,15 @@
 #include <QStandardPaths>
 #include <filesystem>
 
-#include "ui/Uprincipal.h"
+#include "data/OperatorMessage.h"
 #include "data/cards/CardStore.h"
+#include "data/cards/PayrollContext.h"
 #include "export/CardCsv.h"
 #include "export/ExportError.h"
 #include "export/ExportFile.h"
 #include "print/pdf/PdfCardWriter.h"
 #include "ui/QueryCards.h"
+#include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
 
@@ -134,6 +136,18 @@ void Tfrmprincipal::saveCardFile(CardFile file) {
             return;
         }
     }
+    // The spreadsheets show the office's rules beside their own columns: read as they are now.
+    data::PayrollContext context;
+    if (file != CardFile::Pdf) {
+        try {
+            context = data::readPayrollContext(session_, data::kAliasHoras);
+        } catch (const data::EngineError& e) {
+            platform_.dialogs.ShowMessage(
+                QStringLiteral("Não foi possível ler as regras de cálculo para a planilha.\r") +
+                QString::fromStdString(data::operatorMessage(e)));
+            return;
+        }
+    }
     const QString suggested = documentsFolder() + QLatin1Char('/') +
                               QString::fromUtf8(texts.baseName) +
                               platform_.clock.Now().toString(QStringLiteral("-yyyy-MM.")) +
@@ -149,7 +163,7 @@ void Tfrmprincipal::saveCardFile(CardFile file) {
     BusyCursor cursor;
     std::uint64_t cards = 0;
     try {
-        cards = writeCardFile(file, *path);
+        cards = writeCardFile(file, *path, context);
     } catch (const exporting::ExportError& e) {
         cursor.Restore();
         platform_.dialogs.ShowMessage(QString::fromUtf8(e.what()));
@@ -165,8 +179,10 @@ void Tfrmprincipal::saveCardFile(CardFile file) {
 }
 
 // Writes the stored cards, read afresh, to the file at path, which appears only whole; returns
-// how many, and makes no file when there is none.
-std::uint64_t Tfrmprincipal::writeCardFile(CardFile file, const QString& path) {
+// how many, and makes no file when there is none. A spreadsheet has the columns of the office's
+// options that are on, from each card's figures under them.
+std::uint64_t Tfrmprincipal::writeCardFile(CardFile file, const QString& path,
+                                           const data::PayrollContext& context) {
     std::optional<std::string> company;
     if (file == CardFile::Pdf) {
         const FreshRead info(qryArquivoEmpresa);
@@ -189,17 +205,27 @@ std::uint64_t Tfrmprincipal::writeCardFile(CardFile file, const QString& path) {
         pdf.Commit();
         return writer.CardsWritten();
     }
-    exporting::CardCsvExport csv(localPath(path), file == CardFile::DaysCsv
-                                                      ? exporting::CsvLayout::Days
-                                                      : exporting::CsvLayout::Cards);
-    // The days of the cards, for the daily hours and times of the spreadsheet of days.
+    exporting::CardCsvExport csv(
+        localPath(path),
+        file == CardFile::DaysCsv ? exporting::CsvLayout::Days : exporting::CsvLayout::Cards,
+        context.Options());
+    // The days of the cards, for the daily hours and times of the spreadsheet of days, and for
+    // the figures under the office's options.
     std::optional<data::DaysInNumberOrder> days;
-    if (file == CardFile::DaysCsv) {
+    if (file == CardFile::DaysCsv || context.AnyOption()) {
         days.emplace(this->cards().OpenReader());
     }
     for (; !cards.AtEnd(); cards.Next()) {
         const exporting::ExportCard card{cards.Controle(), cards.Current()};
-        csv.Add(card, days && card.CONTROLE ? days->Of(*card.CONTROLE, card.card) : std::nullopt);
+        const std::optional<calc::CardDays> kept =
+            days && card.CONTROLE ? days->Of(*card.CONTROLE, card.card) : std::nullopt;
+        if (!context.AnyOption()) {
+            csv.Add(card, kept);
+            continue;
+        }
+        const rules::CardPayroll payroll =
+            context.PayrollOf(data::StoredCard{card.CONTROLE.value_or(0), card.card, kept});
+        csv.Add(card, kept, &payroll);
     }
     return csv.Commit() ? csv.Cards() : 0;
 }

@@ -27,6 +27,7 @@ namespace data {
 class CardStore;
 class Database;
 class DraftStore;
+class PayrollContext;
 }  // namespace data
 class BusyCursor;
 class QueryEditLink;
@@ -229,7 +230,8 @@ private:
     void setupCardListMenu();
     void DBGrid1ContextPopup(const QPoint& globalPos);
     void saveCardFile(CardFile file);
-    std::uint64_t writeCardFile(CardFile file, const QString& path);
+    std::uint64_t writeCardFile(CardFile file, const QString& path,
+                                const data::PayrollContext& context);
     // "Regras de cálculo...": the office's rules in their dialog (ui/CalculationRules.cpp).
     void editCalculationRules();
 

@@ -183,3 +183,58 @@ TEST_F(CardCsvTest, NoCardsMakeNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The columns the office's options add, per option: none for the movable days alone, the
+// remarks of the days for the alerts alone, the figures (the reduced night hours only with their
+// option, no DSR for a day) and the notes for an option that changes a figure.
+TEST(CsvHeader, GainsTheColumnsOfTheOptionsThatAreOn) {
+    const std::string cards =
+        "Ficha;Nome;Mês;Horas Trabalhadas;Horas Extras;Horas Noturnas;Horas a Menor;Horas "
+        "Noturnas Reduzidas";
+    const std::string days =
+        "Ficha;Nome;Mês;Dia;Horas Extras;Horas Noturnas;Horas Diárias;"
+        "Entrada 1;Saída 1;Entrada 2;Saída 2";
+    const rules::Options calendarOnly{.goodFriday = false, .corpusChristi = true};
+    for (const rules::Options& off : {rules::Options{}, calendarOnly}) {
+        EXPECT_EQ(exporting::csvHeader(CsvLayout::Cards, off), cards + "\r\n");
+        EXPECT_EQ(exporting::csvHeader(CsvLayout::Days, off), days + "\r\n");
+    }
+    const rules::Options alerts{.alerts = true};
+    EXPECT_EQ(exporting::csvHeader(CsvLayout::Cards, alerts), cards + "\r\n");
+    EXPECT_EQ(exporting::csvHeader(CsvLayout::Days, alerts), days + ";Observações (regras)\r\n");
+    const rules::Options dsr{.dsrReflex = true};
+    EXPECT_EQ(exporting::csvHeader(CsvLayout::Cards, dsr),
+              cards +
+                  ";Horas Normais (regras);Horas Extras 50% (regras);Horas 100% (regras);Horas "
+                  "Noturnas (regras);Horas a Menor (regras);Reflexo no DSR (regras);Observações "
+                  "(regras)\r\n");
+    EXPECT_EQ(exporting::csvHeader(CsvLayout::Days, rules::Options{.reducedNightHour = true}),
+              days +
+                  ";Horas Normais (regras);Horas Extras 50% (regras);Horas 100% (regras);Horas "
+                  "Noturnas (regras);Horas Noturnas Reduzidas (regras);Horas a Menor "
+                  "(regras);Observações (regras)\r\n");
+}
+
+// A card's added cells are its figures under the options, "hh:mm", and its notes as a text a
+// spreadsheet never takes for a formula; its own cells are those it has without the options.
+TEST(CsvRows, AddTheCardsFiguresUnderTheOptions) {
+    const exporting::ExportCard c = card(4, "Ana", "Março");
+    rules::CardPayroll payroll;
+    payroll.totals.ordinary = calc::TimeValue::FromHMS(152, 40);
+    payroll.totals.hours100 = calc::TimeValue::FromHMS(8, 0);
+    payroll.totals.dsr = calc::TimeValue::FromHMS(3, 48);
+    payroll.notes = {"=nota"};
+    const rules::Options options{.sundaysAndHolidaysAt100 = true};
+    const std::string own = exporting::csvRows(c, CsvLayout::Cards);
+    const std::string ruled =
+        exporting::csvRows(c, CsvLayout::Cards, std::nullopt, options, &payroll);
+    ASSERT_EQ(ruled.substr(0, own.size() - 2), own.substr(0, own.size() - 2));
+    EXPECT_EQ(ruled.substr(own.size() - 2), ";152:40;00:00;08:00;00:00;00:00;03:48;'=nota\r\n");
+    // Without the card's figures, the added cells are empty.
+    EXPECT_EQ(exporting::csvRows(c, CsvLayout::Cards, std::nullopt, options).substr(own.size() - 2),
+              ";;;;;;;\r\n");
+}
+
+}  // namespace

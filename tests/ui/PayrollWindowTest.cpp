@@ -698,6 +698,98 @@ TEST_P(PayrollWindow, TheSummaryCanBeCancelled) {
     }
 }
 
+// The two spreadsheets gain the columns of the options that are on, after their own, which stay
+// as they were; with every option off again they are the same bytes as before any was set.
+TEST_P(PayrollWindow, TheSpreadsheetsGainTheColumnsOfTheOptions) {
+    Finalize(QStringLiteral("Noêmia"), 2025, 11,
+             {{2, "08:00", "08:00", "12:00", "13:00", "17:00"},
+              {3, "08:00", "08:00", "16:00", "00:00", "00:00"},
+              {8, "07:00", "22:00", "05:00", "00:00", "00:00"}});
+    other->InsertCard(2, "Antigo", "Março");
+    other->Exec(
+        "UPDATE FICHA SET T_HNOTURNA = '07:00:00', H_EXTRA3 = '01:00:00' WHERE "
+        "CONTROLE = 2");
+    window->findChild<QTimer*>(QStringLiteral("Timer1"))->setInterval(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->qryFicha2.RecordCount() == 2; }, 10000));
+    const fs::path cardsCsv = folder->Root() / "cartoes.csv";
+    const fs::path daysCsv = folder->Root() / "dias.csv";
+    const auto write = [&] {
+        Write(QStringLiteral("Exportar para planilha (CSV)..."), cardsCsv);
+        Write(QStringLiteral("Exportar dias para planilha (CSV)..."), daysCsv);
+        EXPECT_TRUE(fakes.dialogs.shown.empty())
+            << fakes.dialogs.TakeTexts().join("|").toStdString();
+    };
+    write();
+    const std::string cardsBefore = testsupport::fileContents(cardsCsv);
+    const std::string daysBefore = testsupport::fileContents(daysCsv);
+    const Table cardsOff = testsupport::csvCells(cardsCsv);
+    const Table daysOff = testsupport::csvCells(daysCsv);
+    ASSERT_EQ(cardsOff.size(), 3u);
+    ASSERT_EQ(daysOff.size(), 5u);  // three days of Noêmia's, one of the old card
+
+    SaveRules(
+        {Options{.sundaysAndHolidaysAt100 = true, .reducedNightHour = true, .alerts = true}, {}});
+    write();
+    const Table cards = testsupport::csvCells(cardsCsv);
+    const Table days = testsupport::csvCells(daysCsv);
+    ASSERT_EQ(cards.size(), cardsOff.size());
+    for (std::size_t r = 0; r < cards.size(); ++r) {
+        ASSERT_GE(cards[r].size(), cardsOff[r].size());
+        EXPECT_EQ(Table::value_type(cards[r].begin(),
+                                    cards[r].begin() + static_cast<long>(cardsOff[r].size())),
+                  cardsOff[r]);
+    }
+    const std::vector<std::string> cardsAdded = {"Horas Normais (regras)",
+                                                 "Horas Extras 50% (regras)",
+                                                 "Horas 100% (regras)",
+                                                 "Horas Noturnas (regras)",
+                                                 "Horas Noturnas Reduzidas (regras)",
+                                                 "Horas a Menor (regras)",
+                                                 "Reflexo no DSR (regras)",
+                                                 "Observações (regras)"};
+    EXPECT_EQ(Table::value_type(cards[0].begin() + 8, cards[0].end()), cardsAdded);
+    EXPECT_EQ(Table::value_type(cards[1].begin() + 8, cards[1].end()),
+              (std::vector<std::string>{"10:00", "00:00", "13:00", "07:00", "08:00", "00:00",
+                                        "00:00", ""}));
+    EXPECT_EQ(Table::value_type(cards[2].begin() + 8, cards[2].end()),
+              (std::vector<std::string>{
+                  "00:00", "00:00", "00:00", "07:00", "08:00", "00:00", "00:00",
+                  "Cartão sem os dias guardados: apenas os totais do cartão, sem as opções."}));
+
+    ASSERT_EQ(days.size(), daysOff.size());
+    EXPECT_EQ(Table::value_type(days[0].begin() + 11, days[0].end()),
+              (std::vector<std::string>{"Horas Normais (regras)", "Horas Extras 50% (regras)",
+                                        "Horas 100% (regras)", "Horas Noturnas (regras)",
+                                        "Horas Noturnas Reduzidas (regras)",
+                                        "Horas a Menor (regras)", "Observações (regras)"}));
+    EXPECT_EQ(Table::value_type(days[1].begin(), days[1].begin() + 11), daysOff[1]);
+    EXPECT_EQ(Table::value_type(days[1].begin() + 11, days[1].end()),
+              (std::vector<std::string>{"00:00", "00:00", "08:00", "00:00", "00:00", "00:00",
+                                        "Feriado: Finados."}));
+    EXPECT_EQ(
+        Table::value_type(days[2].begin() + 11, days[2].end()),
+        (std::vector<std::string>{"08:00", "00:00", "00:00", "00:00", "00:00", "00:00",
+                                  "Sem intervalo em jornada de mais de 6 horas (CLT art. 71)."}));
+    EXPECT_EQ(
+        Table::value_type(days[3].begin() + 11, days[3].end()),
+        (std::vector<std::string>{"02:00", "00:00", "05:00", "07:00", "08:00", "00:00",
+                                  "Sem intervalo em jornada de mais de 6 horas (CLT art. 71)."}));
+    EXPECT_EQ(Table::value_type(days[4].begin() + 11, days[4].end()),
+              (std::vector<std::string>{"", "", "", "", "", "", ""}));
+
+    // The alerts alone: no figure, the days' remarks only; the cards' spreadsheet as before.
+    SaveRules({Options{.alerts = true}, {}});
+    write();
+    EXPECT_EQ(testsupport::fileContents(cardsCsv), cardsBefore);
+    EXPECT_EQ(testsupport::csvCells(daysCsv)[0].back(), "Observações (regras)");
+    EXPECT_EQ(testsupport::csvCells(daysCsv)[0].size(), 12u);
+
+    SaveRules({});
+    write();
+    EXPECT_EQ(testsupport::fileContents(cardsCsv), cardsBefore);
+    EXPECT_EQ(testsupport::fileContents(daysCsv), daysBefore);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEngines, PayrollWindow,
                          ::testing::Values(Engine::Sqlite, Engine::Server),
                          [](const auto& info) { return testsupport::engineName(info.param); });
