@@ -370,9 +370,8 @@ std::string formatCardDraft(const CardDraft& draft) {
     }
     for (const StoredDay& d : draft.state.savedDays) {
         if (d.origin == DayOrigin::Clock) {
-            w.Line(kClockDayKey,
-                   d.nsrs.empty() ? std::to_string(d.day)
-                                  : std::to_string(d.day) + " " + nsrText(d.nsrs));
+            w.Line(kClockDayKey, d.nsrs.empty() ? std::to_string(d.day)
+                                                : std::to_string(d.day) + " " + nsrText(d.nsrs));
         }
     }
     eachPart(draft.state, w);

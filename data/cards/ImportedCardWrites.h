@@ -10,8 +10,9 @@
 
 namespace data {
 
-// The writes of an import's cards, the same statements on both engines: each card's FICHA row,
-// its CARTAO row and its CARTAO_DIA rows. Part of the card stores.
+// The writes of the cards a store makes whole itself, an import's cards and a stored card's
+// correction, the same statements on both engines: each card's FICHA row, its CARTAO row and
+// its CARTAO_DIA rows. Part of the card stores.
 
 // One engine's connection inside the write transaction the store holds. Statements number their
 // parameters $1, $2, ... in the order they appear, each once.
@@ -32,6 +33,13 @@ class CardTablesWriter {
 std::vector<std::int64_t> writeImportedCards(CardTablesWriter& writer,
                                              const std::vector<ImportedCard>& cards,
                                              const std::function<void(std::size_t)>& afterEachCard);
+
+// Writes one card under `controle`, after removing what an earlier card of the number left
+// beside FICHA: its FICHA row (the columns of `row`), its CARTAO row (the row's number, name and
+// month, the year and the CPF or PIS of `days`) and its days. No card may be stored under the
+// number. Throws EngineError; the caller's transaction is then to be rolled back.
+void writeCard(CardTablesWriter& writer, std::int64_t controle, const calc::CardRow& row,
+               const calc::CardDays& days);
 
 // The stored text of a day's NSRs: "12,13,14,15".
 std::string nsrText(const std::vector<std::int64_t>& nsrs);

@@ -92,7 +92,7 @@ TEST(CardDraft, ComesBackAsItWasWritten) {
     const std::string text = calc::formatCardDraft(draft);
     EXPECT_TRUE(text.starts_with("Sistema Dalvek: rascunho de cartão, formato 3\n"));
     EXPECT_EQ(text.find("correcao."), std::string::npos) << text;  // a new card
-    EXPECT_EQ(text.find("relogio="), std::string::npos) << text;    // its days typed
+    EXPECT_EQ(text.find("relogio="), std::string::npos) << text;   // its days typed
     EXPECT_NE(text.find("\nnome=José da Conceição 100%25 \"Zé\"\n"), std::string::npos) << text;
 
     std::string why;
@@ -127,10 +127,9 @@ CardDraft aCorrection() {
 TEST(CardDraft, ACorrectionComesBackAsACorrection) {
     const CardDraft draft = aCorrection();
     const std::string text = calc::formatCardDraft(draft);
-    for (const char* line :
-         {"\ncorrecao.controle=42\n", "\ncorrecao.impressao=00c0ffee12345678\n",
-          "\ncorrecao.ano=2026\n", "\ncorrecao.cpfpis=12345678901\n", "\nrelogio=3 17,18,19,20\n",
-          "\nrelogio=4\n"}) {
+    for (const char* line : {"\ncorrecao.controle=42\n", "\ncorrecao.impressao=00c0ffee12345678\n",
+                             "\ncorrecao.ano=2026\n", "\ncorrecao.cpfpis=12345678901\n",
+                             "\nrelogio=3 17,18,19,20\n", "\nrelogio=4\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
     }
     std::string why;
@@ -295,8 +294,7 @@ TEST(CardDraft, RefusesACorrectionOfAnotherShape) {
          "valor inválido em correcao.ano"},
         {"a line of it missing", withFreshSum(replaced(text, "correcao.ano=2026\n", "")),
          "falta a linha correcao.ano"},
-        {"its part without the card",
-         withFreshSum(replaced(text, "correcao.controle=42\n", "")),
+        {"its part without the card", withFreshSum(replaced(text, "correcao.controle=42\n", "")),
          "linha desconhecida: correcao.ano"},
         {"a clock day not saved", withFreshSum(replaced(text, "relogio=4\n", "relogio=5\n")),
          "dia do relógio inválido"},
