@@ -119,6 +119,15 @@ void Tfrmprincipal::readCardListAgain() {
     }
 }
 
+// The card numbered `controle` current in the list, or, when it is not there, the card after it.
+void Tfrmprincipal::moveCardListTo(std::int64_t controle) {
+    const int count = qryFicha2.RecordCount();
+    const int field = qryFicha2.FieldIndex("CONTROLE");
+    if (count > 0 && field >= 0) {
+        qryFicha2.MoveTo(std::clamp(rowOfNumber(qryFicha2, field, controle), 0, count - 1));
+    }
+}
+
 // The card the list shows as current, as it shows it; nothing when the list has no row.
 std::optional<data::ListedCard> Tfrmprincipal::currentListedCard() const {
     if (!qryFicha2.Active() || qryFicha2.RecNo() < 0) {

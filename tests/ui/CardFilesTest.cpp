@@ -180,14 +180,16 @@ TEST_F(CardFiles, ARightClickExportsTheStoredCardsToASpreadsheet) {
         captions << action->text();
     }
     // The files, then the time sheets (ui/TimeSheets.cpp), then the office's rules, the register
-    // and the import, each group after a separator.
-    EXPECT_EQ(captions, QStringList({kCaptions[0], kCaptions[1], kCaptions[2], QString(),
-                                     QStringLiteral("Espelho de ponto (PDF)..."),
-                                     QStringLiteral("Imprimir espelho de ponto..."), QString(),
-                                     QStringLiteral("Regras de cálculo..."),
-                                     QStringLiteral("Funcionários..."),
-                                     QStringLiteral("Importar marcações do relógio (AFD)..."),
-                                     QString(), QStringLiteral("Cartões excluídos...")}));
+    // and the import, then the stored cards' correction and the deleted cards, each group after
+    // a separator.
+    EXPECT_EQ(captions,
+              QStringList(
+                  {kCaptions[0], kCaptions[1], kCaptions[2], QString(),
+                   QStringLiteral("Espelho de ponto (PDF)..."),
+                   QStringLiteral("Imprimir espelho de ponto..."), QString(),
+                   QStringLiteral("Regras de cálculo..."), QStringLiteral("Funcionários..."),
+                   QStringLiteral("Importar marcações do relógio (AFD)..."), QString(),
+                   QStringLiteral("Corrigir cartão..."), QStringLiteral("Cartões excluídos...")}));
 
     const fs::path file = chosen / "folha de março.csv";
     Choose(menu, ExportCards, file);
