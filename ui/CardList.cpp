@@ -141,6 +141,13 @@ std::optional<data::ListedCard> Tfrmprincipal::currentListedCard() const {
 void Tfrmprincipal::btnexcluirClick() {
     const std::optional<data::ListedCard> listed = currentListedCard();
     const QString nome = QString::fromStdString(qryFicha2.FieldByName("NOME").AsString());
+    // The card being corrected stays until its correction is finalized or cancelled.
+    if (correction_ && listed && listed->controle == correction_->opened.controle) {
+        platform_.dialogs.ShowMessage(cardNamed(listed->controle, nome) +
+                                      QStringLiteral(" está em correção: finalize ou cancele os "
+                                                     "calculos primeiro."));
+        return;
+    }
     platform_.dialogs.ShowMessage(
         QStringLiteral("Você está prestes a excluir o funcionário(a):\r") + nome);
     if (!platform_.dialogs.Ask(QStringLiteral("Confirma Exclusão"), QStringLiteral("Confirme"))) {

@@ -419,6 +419,16 @@ TEST_P(CardCorrectionWindow, ACorrectionIsAPendingCardAndCancelledLeavesTheCardA
     Click(ui().btnsair);
     EXPECT_TRUE(fakes.dialogs.TakeTexts().last().startsWith("Código do Erro: CL654S"));
     EXPECT_TRUE(window->isVisible());
+    // Nor is the card being corrected deleted meanwhile.
+    fakes.dialogs.Clear();
+    SelectRow(0);
+    fakes.dialogs.AnswerNext(true);
+    Click(ui().btnexcluir);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(),
+              QStringList{QStringLiteral("O cartão N.º 1 de Noêmia está em correção: finalize ou "
+                                         "cancele os calculos primeiro.")});
+    EXPECT_EQ(Count("FICHA"), 1);
+    fakes.dialogs.answers.clear();
 
     Click(ui().btnCancelC);
     EXPECT_EQ(Controls(), kNoCard);
