@@ -76,11 +76,21 @@ std::string nsrText(const std::vector<std::int64_t>& nsrs) {
     return text;
 }
 
+void CardTablesWriter::InsertDays(std::int64_t controle, const std::vector<calc::StoredDay>& days) {
+    for (const calc::StoredDay& d : days) {
+        const bool clock = d.origin == calc::DayOrigin::Clock;
+        Params day;
+        day << number(controle) << number(d.day) << timeValue(d.diaria) << timeValue(d.e1p)
+            << timeValue(d.s1p) << timeValue(d.e2p) << timeValue(d.s2p) << timeValue(d.trab)
+            << timeValue(d.noturna) << timeValue(d.extra) << timeValue(d.menor)
+            << Value(std::string(clock ? "relogio" : "digitado"))
+            << (clock && !d.nsrs.empty() ? Value(nsrText(d.nsrs)) : Value());
+        Execute(kDayInsert, day.values());
+    }
+}
+
 void writeCard(CardTablesWriter& writer, std::int64_t controle, const calc::CardRow& card,
                const calc::CardDays& days) {
-    writer.Execute("DELETE FROM CARTAO_DIA WHERE CONTROLE = $1", (Params() << controle).values());
-    writer.Execute("DELETE FROM CARTAO WHERE CONTROLE = $1", (Params() << controle).values());
-
     Params row;
     row << number(controle) << textValue(card.NOME) << textValue(card.MES);
     for (const auto& dia : card.DIA) {
@@ -101,16 +111,7 @@ void writeCard(CardTablesWriter& writer, std::int64_t controle, const calc::Card
           << (days.year ? number(*days.year) : Value())
           << (days.cpfPis.empty() ? Value() : Value(days.cpfPis));
     writer.Execute(kCartaoInsert, level.values());
-    for (const calc::StoredDay& d : days.days) {
-        const bool clock = d.origin == calc::DayOrigin::Clock;
-        Params day;
-        day << number(controle) << number(d.day) << timeValue(d.diaria) << timeValue(d.e1p)
-            << timeValue(d.s1p) << timeValue(d.e2p) << timeValue(d.s2p) << timeValue(d.trab)
-            << timeValue(d.noturna) << timeValue(d.extra) << timeValue(d.menor)
-            << Value(std::string(clock ? "relogio" : "digitado"))
-            << (clock && !d.nsrs.empty() ? Value(nsrText(d.nsrs)) : Value());
-        writer.Execute(kDayInsert, day.values());
-    }
+    writer.InsertDays(controle, days.days);
 }
 
 std::vector<std::int64_t> writeImportedCards(
@@ -121,6 +122,9 @@ std::vector<std::int64_t> writeImportedCards(
     for (std::size_t i = 0; i < cards.size(); ++i) {
         const ImportedCard& card = cards[i];
         const std::int64_t controle = card.replaces ? *card.replaces : ++next;
+        writer.Execute("DELETE FROM CARTAO_DIA WHERE CONTROLE = $1",
+                       (Params() << controle).values());
+        writer.Execute("DELETE FROM CARTAO WHERE CONTROLE = $1", (Params() << controle).values());
         writeCard(writer, controle, card.row, card.days);
         numbers.push_back(controle);
         if (afterEachCard) {

@@ -23,6 +23,9 @@ class CardTablesWriter {
     virtual std::int64_t HighestCard() = 0;
     // Runs a statement that writes. Throws EngineError.
     virtual void Execute(const std::string& sql, const std::vector<Value>& params) = 0;
+    // Writes a card's days into CARTAO_DIA, one row each (the engine may send them in one
+    // statement). Throws EngineError.
+    virtual void InsertDays(std::int64_t controle, const std::vector<calc::StoredDay>& days);
 };
 
 // Writes the cards, each under the number of the card it replaces (kept among the deleted
@@ -34,10 +37,11 @@ std::vector<std::int64_t> writeImportedCards(CardTablesWriter& writer,
                                              const std::vector<ImportedCard>& cards,
                                              const std::function<void(std::size_t)>& afterEachCard);
 
-// Writes one card under `controle`, after removing what an earlier card of the number left
-// beside FICHA: its FICHA row (the columns of `row`), its CARTAO row (the row's number, name and
-// month, the year and the CPF or PIS of `days`) and its days. No card may be stored under the
-// number. Throws EngineError; the caller's transaction is then to be rolled back.
+// Writes one card under `controle`: its FICHA row (the columns of `row`), its CARTAO row (the
+// row's number, name and month, the year and the CPF or PIS of `days`) and its days. Nothing
+// may be stored under the number, in FICHA nor beside it (an import removes what an earlier card
+// of the number left; a correction keeps the card it replaces among the deleted first). Throws
+// EngineError; the caller's transaction is then to be rolled back.
 void writeCard(CardTablesWriter& writer, std::int64_t controle, const calc::CardRow& row,
                const calc::CardDays& days);
 

@@ -61,6 +61,8 @@ class ServerCardWriter final : public CardTablesWriter {
         }
         server_.ExecCached(sql, values);
     }
+    // Every day in one statement, as a finalize sends them.
+    void InsertDays(std::int64_t controle, const std::vector<calc::StoredDay>& days) override;
 
   private:
     pg::PgConnection& server_;
@@ -190,6 +192,10 @@ class PgTables final : public TablesAccess {
 
     pg::PgConnection& server_;
 };
+
+void ServerCardWriter::InsertDays(std::int64_t controle, const std::vector<calc::StoredDay>& days) {
+    PgTables(server_).InsertDays(controle, days);
+}
 
 // The number, name and month of the pending card, as its row will be stored.
 struct PendingCard {
