@@ -9,6 +9,13 @@
 //   PostgreSQL server of the benchmark's own (10,000 cards; the floor sends the days in one
 //   statement of many rows). Paired: both in each iteration, in turn first, the ratio the median
 //   of the iterations' ratios.
+// - correcting a stored card of 31 days through the card store (StoreCorrected: the card
+//   compared with the row as it was read, kept among the deleted cards, the corrected row, its
+//   card-level row and its 31 days written under its number, in one transaction) against a plain
+//   UPDATE of the same row, of its card-level row and of its 31 days in one transaction,
+//   prepared once: on the file (0 and 10,000 cards) and on the server (10,000; the floor updates
+//   the 31 days in one statement). The two versions of the card take turns; the kept card is
+//   removed after each iteration, outside the time, so the tables keep their size.
 // - the card list's look at the clock's tick (CardsChangedSinceTheList) against the plainest
 //   such look: PRAGMA data_version on a plain connection, the change counter's row read through
 //   plain libpq.
@@ -274,6 +281,86 @@ class SqliteFloor {
     sqlite3_stmt* day_ = nullptr;
 };
 
+// The second version of the card, for the corrections: day 15 worked 07:00 to 12:00 and 13:00 to
+// 17:00 instead.
+calc::CalcState correctedState() {
+    calc::CalcState s = finalizedState();
+    s.dia = 15;
+    calc::CalculateDay(s, t("08:00"), t("07:00"), t("12:00"), t("13:00"), t("17:00"),
+                       [] { return true; });
+    calc::saveDayIntoArrays(s);
+    calc::sumCardTotals(s);
+    return s;
+}
+
+// The card's FICHA row as a correction stores it.
+calc::CardRow cardRowOf(const calc::CalcState& s) {
+    calc::CardRow row;
+    row.NOME = benchsupport::kFinalizedName;
+    row.MES = benchsupport::kFinalizedMonth;
+    for (int d = 1; d <= 31; ++d) {
+        row.DIA[d - 1] = d;
+    }
+    for (const calc::StoredDay& d : s.savedDays) {
+        row.H_EXTRA[d.day - 1] = d.extra;
+        row.H_NOTURNA[d.day - 1] = d.noturna;
+    }
+    const calc::CardTotalTexts totals = calc::cardTotalTexts(s);
+    row.T_EXTRA = totals.extra;
+    row.T_HNOTURNA = totals.noturna;
+    row.T_HDIURNA = totals.trab;
+    row.H_MENOR = totals.menor;
+    return row;
+}
+
+// The values of a plain UPDATE of the row, after its number: NOME, MES, DIA1..31,
+// H_NOTURNA1..31, H_EXTRA1..31 and the four totals, as texts.
+std::vector<std::optional<std::string>> rowTexts(const calc::CardRow& row) {
+    std::vector<std::optional<std::string>> v{row.NOME, row.MES};
+    for (const auto& d : row.DIA) {
+        v.push_back(d ? std::optional(std::to_string(*d)) : std::nullopt);
+    }
+    for (const auto* times : {&row.H_NOTURNA, &row.H_EXTRA}) {
+        for (const auto& x : *times) {
+            v.push_back(x ? std::optional(calc::formatHHMMSS(*x)) : std::nullopt);
+        }
+    }
+    for (const auto* total : {&row.T_HNOTURNA, &row.T_EXTRA, &row.T_HDIURNA, &row.H_MENOR}) {
+        v.push_back(*total);
+    }
+    return v;
+}
+
+// "UPDATE FICHA SET NOME = $2, ... WHERE CONTROLE = $1", in rowTexts' order, with `mark` before
+// each parameter's number ("?" for the file, "$" for the server).
+std::string rowUpdateSql(const char* mark) {
+    std::vector<std::string> names{"NOME", "MES"};
+    for (const char* prefix : {"DIA", "H_NOTURNA", "H_EXTRA"}) {
+        for (int d = 1; d <= 31; ++d) {
+            names.push_back(prefix + std::to_string(d));
+        }
+    }
+    for (const char* total : {"T_HNOTURNA", "T_EXTRA", "T_HDIURNA", "H_MENOR"}) {
+        names.emplace_back(total);
+    }
+    std::string sql = "UPDATE FICHA SET ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        sql += (i ? ", " : "") + names[i] + " = " + mark + std::to_string(i + 2);
+    }
+    return sql + " WHERE CONTROLE = " + mark + "1";
+}
+
+// The stored card numbered `controle` as the card list shows it.
+data::ListedCard listedCard(data::Query& list, int controle) {
+    list.Close();
+    list.Open();
+    const data::ListedCard card = data::listedCardAt(list, list.RecordCount() - 1);
+    if (card.controle != controle) {
+        throw std::runtime_error("the corrected card is not the list's last");
+    }
+    return card;
+}
+
 double medianRatio(std::vector<double> ratios) {
     if (ratios.empty()) {
         return 0;
@@ -317,6 +404,125 @@ void BM_FinalizeWithDays(benchmark::State& state) {
         SqliteFloor::Remove(floor.Plain(), controle);
     }
     state.counters["store_us"] = stored.MedianUs();
+    state.counters["floor_us"] = plain.MedianUs();
+    state.counters["ratio"] = medianRatio(ratios);
+}
+
+// The floor of a correction on the file: the row, its card-level row and its 31 days updated in
+// place, in one transaction.
+class SqliteUpdateFloor {
+  public:
+    explicit SqliteUpdateFloor(benchsupport::PlainConnection& plain) : plain_(plain) {
+        row_ = plain_.Prepare(rowUpdateSql("?"));
+        level_ =
+            plain_.Prepare("UPDATE CARTAO SET NOME = ?2, MES = ?3, ANO = ?4 WHERE CONTROLE = ?1");
+        day_ = plain_.Prepare(
+            "UPDATE CARTAO_DIA SET HDIARIA = ?3, E1P = ?4, S1P = ?5, E2P = ?6, S2P = ?7, "
+            "HTRAB = ?8, HNOTURNA = ?9, HEXTRA = ?10, HMENOR = ?11, ORIGEM = ?12 "
+            "WHERE CONTROLE = ?1 AND DIA = ?2");
+    }
+    ~SqliteUpdateFloor() {
+        for (sqlite3_stmt* s : {row_, level_, day_}) {
+            sqlite3_finalize(s);
+        }
+    }
+
+    long long Update(int controle, const calc::CardRow& row, const calc::CalcState& s) {
+        const std::vector<std::optional<std::string>> texts = rowTexts(row);
+        const long long start = benchsupport::monotonicNs();
+        plain_.Exec("BEGIN IMMEDIATE");
+        sqlite3_bind_int(row_, 1, controle);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (texts[i]) {
+                sqlite3_bind_text(row_, static_cast<int>(i + 2), texts[i]->c_str(), -1,
+                                  SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_null(row_, static_cast<int>(i + 2));
+            }
+        }
+        plain_.Step(row_);
+        sqlite3_reset(row_);
+        sqlite3_bind_int(level_, 1, controle);
+        sqlite3_bind_text(level_, 2, benchsupport::kFinalizedName, -1, SQLITE_STATIC);
+        sqlite3_bind_text(level_, 3, benchsupport::kFinalizedMonth, -1, SQLITE_STATIC);
+        sqlite3_bind_int(level_, 4, 2026);
+        plain_.Step(level_);
+        sqlite3_reset(level_);
+        for (const calc::StoredDay& d : s.savedDays) {
+            const std::vector<std::string> day = dayTexts(d);
+            sqlite3_bind_int(day_, 1, controle);
+            for (std::size_t i = 0; i < day.size(); ++i) {
+                sqlite3_bind_text(day_, static_cast<int>(i + 2), day[i].c_str(), -1,
+                                  SQLITE_TRANSIENT);
+            }
+            plain_.Step(day_);
+            sqlite3_reset(day_);
+        }
+        plain_.Exec("COMMIT");
+        return benchsupport::monotonicNs() - start;
+    }
+
+  private:
+    benchsupport::PlainConnection& plain_;
+    sqlite3_stmt* row_ = nullptr;
+    sqlite3_stmt* level_ = nullptr;
+    sqlite3_stmt* day_ = nullptr;
+};
+
+const std::chrono::local_seconds kCorrectedAt =
+    std::chrono::local_days{std::chrono::year{2026} / 12 / 22} + std::chrono::hours{8};
+
+constexpr const char* kForgetKeptCards =
+    "DELETE FROM CARTAO_DIA_EXCLUIDO; DELETE FROM CARTAO_EXCLUIDO; DELETE FROM FICHA_EXCLUIDA; "
+    "DELETE FROM EXCLUSAO";
+
+void BM_CorrectACard(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    const std::string alias = Root::Get().SqliteAlias(cards);
+    SqliteFloor floor(Root::Get().FloorFile(cards));
+    SqliteUpdateFloor update(floor.Plain());
+    data::Session& session = data::Session::Default();
+    benchsupport::PlainConnection outside(session.DatabaseFile(alias));
+    const std::unique_ptr<data::CardStore> store = data::openCardStore(session, alias, 1);
+    data::Query card("qryFicha", alias, kCardQuery, true, session);
+    data::Query list("qryFicha2", alias, kCardQuery, false, session);
+    const calc::CalcState versions[2] = {finalizedState(), correctedState()};
+    const int controle = cards + 1;
+    card.Open();
+    pendCard(card, versions[0], controle);
+    floor.Insert(pendingValues(card), controle, versions[0]);
+    store->StoreFinalized(card, calc::CardDays{2026, "", versions[0].savedDays});
+    benchsupport::Samples corrected, plain;
+    std::vector<double> ratios;
+    bool floorFirst = false;
+    int next = 1;
+    for (auto _ : state) {
+        const calc::CalcState& s = versions[next];
+        const calc::CardRow row = cardRowOf(s);
+        const data::CorrectedCard correction{listedCard(list, controle), row,
+                                             calc::CardDays{2026, "", s.savedDays}};
+        long long floorNs = floorFirst ? update.Update(controle, row, s) : 0;
+        const long long start = benchsupport::monotonicNs();
+        if (!store->StoreCorrected(correction, kCorrectedAt)) {
+            state.SkipWithError("the correction was refused");
+            break;
+        }
+        const long long storeNs = benchsupport::monotonicNs() - start;
+        if (!floorFirst) {
+            floorNs = update.Update(controle, row, s);
+        }
+        floorFirst = !floorFirst;
+        next = 1 - next;
+        state.SetIterationTime(static_cast<double>(storeNs) * 1e-9);
+        corrected.Add(storeNs);
+        plain.Add(floorNs);
+        ratios.push_back(static_cast<double>(storeNs) / static_cast<double>(floorNs));
+        outside.Exec(kForgetKeptCards);
+    }
+    list.Close();
+    SqliteFloor::Remove(outside, controle);
+    SqliteFloor::Remove(floor.Plain(), controle);
+    state.counters["store_us"] = corrected.MedianUs();
     state.counters["floor_us"] = plain.MedianUs();
     state.counters["ratio"] = medianRatio(ratios);
 }
@@ -513,6 +719,109 @@ void BM_ServerFinalizeWithDays(benchmark::State& state) {
     state.counters["ratio"] = medianRatio(ratios);
 }
 
+void BM_ServerCorrectACard(benchmark::State& state) {
+    Server& server = Server::Get();
+    data::Session& session = data::Session::Default();
+    const std::unique_ptr<data::CardStore> store = data::openCardStore(session, "Servidor", 1);
+    data::Query card("qryFicha", "Servidor", kCardQuery, true, session);
+    data::Query list("qryFicha2", "Servidor", kCardQuery, false, session);
+    PlainServer outside(server.engine);
+    PlainServer floor(server.floor);
+    floor.Prepare("ficha", rowUpdateSql("$"));
+    floor.Prepare("cartao", "UPDATE cartao SET nome = $2, mes = $3, ano = $4 WHERE controle = $1");
+    {
+        std::string days =
+            "UPDATE cartao_dia AS d SET hdiaria = v.hdiaria, e1p = v.e1p, s1p = v.s1p, e2p = "
+            "v.e2p, s2p = v.s2p, htrab = v.htrab, hnoturna = v.hnoturna, hextra = v.hextra, "
+            "hmenor = v.hmenor, origem = v.origem FROM (VALUES ";
+        for (int d = 0; d < 31; ++d) {
+            days += d ? ", (" : "(";
+            const int first = 2 + d * 11;
+            days += "$" + std::to_string(first) + "::smallint";
+            for (int c = 1; c < 10; ++c) {
+                days += ", $" + std::to_string(first + c) + "::time";
+            }
+            days += ", $" + std::to_string(first + 10) + "::varchar)";
+        }
+        days +=
+            ") AS v (dia, hdiaria, e1p, s1p, e2p, s2p, htrab, hnoturna, hextra, hmenor, "
+            "origem) WHERE d.controle = $1 AND d.dia = v.dia";
+        floor.Prepare("dias", days);
+    }
+    const calc::CalcState versions[2] = {finalizedState(), correctedState()};
+    const int controle = kServerCards + 1;
+    const std::string n = std::to_string(controle);
+    // The card stored in both databases, as finalizing stores it.
+    card.Open();
+    pendCard(card, versions[0], controle);
+    store->StoreFinalized(card, calc::CardDays{2026, "", versions[0].savedDays});
+    {
+        PlainServer copy(server.floor);
+        copy.Exec("INSERT INTO ficha (controle, nome, mes) VALUES (" + n + ", 'x', 'Março')");
+        copy.Exec("INSERT INTO cartao (controle, nome, mes, ano) VALUES (" + n +
+                  ", 'x', 'Março', 2026)");
+        copy.Exec("INSERT INTO cartao_dia SELECT " + n +
+                  ", d, '08:00', '08:00', '12:00', '13:00', '22:30', '13:30', '00:30', '05:30', "
+                  "'00:00', 'digitado', NULL FROM generate_series(1, 31) AS d");
+    }
+    const auto plainUpdate = [&](const calc::CardRow& row, const calc::CalcState& s) {
+        std::vector<std::optional<std::string>> values{n};
+        for (std::optional<std::string>& v : rowTexts(row)) {
+            values.push_back(std::move(v));
+        }
+        std::vector<std::optional<std::string>> days{n};
+        for (const calc::StoredDay& d : s.savedDays) {
+            for (std::string& text : dayTexts(d)) {
+                days.emplace_back(std::move(text));
+            }
+        }
+        const long long start = benchsupport::monotonicNs();
+        floor.Exec("BEGIN");
+        floor.ExecPrepared("ficha", values);
+        floor.ExecPrepared(
+            "cartao", {n, benchsupport::kFinalizedName, benchsupport::kFinalizedMonth, "2026"});
+        floor.ExecPrepared("dias", days);
+        floor.Exec("COMMIT");
+        return benchsupport::monotonicNs() - start;
+    };
+    benchsupport::Samples corrected, plain;
+    std::vector<double> ratios;
+    bool floorFirst = false;
+    int next = 1;
+    for (auto _ : state) {
+        const calc::CalcState& s = versions[next];
+        const calc::CardRow row = cardRowOf(s);
+        const data::CorrectedCard correction{listedCard(list, controle), row,
+                                             calc::CardDays{2026, "", s.savedDays}};
+        long long floorNs = floorFirst ? plainUpdate(row, s) : 0;
+        const long long start = benchsupport::monotonicNs();
+        if (!store->StoreCorrected(correction, kCorrectedAt)) {
+            state.SkipWithError("the correction was refused");
+            break;
+        }
+        const long long storeNs = benchsupport::monotonicNs() - start;
+        if (!floorFirst) {
+            floorNs = plainUpdate(row, s);
+        }
+        floorFirst = !floorFirst;
+        next = 1 - next;
+        state.SetIterationTime(static_cast<double>(storeNs) * 1e-9);
+        corrected.Add(storeNs);
+        plain.Add(floorNs);
+        ratios.push_back(static_cast<double>(storeNs) / static_cast<double>(floorNs));
+        outside.Exec(std::string("BEGIN; ") + kForgetKeptCards + "; COMMIT");
+    }
+    list.Close();
+    const std::string remove = "BEGIN; DELETE FROM cartao_dia WHERE controle = " + n +
+                               "; DELETE FROM cartao WHERE controle = " + n +
+                               "; DELETE FROM ficha WHERE controle = " + n + "; COMMIT";
+    outside.Exec(remove);
+    floor.Exec(remove);
+    state.counters["store_us"] = corrected.MedianUs();
+    state.counters["floor_us"] = plain.MedianUs();
+    state.counters["ratio"] = medianRatio(ratios);
+}
+
 void BM_ServerListLookAtTheTick(benchmark::State& state) {
     Server& server = Server::Get();
     data::Session& session = data::Session::Default();
@@ -664,8 +973,10 @@ void BM_TimeSheets(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FinalizeWithDays)->Arg(0)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorrectACard)->Arg(0)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListLookAtTheTick)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ServerFinalizeWithDays)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerCorrectACard)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServerListLookAtTheTick)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TimeSheets)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 

@@ -328,6 +328,19 @@ row "Server: finalize a 31-day card with its days, 10000 stored" ms \
     "$(us_to_ms "$(value days "$name" median store_us)")" "plain libpq, the same rows" \
     "$(us_to_ms "$(value days "$name" median floor_us)")" "<= 2x" \
     "$(value days "$name" cv store_us)" "$(value days "$name" median ratio)"
+for cards in 0 10000; do
+    name="BM_CorrectACard/$cards/manual_time"
+    row "Correct a 31-day card, the card as it was kept, $cards stored" ms \
+        "$(us_to_ms "$(value days "$name" median store_us)")" \
+        "plain UPDATE of the row, its card-level row and days" \
+        "$(us_to_ms "$(value days "$name" median floor_us)")" "<= 2x" \
+        "$(value days "$name" cv store_us)" "$(value days "$name" median ratio)"
+done
+name="BM_ServerCorrectACard/manual_time"
+row "Server: correct a 31-day card, the card as it was kept, 10000 stored" ms \
+    "$(us_to_ms "$(value days "$name" median store_us)")" "plain libpq UPDATEs, the same rows" \
+    "$(us_to_ms "$(value days "$name" median floor_us)")" "<= 2x" \
+    "$(value days "$name" cv store_us)" "$(value days "$name" median ratio)"
 for where in ListLookAtTheTick ServerListLookAtTheTick; do
     name="BM_$where/manual_time"
     label="The list's look at the tick (file)"

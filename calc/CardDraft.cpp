@@ -11,9 +11,12 @@ namespace calc {
 
 namespace {
 
-// Format 2 keeps each saved day whole (its inputs and results); a draft of format 1, written
-// before, is still read: its card goes on without the inputs of the days saved then.
-constexpr std::string_view kFirstLine = "Sistema Dalvek: rascunho de cartão, formato 2";
+// Format 3 tells a correction of a stored card from a new card, and a saved day from the time
+// clock from a typed one. Format 2 kept each saved day whole (its inputs and results), every one
+// typed, and no correction; format 1, written before, kept no day whole: its card goes on
+// without the inputs of the days saved then. Both are still read.
+constexpr std::string_view kFirstLine = "Sistema Dalvek: rascunho de cartão, formato 3";
+constexpr std::string_view kFirstLineOfFormat2 = "Sistema Dalvek: rascunho de cartão, formato 2";
 constexpr std::string_view kFirstLineOfFormat1 = "Sistema Dalvek: rascunho de cartão, formato 1";
 constexpr std::string_view kSumKey = "soma";
 constexpr std::size_t kMaxSize = 64 * 1024;       // a real draft has about 2 KiB
@@ -231,6 +234,89 @@ constexpr std::string_view kDayKey = "dia";
 constexpr std::string_view kSavedDayKey = "guardado";
 // Whether every saved day is among those lines: "1" or "0".
 constexpr std::string_view kCompleteKey = "estado.diasCompletos";
+// A saved day from the time clock, after its "guardado" line: "relogio=<day>", followed by a
+// blank and its NSRs ("17,18,19,20") when it has any.
+constexpr std::string_view kClockDayKey = "relogio";
+// A correction's four lines: the card it corrects, the fingerprint of its row as it was opened
+// (16 hexadecimal digits), its year (empty for none) and its CPF or PIS.
+constexpr std::string_view kCorrectsKey = "correcao.controle";
+constexpr std::string_view kFingerprintKey = "correcao.impressao";
+constexpr std::string_view kYearKey = "correcao.ano";
+constexpr std::string_view kCpfPisKey = "correcao.cpfpis";
+
+std::optional<std::uint64_t> hexNumber(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.size() != 16 || ec != std::errc() || end != text.data() + text.size() ||
+        hex(value) != text) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+void writeCorrection(Writer& w, const DraftCorrection& c) {
+    w.Line(kCorrectsKey, std::to_string(c.controle));
+    w.Line(kFingerprintKey, hex(c.fingerprint));
+    w.Line(kYearKey, c.year ? std::to_string(*c.year) : std::string());
+    w.Text(kCpfPisKey, c.cpfPis);
+}
+
+// The correction's lines, when the draft has them: all four, or none.
+std::optional<DraftCorrection> readCorrection(Reader& r, std::int64_t controle) {
+    if (r.lines.find(kCorrectsKey) == r.lines.end()) {
+        return std::nullopt;
+    }
+    DraftCorrection c;
+    r.Number(kCorrectsKey, c.controle, 1, kMaxInt32);
+    if (r.why.empty() && c.controle != controle) {
+        r.Fail("valor inválido em " + std::string(kCorrectsKey));
+    }
+    if (const auto text = r.Take(kFingerprintKey)) {
+        if (const auto value = hexNumber(*text)) {
+            c.fingerprint = *value;
+        } else {
+            r.Fail("valor inválido em " + std::string(kFingerprintKey));
+        }
+    }
+    if (const auto text = r.Take(kYearKey); text && !text->empty()) {
+        if (const auto year = number(*text, 1, 9999)) {
+            c.year = static_cast<int>(*year);
+        } else {
+            r.Fail("valor inválido em " + std::string(kYearKey));
+        }
+    }
+    r.Text(kCpfPisKey, c.cpfPis);
+    return c;
+}
+
+// Marks the saved day of a "relogio" line as from the clock, with its NSRs; false when the line
+// names no saved day, or one already marked.
+bool readClockDay(std::string_view value, std::vector<StoredDay>& savedDays) {
+    const std::size_t blank = value.find(' ');
+    const auto day = number(value.substr(0, blank), 1, DayArray::kDays);
+    if (!day) {
+        return false;
+    }
+    std::vector<std::int64_t> nsrs;
+    if (blank != std::string_view::npos) {
+        auto read = nsrsOfText(value.substr(blank + 1));
+        if (!read || read->empty()) {
+            return false;
+        }
+        nsrs = std::move(*read);
+    }
+    for (StoredDay& d : savedDays) {
+        if (d.day == *day) {
+            if (d.origin == DayOrigin::Clock) {
+                return false;
+            }
+            d.origin = DayOrigin::Clock;
+            d.nsrs = std::move(nsrs);
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string savedDayLine(const StoredDay& d) {
     std::string line = std::to_string(d.day);
@@ -272,12 +358,21 @@ std::string formatCardDraft(const CardDraft& draft) {
     Writer w;
     w.out.append(kFirstLine).append("\n");
     eachCardPart(draft, w);
+    if (draft.correction) {
+        writeCorrection(w, *draft.correction);
+    }
     for (const DraftDay& d : draft.days) {
         w.Line(kDayKey, std::to_string(d.day) + " " + std::to_string(d.extra.Seconds()) + " " +
                             std::to_string(d.noturna.Seconds()));
     }
     for (const StoredDay& d : draft.state.savedDays) {
         w.Line(kSavedDayKey, savedDayLine(d));
+    }
+    for (const StoredDay& d : draft.state.savedDays) {
+        if (d.origin == DayOrigin::Clock) {
+            w.Line(kClockDayKey, d.nsrs.empty() ? std::to_string(d.day)
+                                                : std::to_string(d.day) + " " + nsrText(d.nsrs));
+        }
     }
     eachPart(draft.state, w);
     w.Line(kCompleteKey, draft.state.savedDaysComplete ? "1" : "0");
@@ -298,7 +393,10 @@ std::optional<CardDraft> parseCardDraft(std::string_view text, std::string* why)
         return refuse("arquivo grande demais para um rascunho");
     }
     const bool format1 = text.starts_with(kFirstLineOfFormat1);
-    const std::string_view firstLine = format1 ? kFirstLineOfFormat1 : kFirstLine;
+    const bool format2 = text.starts_with(kFirstLineOfFormat2);
+    const std::string_view firstLine = format1   ? kFirstLineOfFormat1
+                                       : format2 ? kFirstLineOfFormat2
+                                                 : kFirstLine;
     if (!text.starts_with(firstLine) || text.size() == firstLine.size() ||
         text[firstLine.size()] != '\n') {
         return refuse("não é um rascunho de cartão deste programa");
@@ -318,6 +416,7 @@ std::optional<CardDraft> parseCardDraft(std::string_view text, std::string* why)
     Reader r;
     std::vector<DraftDay> days;
     std::vector<StoredDay> savedDays;
+    std::vector<std::string_view> clockDays;
     std::string_view body = text.substr(firstLine.size() + 1, lastStart - firstLine.size() - 1);
     while (!body.empty()) {
         const std::size_t end = body.find('\n');
@@ -350,12 +449,22 @@ std::optional<CardDraft> parseCardDraft(std::string_view text, std::string* why)
                 return refuse("dia guardado inválido");
             }
             savedDays.push_back(*day);
+        } else if (name == kClockDayKey && !format1 && !format2) {
+            clockDays.push_back(value);
         } else if (!r.lines.emplace(std::string(name), std::string(value)).second) {
             return refuse("linha repetida: " + std::string(name));
         }
     }
+    for (const std::string_view clockDay : clockDays) {
+        if (!readClockDay(clockDay, savedDays)) {
+            return refuse("dia do relógio inválido");
+        }
+    }
     CardDraft draft;
     eachCardPart(draft, r);
+    if (!format1 && !format2) {
+        draft.correction = readCorrection(r, draft.controle);
+    }
     eachPart(draft.state, r);
     // A draft of format 1 kept no day whole: a card with days saved then goes on without them.
     int complete = days.empty() ? 1 : 0;

@@ -69,6 +69,34 @@ void saveDayIntoArrays(CalcState& s) {
     fileDay(s.savedDays, std::move(day));
 }
 
+void fileStoredDays(CalcState& s, std::span<const StoredDay> days) {
+    for (DayArray* a : {&s.diasTrabH, &s.diasTrabM, &s.diasExtraH, &s.diasExtraM, &s.diasNoturnaH,
+                        &s.diasNoturnaM, &s.diasMenorH, &s.diasMenorM}) {
+        a->Clear();
+    }
+    s.savedDays.clear();
+    for (const StoredDay& day : days) {
+        if (day.day < 1 || day.day > DayArray::kDays) {
+            continue;
+        }
+        std::int32_t h = 0, m = 0;
+        fileCategory(day.extra, h, m, s.diasExtraH, s.diasExtraM, day.day);
+        fileCategory(day.noturna, h, m, s.diasNoturnaH, s.diasNoturnaM, day.day);
+        fileCategory(day.menor, h, m, s.diasMenorH, s.diasMenorM, day.day);
+        fileCategory(day.trab, h, m, s.diasTrabH, s.diasTrabM, day.day);
+        fileDay(s.savedDays, day);
+    }
+    s.savedDaysComplete = true;
+}
+
+void takeOutDay(CalcState& s, int day) {
+    for (DayArray* a : {&s.diasTrabH, &s.diasTrabM, &s.diasExtraH, &s.diasExtraM, &s.diasNoturnaH,
+                        &s.diasNoturnaM, &s.diasMenorH, &s.diasMenorM}) {
+        (*a)[day] = 0;
+    }
+    std::erase_if(s.savedDays, [day](const StoredDay& d) { return d.day == day; });
+}
+
 void sumCardTotals(CalcState& s) {
     sumCategory(s.diasTrabH, s.diasTrabM, s.totTrabH, s.totTrabM);
     sumCategory(s.diasExtraH, s.diasExtraM, s.totExtraH, s.totExtraM);

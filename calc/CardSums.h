@@ -26,6 +26,17 @@ HoursMinutes splitDayValue(TimeValue value);
 // categories filed before the failure keep their new entries, and savedDays is unchanged.
 void saveDayIntoArrays(CalcState& state);
 
+// Puts a stored card's days back into the working state as their saves filed them: each day's
+// four results into its entries of the per-day arrays, and the days whole into
+// state.savedDays, in place of whatever the state held of a card. Days outside 1 to 31 are
+// left out.
+void fileStoredDays(CalcState& state, std::span<const StoredDay> days);
+
+// Takes a saved day out of the card being calculated: its entries of the per-day arrays go
+// back to 0 and it leaves state.savedDays. A day that was not saved changes nothing. Throws
+// std::out_of_range when day is not 1 to 31.
+void takeOutDay(CalcState& state, int day);
+
 // Sets the month totals to the sums of the per-day arrays, carries whole hours out of the
 // minutes (in the order extra, night, short, worked) and writes the total texts.
 void sumCardTotals(CalcState& state);

@@ -31,9 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(day.e1p.Seconds() >= 0 && day.e1p.Seconds() < calc::TimeValue::kSecondsPerDay);
             previous = day.day;
         }
-        // A draft of the first format keeps no day whole.
-        check(!text.starts_with("Sistema Dalvek: rascunho de cartão, formato 1\n") ||
-              draft->state.savedDays.empty());
+        // A draft of the first format keeps no day whole; one of the first two formats is a
+        // new card of typed days.
+        const bool format1 = text.starts_with("Sistema Dalvek: rascunho de cartão, formato 1\n");
+        const bool format2 = text.starts_with("Sistema Dalvek: rascunho de cartão, formato 2\n");
+        check(!format1 || draft->state.savedDays.empty());
+        if (format1 || format2) {
+            check(!draft->correction);
+            for (const calc::StoredDay& day : draft->state.savedDays) {
+                check(day.origin == calc::DayOrigin::Typed && day.nsrs.empty());
+            }
+        }
+        // A correction is of the draft's own card.
+        check(!draft->correction || draft->correction->controle == draft->controle);
         const std::string again = calc::formatCardDraft(*draft);
         const auto reread = calc::parseCardDraft(again);
         check(reread && calc::formatCardDraft(*reread) == again);

@@ -235,6 +235,9 @@ void Tfrmprincipal::btnCalcFClick() {
 void Tfrmprincipal::btnCalcDClick() {
     try {
         enableControls({ui->pndados, ui->btnCancelC, ui->btnFinalC, ui->btnecalc}, true);
+        if (correction_) {
+            ui->Panel7->setEnabled(true);  // a correction may change the name and month too
+        }
         ui->btnCalcF->setEnabled(false);
         ui->btnCalcD->setEnabled(false);
         CalcState.ResetDayValues();
@@ -258,6 +261,7 @@ void Tfrmprincipal::btnCancelCClick() {
         }
         qryFicha.Cancel();
         discardDraft();
+        showCorrection(false);  // a stored card corrected stays as it was
         ui->pndados->setEnabled(false);
         ui->btnCalcF->setEnabled(true);
         enableControls({ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}, false);
@@ -404,6 +408,10 @@ void Tfrmprincipal::btnSalvCClick() {
 }
 
 void Tfrmprincipal::btnFinalCClick() {
+    if (correction_) {
+        finalizeCorrection();  // replaces the stored card (ui/CardCorrection.cpp)
+        return;
+    }
     calc::sumCardTotals(CalcState);
     try {
         const calc::CardTotalTexts totals = calc::cardTotalTexts(CalcState);

@@ -119,6 +119,15 @@ void Tfrmprincipal::readCardListAgain() {
     }
 }
 
+// The card numbered `controle` current in the list, or, when it is not there, the card after it.
+void Tfrmprincipal::moveCardListTo(std::int64_t controle) {
+    const int count = qryFicha2.RecordCount();
+    const int field = qryFicha2.FieldIndex("CONTROLE");
+    if (count > 0 && field >= 0) {
+        qryFicha2.MoveTo(std::clamp(rowOfNumber(qryFicha2, field, controle), 0, count - 1));
+    }
+}
+
 // The card the list shows as current, as it shows it; nothing when the list has no row.
 std::optional<data::ListedCard> Tfrmprincipal::currentListedCard() const {
     if (!qryFicha2.Active() || qryFicha2.RecNo() < 0) {
@@ -132,6 +141,13 @@ std::optional<data::ListedCard> Tfrmprincipal::currentListedCard() const {
 void Tfrmprincipal::btnexcluirClick() {
     const std::optional<data::ListedCard> listed = currentListedCard();
     const QString nome = QString::fromStdString(qryFicha2.FieldByName("NOME").AsString());
+    // The card being corrected stays until its correction is finalized or cancelled.
+    if (correction_ && listed && listed->controle == correction_->opened.controle) {
+        platform_.dialogs.ShowMessage(cardNamed(listed->controle, nome) +
+                                      QStringLiteral(" está em correção: finalize ou cancele os "
+                                                     "calculos primeiro."));
+        return;
+    }
     platform_.dialogs.ShowMessage(
         QStringLiteral("Você está prestes a excluir o funcionário(a):\r") + nome);
     if (!platform_.dialogs.Ask(QStringLiteral("Confirma Exclusão"), QStringLiteral("Confirme"))) {

@@ -2,8 +2,8 @@
 // as the PDF pages a printer with a driver gets, or as a spreadsheet of one row per card or per
 // day, and the payroll summary of every card (ui/PayrollSummary.cpp). The files read what is
 // stored, never the card being calculated. Then the time sheets (ui/TimeSheets.cpp), the
-// office's calculation rules (ui/CalculationRules.cpp) and, last, the deleted cards, to bring
-// back (ui/CardList.cpp).
+// office's calculation rules (ui/CalculationRules.cpp) and, last, the correction of the current
+// card (ui/CardCorrection.cpp) and the deleted cards, to bring back (ui/CardList.cpp).
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -96,6 +96,7 @@ void Tfrmprincipal::setupCardListMenu() {
     connect(menu->addAction(QStringLiteral("Importar marcações do relógio (AFD)...")),
             &QAction::triggered, &wiring_, [this] { Guarded([this] { importClockFile(); }); });
     menu->addSeparator();
+    setupCardCorrection(menu);
     connect(menu->addAction(QStringLiteral("Cartões excluídos...")), &QAction::triggered, &wiring_,
             [this] { Guarded([this] { showDeletedCards(); }); });
 

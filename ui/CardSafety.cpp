@@ -29,6 +29,15 @@ QString text(const std::string& s) {
 
 QString draftQuestion(const calc::CardDraft& draft) {
     const auto days = static_cast<int>(draft.days.size());
+    if (draft.correction) {
+        return QStringLiteral(
+                   "Foi encontrada uma correção não finalizada do cartão N.º %1 de %2, %3, com "
+                   "%4 %5.\r"
+                   "Deseja continuar essa correção?")
+            .arg(QString::number(draft.controle), text(draft.nome), text(draft.mes),
+                 QString::number(days),
+                 days == 1 ? QStringLiteral("dia salvo") : QStringLiteral("dias salvos"));
+    }
     return QStringLiteral(
                "Foi encontrado um cartão não finalizado de %1, %2, com %3 %4.\r"
                "Deseja continuar esse cartão?")
@@ -185,6 +194,11 @@ calc::CardDraft Tfrmprincipal::pendingCardDraft() {
                    masked(ui->edte2p),     masked(ui->edts2p),   masked(ui->edthtrab),
                    masked(ui->edtnoturna), masked(ui->edtextra), masked(ui->edthmenor)};
     draft.state = CalcState;
+    if (correction_) {
+        draft.correction =
+            calc::DraftCorrection{correction_->opened.controle, correction_->opened.fingerprint,
+                                  correction_->year, correction_->cpfPis};
+    }
     return draft;
 }
 
@@ -271,7 +285,11 @@ void Tfrmprincipal::continueCard(const calc::CardDraft& draft) {
             qryFicha.FieldByName(dayColumn("H_EXTRA", day.day)).SetAsTime(day.extra);
             qryFicha.FieldByName(dayColumn("H_NOTURNA", day.day)).SetAsTime(day.noturna);
         }
-        qryFicha2.Last();
+        if (draft.correction) {
+            moveCardListTo(draft.controle);
+        } else {
+            qryFicha2.Last();
+        }
     } catch (const std::exception& e) {
         qryFicha.Cancel();
         platform_.dialogs.ShowMessage(
@@ -301,6 +319,14 @@ void Tfrmprincipal::continueCard(const calc::CardDraft& draft) {
              {ui->edtextra, t.extra},
              {ui->edthmenor, t.hmenor}}) {
         field->setText(text(value));
+    }
+    if (draft.correction) {
+        // Still the correction of the stored card it was opened from: the finalize replaces
+        // that card only while it is stored as it was then.
+        correction_ = Correction{{draft.correction->controle, draft.correction->fingerprint},
+                                 draft.correction->year,
+                                 draft.correction->cpfPis};
+        showCorrection(true);
     }
     enableControls({ui->pndados, ui->Panel7, ui->gpbresultado, ui->btnCalcF, ui->btnSalvC}, false);
     enableControls({ui->btnecalc, ui->btnCalcD, ui->btnCancelC, ui->btnFinalC}, true);

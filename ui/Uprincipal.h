@@ -16,6 +16,7 @@
 #include "data/cards/CardDeletion.h"
 #include "data/cards/DailyCheck.h"
 #include "data/cards/DeletedCards.h"
+#include "data/cards/StoredCards.h"
 #include "data/Query.h"
 #include "data/StandardQueries.h"
 #include "platform/Platform.h"
@@ -36,6 +37,7 @@ class QAbstractButton;
 class QKeySequence;
 class QLabel;
 class QMenu;
+class QPushButton;
 
 // The program's only working window: the top buttons, the pages for the company information,
 // the calculations with the card list, and About, and the status bar. Every handler runs inside
@@ -191,10 +193,29 @@ private:
     void postFichaTakingFreeNumber();
     void showPostErrorMessage();
 
+    // Correcting a stored card (ui/CardCorrection.cpp): "Corrigir cartão..." opens the card
+    // the list shows as current as the pending card, and "&Finalizar Calculos" replaces the
+    // stored card by it.
+    struct Correction {
+        data::ListedCard opened;  // the stored card as it was read when the correction began
+        std::optional<int> year;  // kept: a correction keeps the card's year
+        std::string cpfPis;       // and its employee
+    };
+    void setupCardCorrection(QMenu* menu);
+    void correctCard();
+    void openCorrection(const data::StoredCard& card, const data::ListedCard& listed);
+    void showCorrection(bool shown);
+    void edtdiaChange();
+    void btnRetirarDClick();
+    void finalizeCorrection();
+    calc::CardDays correctionDays() const;
+    QString cardNamed(std::int64_t controle, const QString& nome) const;
+
     // Card list.
     void setupCardList();
     void followStoredCards();
     void readCardListAgain();
+    void moveCardListTo(std::int64_t controle);
     void btnexcluirClick();
     void btnzerarClick();
     std::optional<data::ListedCard> currentListedCard() const;
@@ -286,6 +307,8 @@ private:
     bool closed_ = false;
     int handlersRunning_ = 0;  // Guarded handlers under way, nested ones too
     calc::CalcState CalcState;
+    std::optional<Correction> correction_;  // the pending card corrects a stored card
+    QPushButton* btnRetirarD = nullptr;     // "Re&tirar Dia", shown in a correction
     std::unique_ptr<QueryGridLink> dsFicha2;
     std::unique_ptr<QueryEditLink> dsinfo;
     QTimer Timer1;

@@ -11,6 +11,7 @@
 #include "calc/CardDraft.h"
 #include "calc/CardDays.h"
 #include "data/EngineError.h"
+#include "data/cards/CardCorrection.h"
 #include "data/cards/CardDeletion.h"
 #include "data/cards/ClockImport.h"
 #include "data/cards/DailyCheck.h"
@@ -123,6 +124,25 @@ class CardStore {
     // without a number keeps no days.
     virtual void StoreFinalized(Query& card, const std::optional<calc::CardDays>& days) = 0;
 
+    // ---- Correcting a stored card
+
+    // The stored card the list showed, with its days, read at one moment, while it is still
+    // stored as listed (ListedCard); nothing when it is not (deleted or changed by another copy
+    // of the program, or another card stored under its number since). Throws EngineError.
+    virtual std::optional<StoredCard> CardAsListed(const ListedCard& card) = 0;
+
+    // Replaces a stored card by its correction, in one write transaction, only while the card
+    // is still stored as it was read when the correction began (CorrectedCard::opened): the
+    // card as it was goes among the deleted cards ("corrigido", dated `now`) with everything
+    // stored with it, and the corrected card takes its number, its FICHA row with its year,
+    // employee and days beside it. Returns false, writing nothing, when the card is no longer
+    // stored so (another copy deleted or corrected it). Throws EngineError, nothing written:
+    // worded for days that cannot be kept (calc::cardDaysProblem).
+    virtual bool StoreCorrected(const CorrectedCard& card, std::chrono::local_seconds now) = 0;
+    // For the tests: runs inside the correction's transaction once the corrected card is
+    // written.
+    std::function<void()> AfterCorrectedCard;
+
     // ---- The stored cards' days
 
     // The days kept for the stored card numbered `controle`, while they belong to it
@@ -136,10 +156,11 @@ class CardStore {
     virtual std::unique_ptr<StoredCardReader> OpenReader() = 0;
 
     // Whether the card a draft describes is stored already: a card numbered as the draft or
-    // later (a number taken meanwhile makes the finalize take the next one) with the draft's
-    // name and month and its saved days, each with its extra and night hours, and no other day
-    // with any. A kill or a power loss between the finalize and the draft's removal leaves such
-    // a draft. Throws EngineError when the cards cannot be read.
+    // later (a number taken meanwhile makes the finalize take the next one; a correction keeps
+    // the number of the card it corrects, so only that number counts for its draft) with the
+    // draft's name and month and its saved days, each with its extra and night hours, and no
+    // other day with any. A kill or a power loss between the finalize and the draft's removal
+    // leaves such a draft. Throws EngineError when the cards cannot be read.
     virtual bool HoldsDraftsCard(const calc::CardDraft& draft) = 0;
 
     // ---- The import of a time clock's file

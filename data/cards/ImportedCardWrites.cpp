@@ -95,6 +95,48 @@ std::string nsrText(const std::vector<std::int64_t>& nsrs) {
     return text;
 }
 
+// The days of a card in one statement, one row each: a statement is a round trip to a server.
+void CardTablesWriter::InsertDays(std::int64_t controle, const std::vector<calc::StoredDay>& days) {
+    if (days.empty()) {
+        return;
+    }
+    Params rows;
+    for (const calc::StoredDay& d : days) {
+        const bool clock = d.origin == calc::DayOrigin::Clock;
+        rows << number(controle) << number(d.day) << timeValue(d.diaria) << timeValue(d.e1p)
+             << timeValue(d.s1p) << timeValue(d.e2p) << timeValue(d.s2p) << timeValue(d.trab)
+             << timeValue(d.noturna) << timeValue(d.extra) << timeValue(d.menor)
+             << Value(std::string(clock ? "relogio" : "digitado"))
+             << (clock && !d.nsrs.empty() ? Value(nsrText(d.nsrs)) : Value());
+    }
+    Execute(dayInsert(days.size()), rows.values());
+}
+
+void writeCard(CardTablesWriter& writer, std::int64_t controle, const calc::CardRow& card,
+               const calc::CardDays& days) {
+    Params row;
+    row << number(controle) << textValue(card.NOME) << textValue(card.MES);
+    for (const auto& dia : card.DIA) {
+        row << (dia ? number(*dia) : Value());
+    }
+    for (const auto& t : card.H_NOTURNA) {
+        row << timeValue(t);
+    }
+    for (const auto& t : card.H_EXTRA) {
+        row << timeValue(t);
+    }
+    row << textValue(card.T_HNOTURNA) << textValue(card.T_EXTRA) << textValue(card.T_HDIURNA)
+        << textValue(card.H_MENOR);
+    writer.Execute(fichaInsert(), row.values());
+
+    Params level;
+    level << number(controle) << textValue(card.NOME) << textValue(card.MES)
+          << (days.year ? number(*days.year) : Value())
+          << (days.cpfPis.empty() ? Value() : Value(days.cpfPis));
+    writer.Execute(kCartaoInsert, level.values());
+    writer.InsertDays(controle, days.days);
+}
+
 std::vector<std::int64_t> writeImportedCards(
     CardTablesWriter& writer, const std::vector<ImportedCard>& cards,
     const std::function<void(std::size_t)>& afterEachCard) {
@@ -119,39 +161,7 @@ std::vector<std::int64_t> writeImportedCards(
             writer.Execute("DELETE FROM CARTAO WHERE CONTROLE = $1",
                            (Params() << controle).values());
         }
-
-        Params row;
-        row << number(controle) << textValue(card.row.NOME) << textValue(card.row.MES);
-        for (const auto& dia : card.row.DIA) {
-            row << (dia ? number(*dia) : Value());
-        }
-        for (const auto& t : card.row.H_NOTURNA) {
-            row << timeValue(t);
-        }
-        for (const auto& t : card.row.H_EXTRA) {
-            row << timeValue(t);
-        }
-        row << textValue(card.row.T_HNOTURNA) << textValue(card.row.T_EXTRA)
-            << textValue(card.row.T_HDIURNA) << textValue(card.row.H_MENOR);
-        writer.Execute(fichaInsert(), row.values());
-
-        Params level;
-        level << number(controle) << textValue(card.row.NOME) << textValue(card.row.MES)
-              << (card.days.year ? number(*card.days.year) : Value())
-              << (card.days.cpfPis.empty() ? Value() : Value(card.days.cpfPis));
-        writer.Execute(kCartaoInsert, level.values());
-        Params days;
-        for (const calc::StoredDay& d : card.days.days) {
-            const bool clock = d.origin == calc::DayOrigin::Clock;
-            days << number(controle) << number(d.day) << timeValue(d.diaria) << timeValue(d.e1p)
-                 << timeValue(d.s1p) << timeValue(d.e2p) << timeValue(d.s2p) << timeValue(d.trab)
-                 << timeValue(d.noturna) << timeValue(d.extra) << timeValue(d.menor)
-                 << Value(std::string(clock ? "relogio" : "digitado"))
-                 << (clock && !d.nsrs.empty() ? Value(nsrText(d.nsrs)) : Value());
-        }
-        if (!card.days.days.empty()) {
-            writer.Execute(dayInsert(card.days.days.size()), days.values());
-        }
+        writeCard(writer, controle, card.row, card.days);
         numbers.push_back(controle);
         if (afterEachCard) {
             afterEachCard(i);

@@ -1,6 +1,7 @@
 #include "data/cards/PgCardStore.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "data/Query.h"
@@ -60,6 +61,8 @@ class ServerCardWriter final : public CardTablesWriter {
         }
         server_.ExecCached(sql, values);
     }
+    // Every day in one statement, as a finalize sends them.
+    void InsertDays(std::int64_t controle, const std::vector<calc::StoredDay>& days) override;
 
   private:
     pg::PgConnection& server_;
@@ -190,6 +193,10 @@ class PgTables final : public TablesAccess {
     pg::PgConnection& server_;
 };
 
+void ServerCardWriter::InsertDays(std::int64_t controle, const std::vector<calc::StoredDay>& days) {
+    PgTables(server_).InsertDays(controle, days);
+}
+
 // The number, name and month of the pending card, as its row will be stored.
 struct PendingCard {
     std::optional<std::int64_t> controle;
@@ -281,15 +288,24 @@ CardStore::StartCheck PgCardStore::CheckAtStart() {
     return {};
 }
 
-bool PgCardStore::DeleteAsListed(const ListedCard& card, std::chrono::local_seconds now) {
-    const pg::ServerTable& table = database_->Table(kCards);
-    pg::PgConnection& server = database_->Server();
-    pg::PgTransaction transaction(server);
-    const std::string number = std::to_string(card.controle);
-    const pg::PgResult stored = server.Exec(
-        "SELECT * FROM " + table.identifier + " WHERE controle = $1 FOR UPDATE", {number});
+namespace {
+
+// Whether the card is stored as listed, read inside the caller's transaction; `lock` keeps its
+// row from any other computer's change until the transaction ends (SELECT ... FOR UPDATE).
+bool storedAsListed(pg::PgDatabase& database, const ListedCard& card, bool lock) {
+    const pg::ServerTable& table = database.Table(kCards);
+    const pg::PgResult stored = database.Server().Exec(
+        "SELECT * FROM " + table.identifier + " WHERE controle = $1" + (lock ? " FOR UPDATE" : ""),
+        {std::to_string(card.controle)});
     const std::vector<ListedCard> found = listedOf(table, stored);
-    if (found.size() != 1 || found.front() != card) {
+    return found.size() == 1 && found.front() == card;
+}
+
+}  // namespace
+
+bool PgCardStore::DeleteAsListed(const ListedCard& card, std::chrono::local_seconds now) {
+    pg::PgTransaction transaction(database_->Server());
+    if (!storedAsListed(*database_, card, true)) {
         return false;  // rolled back: nothing was written
     }
     keepCards(*database_, {card.controle}, DeletionReason::Deleted, now);
@@ -333,8 +349,10 @@ bool PgCardStore::HoldsDraftsCard(const calc::CardDraft& draft) {
     pg::PgConnection& server = database_->Server();
     const pg::PgResult rows = server.Exec(
         "SELECT * FROM " + table.identifier +
-            " WHERE controle >= $1 AND nome = $2 AND mes = $3 ORDER BY controle",
-        {std::to_string(draft.controle), draft.nome, draft.mes});
+            " WHERE controle >= $1 AND controle <= $4 AND nome = $2 AND mes = $3 ORDER BY controle",
+        {std::to_string(draft.controle), draft.nome, draft.mes,
+         std::to_string(draft.correction ? draft.controle
+                                         : std::numeric_limits<std::int32_t>::max())});
     const auto& defs = table.fields->defs;
     std::unordered_map<std::string, int> columns;
     for (std::size_t i = 0; i < defs.size(); ++i) {
@@ -402,6 +420,41 @@ void PgCardStore::StoreFinalized(Query& card, const std::optional<calc::CardDays
         keepDays(tables, pending, days);
         transaction.Commit();
     }
+}
+
+std::optional<StoredCard> PgCardStore::CardAsListed(const ListedCard& card) {
+    pg::PgConnection& server = database_->Server();
+    pg::PgTransaction transaction(server, pg::PgTransaction::Mode::ReadOnly);
+    server.Exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+    if (!storedAsListed(*database_, card, false)) {
+        return std::nullopt;
+    }
+    PgTables tables(server);
+    std::vector<StoredCard> read = readStoredCards(tables, 0, 1, card.controle);
+    transaction.Commit();
+    return read.empty() ? std::nullopt : std::optional(std::move(read.front()));
+}
+
+// The card's row is locked as it is compared, then the deleted cards' lock is taken (by
+// keepCards) before the first write to FICHA, in the order every writer of both takes them.
+bool PgCardStore::StoreCorrected(const CorrectedCard& card, std::chrono::local_seconds now) {
+    if (const std::string problem = calc::cardDaysProblem(card.days); !problem.empty()) {
+        throw EngineError("Os dias do cartão não podem ser gravados: " + problem + ".", 0,
+                          EngineError::Cause::Worded);
+    }
+    pg::PgConnection& server = database_->Server();
+    pg::PgTransaction transaction(server);
+    if (!storedAsListed(*database_, card.opened, true)) {
+        return false;  // rolled back: nothing was written
+    }
+    keepCards(*database_, {card.opened.controle}, DeletionReason::Corrected, now);
+    ServerCardWriter writer(server);
+    writeCard(writer, card.opened.controle, card.row, card.days);
+    if (AfterCorrectedCard) {
+        AfterCorrectedCard();
+    }
+    transaction.Commit();
+    return true;
 }
 
 std::optional<calc::CardDays> PgCardStore::StoredDays(std::int64_t controle) {

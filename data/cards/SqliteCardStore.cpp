@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -94,7 +95,8 @@ void shareNewFilesWithTheGroup(const fs::path& database) {
     ::umask(mask & ~static_cast<mode_t>(S_IRWXG));
 }
 
-// The import's statements on the file's write connection, each prepared once.
+// The statements of an import or a correction on the file's write connection, each prepared
+// once for the connection's life.
 class FileCardWriter final : public CardTablesWriter {
   public:
     explicit FileCardWriter(Connection& connection) : connection_(connection) {}
@@ -103,11 +105,7 @@ class FileCardWriter final : public CardTablesWriter {
         return highest.Step() ? highest.ColumnInt64(0) : 0;
     }
     void Execute(const std::string& sql, const std::vector<Value>& params) override {
-        auto it = statements_.find(sql);
-        if (it == statements_.end()) {
-            it = statements_.emplace(sql, std::make_unique<Statement>(connection_, sql)).first;
-        }
-        Statement& statement = *it->second;
+        Statement& statement = connection_.Cached(Numbered(sql));
         StatementReset reset(statement);
         for (std::size_t i = 0; i < params.size(); ++i) {
             statement.Bind(static_cast<int>(i + 1), params[i]);
@@ -116,8 +114,12 @@ class FileCardWriter final : public CardTablesWriter {
     }
 
   private:
+    // The shared statements' "$n" written as SQLite's "?n".
+    static std::string Numbered(std::string sql) {
+        std::replace(sql.begin(), sql.end(), '$', '?');
+        return sql;
+    }
     Connection& connection_;
-    std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
 };
 
 // Keeps the stored cards an import replaces among the deleted cards, inside the import's
@@ -352,19 +354,26 @@ bool SqliteCardStore::UnchangedSinceTheList(Connection& connection) const {
            connection.DataVersion() == stamp_->dataVersion;
 }
 
+namespace {
+
+// Whether the card is stored as listed, read through `connection` (inside the caller's
+// transaction). The statement is prepared once: one over every column of the card table takes
+// longer to prepare than to run.
+bool storedAsListed(Connection& connection, const ListedCard& card) {
+    Statement& read = connection.Cached("SELECT * FROM FICHA WHERE CONTROLE = ?1");
+    StatementReset reset(read);
+    read.Bind(1, card.controle);
+    return read.Step() && listedOf(read) == card;
+}
+
+}  // namespace
+
 bool SqliteCardStore::DeleteAsListed(const ListedCard& card, std::chrono::local_seconds now) {
     Connection& connection = *database_->ForWriting();
     // The write lock first: between the comparison and the delete no one else writes.
     Transaction transaction(connection);
-    {
-        // Prepared once: a statement over every column of the card table takes longer to
-        // prepare than to run.
-        Statement& read = connection.Cached("SELECT * FROM FICHA WHERE CONTROLE = ?1");
-        StatementReset reset(read);
-        read.Bind(1, card.controle);
-        if (!read.Step() || listedOf(read) != card) {
-            return false;  // rolled back: nothing was written
-        }
+    if (!storedAsListed(connection, card)) {
+        return false;  // rolled back: nothing was written
     }
     keepCards(connection, {card.controle}, DeletionReason::Deleted, now);
     transaction.Commit();
@@ -402,11 +411,12 @@ ClearResult SqliteCardStore::ClearAsListed(
 bool SqliteCardStore::HoldsDraftsCard(const calc::CardDraft& draft) {
     Connection& connection = *database_->ForReading();
     Statement cards(connection,
-                    "SELECT * FROM FICHA WHERE CONTROLE >= ?1 AND NOME = ?2 AND MES = ?3 "
-                    "ORDER BY CONTROLE");
+                    "SELECT * FROM FICHA WHERE CONTROLE >= ?1 AND CONTROLE <= ?4 AND NOME = ?2 "
+                    "AND MES = ?3 ORDER BY CONTROLE");
     cards.Bind(1, draft.controle);
     cards.Bind(2, draft.nome);
     cards.Bind(3, draft.mes);
+    cards.Bind(4, draft.correction ? draft.controle : std::numeric_limits<std::int64_t>::max());
     while (cards.Step()) {
         std::unordered_map<std::string, int> columns;
         for (int i = 0; i < cards.ColumnCount(); ++i) {
@@ -460,6 +470,41 @@ void SqliteCardStore::StoreFinalized(Query& card, const std::optional<calc::Card
             removeCardDays(tables, *pending.controle);
         }
     });
+}
+
+std::optional<StoredCard> SqliteCardStore::CardAsListed(const ListedCard& card) {
+    const std::shared_ptr<Connection> connection = database_->ForReading();
+    ReadTransaction transaction(*connection);
+    if (!storedAsListed(*connection, card)) {
+        return std::nullopt;
+    }
+    SqliteTables tables(*connection);
+    std::vector<StoredCard> read = readStoredCards(tables, 0, 1, card.controle);
+    return read.empty() ? std::nullopt : std::optional(std::move(read.front()));
+}
+
+// The card as it was and the corrected card change places in one write transaction, the
+// write lock taken before the comparison: no other copy writes in between.
+bool SqliteCardStore::StoreCorrected(const CorrectedCard& card, std::chrono::local_seconds now) {
+    if (const std::string problem = calc::cardDaysProblem(card.days); !problem.empty()) {
+        throw EngineError("Os dias do cartão não podem ser gravados: " + problem + ".", 0,
+                          EngineError::Cause::Worded);
+    }
+    Connection& connection = *database_->ForWriting();
+    Transaction transaction(connection);
+    if (!storedAsListed(connection, card.opened)) {
+        return false;  // rolled back: nothing was written
+    }
+    keepCards(connection, {card.opened.controle}, DeletionReason::Corrected, now);
+    {
+        FileCardWriter writer(connection);
+        writeCard(writer, card.opened.controle, card.row, card.days);
+    }
+    if (AfterCorrectedCard) {
+        AfterCorrectedCard();
+    }
+    transaction.Commit();
+    return true;
 }
 
 std::optional<calc::CardDays> SqliteCardStore::StoredDays(std::int64_t controle) {

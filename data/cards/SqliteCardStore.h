@@ -30,6 +30,8 @@ class SqliteCardStore final : public CardStore {
                               std::chrono::local_seconds now,
                               const std::function<void()>& beforeDeleting) override;
     void StoreFinalized(Query& card, const std::optional<calc::CardDays>& days) override;
+    std::optional<StoredCard> CardAsListed(const ListedCard& card) override;
+    bool StoreCorrected(const CorrectedCard& card, std::chrono::local_seconds now) override;
     std::optional<calc::CardDays> StoredDays(std::int64_t controle) override;
     std::unique_ptr<StoredCardReader> OpenReader() override;
     bool HoldsDraftsCard(const calc::CardDraft& draft) override;

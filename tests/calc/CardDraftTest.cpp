@@ -90,7 +90,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 TEST(CardDraft, ComesBackAsItWasWritten) {
     const CardDraft draft = aDraft();
     const std::string text = calc::formatCardDraft(draft);
-    EXPECT_TRUE(text.starts_with("Sistema Dalvek: rascunho de cartão, formato 2\n"));
+    EXPECT_TRUE(text.starts_with("Sistema Dalvek: rascunho de cartão, formato 3\n"));
+    EXPECT_EQ(text.find("correcao."), std::string::npos) << text;  // a new card
+    EXPECT_EQ(text.find("relogio="), std::string::npos) << text;   // its days typed
     EXPECT_NE(text.find("\nnome=José da Conceição 100%25 \"Zé\"\n"), std::string::npos) << text;
 
     std::string why;
@@ -107,7 +109,69 @@ TEST(CardDraft, ComesBackAsItWasWritten) {
     EXPECT_EQ(read->state.htrab, TimeValue::FromHMS(7, 30));
     EXPECT_EQ(read->state.savedDays, draft.state.savedDays);
     EXPECT_TRUE(read->state.savedDaysComplete);
+    EXPECT_FALSE(read->correction);
     EXPECT_EQ(calc::formatCardDraft(*read), text);  // every other part too
+}
+
+// The draft of a correction: the card it corrects, the fingerprint of its row as opened, its
+// year and employee; a day from the clock keeps its origin and NSRs, a day without NSRs too.
+CardDraft aCorrection() {
+    CardDraft draft = aDraft();
+    draft.correction = calc::DraftCorrection{42, 0x00c0ffee12345678ULL, 2026, "12345678901"};
+    draft.state.savedDays[0].origin = calc::DayOrigin::Clock;
+    draft.state.savedDays[0].nsrs = {17, 18, 19, 20};
+    draft.state.savedDays[1].origin = calc::DayOrigin::Clock;
+    return draft;
+}
+
+TEST(CardDraft, ACorrectionComesBackAsACorrection) {
+    const CardDraft draft = aCorrection();
+    const std::string text = calc::formatCardDraft(draft);
+    for (const char* line : {"\ncorrecao.controle=42\n", "\ncorrecao.impressao=00c0ffee12345678\n",
+                             "\ncorrecao.ano=2026\n", "\ncorrecao.cpfpis=12345678901\n",
+                             "\nrelogio=3 17,18,19,20\n", "\nrelogio=4\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    }
+    std::string why;
+    const auto read = calc::parseCardDraft(text, &why);
+    ASSERT_TRUE(read) << why;
+    EXPECT_EQ(read->correction, draft.correction);
+    EXPECT_EQ(read->state.savedDays, draft.state.savedDays);
+    EXPECT_EQ(calc::formatCardDraft(*read), text);
+
+    // A correction of a card without a year.
+    CardDraft noYear = draft;
+    noYear.correction->year.reset();
+    noYear.correction->cpfPis.clear();
+    const auto again = calc::parseCardDraft(calc::formatCardDraft(noYear), &why);
+    ASSERT_TRUE(again) << why;
+    EXPECT_EQ(again->correction, noYear.correction);
+}
+
+// A draft of the second format, written before corrections and days from the clock: a new card
+// whose days were typed. Neither has a place in it.
+TEST(CardDraft, ReadsADraftOfTheSecondFormatAsANewCard) {
+    const std::string text =
+        withFreshSum(replaced(calc::formatCardDraft(aDraft()), "formato 3\n", "formato 2\n"));
+    std::string why;
+    const auto read = calc::parseCardDraft(text, &why);
+    ASSERT_TRUE(read) << why;
+    EXPECT_FALSE(read->correction);
+    EXPECT_EQ(read->state.savedDays, aDraft().state.savedDays);
+    EXPECT_TRUE(read->state.savedDaysComplete);
+
+    CardDraft correction = aDraft();
+    correction.correction = aCorrection().correction;
+    EXPECT_FALSE(calc::parseCardDraft(
+        withFreshSum(replaced(calc::formatCardDraft(correction), "formato 3\n", "formato 2\n")),
+        &why));
+    EXPECT_EQ(why, "linha desconhecida: correcao.ano");
+    CardDraft clockDay = aDraft();
+    clockDay.state.savedDays[1].origin = calc::DayOrigin::Clock;
+    EXPECT_FALSE(calc::parseCardDraft(
+        withFreshSum(replaced(calc::formatCardDraft(clockDay), "formato 3\n", "formato 2\n")),
+        &why));
+    EXPECT_EQ(why, "linha desconhecida: relogio");
 }
 
 // A draft written before the days were kept whole still continues its card: with the days
@@ -117,7 +181,7 @@ TEST(CardDraft, ReadsADraftOfTheFirstFormatWithoutItsDaysWhole) {
     CardDraft draft = aDraft();
     draft.state.savedDays.clear();
     std::string text = calc::formatCardDraft(draft);
-    text = replaced(text, "formato 2\n", "formato 1\n");
+    text = replaced(text, "formato 3\n", "formato 1\n");
     text = replaced(text, "estado.diasCompletos=1\n", "");
     std::string why;
     const auto read = calc::parseCardDraft(withFreshSum(text), &why);
@@ -166,7 +230,7 @@ TEST(CardDraft, RefusesAWellSummedFileOfAnotherShape) {
         const char* why;
     } refused[] = {
         {"another file", "[Horas]\nPATH=/x/\n", "não é um rascunho de cartão deste programa"},
-        {"a later format", withFreshSum(replaced(text, "formato 2\n", "formato 3\n")),
+        {"a later format", withFreshSum(replaced(text, "formato 3\n", "formato 4\n")),
          "não é um rascunho de cartão deste programa"},
         {"an hour out of its range",
          withFreshSum(replaced(text, "estado.diasTrabH=0 0 9 7 ", "estado.diasTrabH=0 0 24 7 ")),
@@ -207,11 +271,52 @@ TEST(CardDraft, RefusesAWellSummedFileOfAnotherShape) {
     }
 }
 
+TEST(CardDraft, RefusesACorrectionOfAnotherShape) {
+    const std::string text = calc::formatCardDraft(aCorrection());
+    const struct {
+        const char* name;
+        std::string text;
+        const char* why;
+    } refused[] = {
+        {"another card corrected",
+         withFreshSum(replaced(text, "correcao.controle=42\n", "correcao.controle=41\n")),
+         "valor inválido em correcao.controle"},
+        {"a short fingerprint",
+         withFreshSum(replaced(text, "correcao.impressao=00c0ffee12345678",
+                               "correcao.impressao=c0ffee12345678")),
+         "valor inválido em correcao.impressao"},
+        {"a fingerprint in capitals",
+         withFreshSum(replaced(text, "correcao.impressao=00c0ffee12345678",
+                               "correcao.impressao=00C0FFEE12345678")),
+         "valor inválido em correcao.impressao"},
+        {"a year out of its range",
+         withFreshSum(replaced(text, "correcao.ano=2026\n", "correcao.ano=10000\n")),
+         "valor inválido em correcao.ano"},
+        {"a line of it missing", withFreshSum(replaced(text, "correcao.ano=2026\n", "")),
+         "falta a linha correcao.ano"},
+        {"its part without the card", withFreshSum(replaced(text, "correcao.controle=42\n", "")),
+         "linha desconhecida: correcao.ano"},
+        {"a clock day not saved", withFreshSum(replaced(text, "relogio=4\n", "relogio=5\n")),
+         "dia do relógio inválido"},
+        {"a clock day twice",
+         withFreshSum(replaced(text, "relogio=4\n", "relogio=4\nrelogio=4 1\n")),
+         "dia do relógio inválido"},
+        {"a clock day's NSRs broken",
+         withFreshSum(replaced(text, "relogio=3 17,18,19,20", "relogio=3 17,,19")),
+         "dia do relógio inválido"},
+    };
+    for (const auto& r : refused) {
+        std::string why;
+        EXPECT_FALSE(calc::parseCardDraft(r.text, &why)) << r.name;
+        EXPECT_EQ(why, r.why) << r.name;
+    }
+}
+
 // Damaged drafts of every kind, made at random from a sound one (the seed fixes them): the
 // reader never fails in any other way than refusing, and what it accepts it writes back the
 // same. The fuzzer in fuzz/ does the same for as long as it is let run.
 TEST(CardDraft, ReadsDamagedInputSafely) {
-    const std::string text = calc::formatCardDraft(aDraft());
+    const std::string text = calc::formatCardDraft(aCorrection());
     std::mt19937 random(20261222);
     const auto pick = [&](std::size_t n) {
         return std::uniform_int_distribution<std::size_t>(0, n)(random);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "calc/CardSums.h"
+#include "calc/DayCalculation.h"
 #include "calc/TimeText.h"
 
 namespace {
@@ -113,6 +114,58 @@ TEST(SumCardTotals, EachCategoryHasItsOwnTotal) {
     EXPECT_EQ(texts.trab, "152:40:00");
     EXPECT_EQ(texts.noturna, "07:00:00");
     EXPECT_EQ(texts.extra, "00:00:00");
+}
+
+// A day typed and saved as the calculation page saves it.
+void typeDay(calc::CalcState& s, int dia, const char* e1p, const char* s1p, const char* e2p,
+             const char* s2p) {
+    const auto t = [](const char* text) { return *calc::parseTimeText(text); };
+    s.dia = static_cast<std::uint8_t>(dia);
+    calc::CalculateDay(s, t("08:00"), t(e1p), t(s1p), t(e2p), t(s2p), [] { return true; });
+    calc::saveDayIntoArrays(s);
+}
+
+// A stored card's days filed back into the working state, one day typed again, one added and
+// one taken out: the state is the one of a card typed afresh with the days it ends with.
+TEST(FileStoredDays, AStoredCardCorrectedSumsAsACardTypedAfresh) {
+    calc::CalcState stored;
+    typeDay(stored, 1, "08:00", "12:00", "13:00", "17:00");
+    typeDay(stored, 2, "22:00", "02:00", "03:00", "07:30");
+    typeDay(stored, 3, "08:00", "12:00", "13:00", "15:10");
+    typeDay(stored, 9, "08:00", "12:00", "13:00", "19:45");
+
+    calc::CalcState corrected;
+    typeDay(corrected, 4, "08:00", "12:00", "13:00", "17:00");  // another card's, replaced
+    calc::fileStoredDays(corrected, stored.savedDays);
+    EXPECT_EQ(corrected.savedDays, stored.savedDays);
+    for (int d = 1; d <= 31; ++d) {
+        EXPECT_EQ(corrected.diasTrabH[d], stored.diasTrabH[d]) << d;
+        EXPECT_EQ(corrected.diasNoturnaM[d], stored.diasNoturnaM[d]) << d;
+        EXPECT_EQ(corrected.diasMenorH[d], stored.diasMenorH[d]) << d;
+        EXPECT_EQ(corrected.diasExtraM[d], stored.diasExtraM[d]) << d;
+    }
+    typeDay(corrected, 3, "08:00", "12:00", "13:00", "18:20");
+    typeDay(corrected, 5, "06:00", "10:00", "10:30", "12:30");
+    calc::takeOutDay(corrected, 9);
+    calc::takeOutDay(corrected, 30);  // never saved: nothing changes
+    calc::sumCardTotals(corrected);
+
+    calc::CalcState afresh;
+    typeDay(afresh, 1, "08:00", "12:00", "13:00", "17:00");
+    typeDay(afresh, 2, "22:00", "02:00", "03:00", "07:30");
+    typeDay(afresh, 3, "08:00", "12:00", "13:00", "18:20");
+    typeDay(afresh, 5, "06:00", "10:00", "10:30", "12:30");
+    calc::sumCardTotals(afresh);
+
+    EXPECT_EQ(corrected.savedDays, afresh.savedDays);
+    const auto a = calc::cardTotalTexts(corrected);
+    const auto b = calc::cardTotalTexts(afresh);
+    EXPECT_EQ(a.trab, b.trab);
+    EXPECT_EQ(a.extra, b.extra);
+    EXPECT_EQ(a.noturna, b.noturna);
+    EXPECT_EQ(a.menor, b.menor);
+    EXPECT_EQ(calc::totalTextsOfDays(corrected.savedDays).trab, b.trab);
+    EXPECT_THROW(calc::takeOutDay(corrected, 32), std::out_of_range);
 }
 
 }  // namespace

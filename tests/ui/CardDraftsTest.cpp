@@ -192,7 +192,7 @@ TEST_P(CardDrafts, ACardContinuedFromAnOlderDraftIsStoredWithoutItsDays) {
             line.starts_with("soma=")) {
             continue;
         }
-        if (line == "Sistema Dalvek: rascunho de cartão, formato 2") {
+        if (line == "Sistema Dalvek: rascunho de cartão, formato 3") {
             line = "Sistema Dalvek: rascunho de cartão, formato 1";
         }
         older += line + "\n";

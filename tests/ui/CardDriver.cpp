@@ -4,14 +4,16 @@
 // faked. The tests kill it at chosen moments, or run two at once on one data folder.
 //
 //   dalvek-card-driver <program folder> <copy name> <cards> [--wait] [--dias N] [--continuar]
-//                      [--esperar-final] [--remover N]
+//                      [--esperar-final] [--remover N] [--corrigir N]
 //
 // --dias gives every card N days; --continuar answers Yes when the start offers a card left
 // unfinished (else No), and goes on with that card from its next planned day; --esperar-final
 // reads one line before each finalize (a test that kills it while days are saved); --remover,
 // once its cards are stored, takes N steps among deleting a card of the list ("Excluir
 // Funcionário"), clearing every card ("Zerar Funcionários") and bringing deleted cards back (one
-// card, or a whole batch, from "Cartões excluídos..."), each drawn from the copy's name.
+// card, or a whole batch, from "Cartões excluídos..."), each drawn from the copy's name;
+// --corrigir, once its cards are stored, corrects the first N of them in turn ("Corrigir
+// cartão...", F2 on the list) as cardplan::corrected has it.
 // It tells what it does on its standard output, one line each, written before the step:
 //   ready                              the window is shown (with --wait it then reads one line)
 //   continued <i> <day>...             the card i left unfinished goes on, with these days saved
@@ -23,6 +25,9 @@
 //   removing <k> <step>                step k of --remover (excluir, zerar, restaurar) begins
 //   told <text>                        a box of a step that the step itself shows
 //   removed <k> <step>                 step k has ended
+//   correcting <i> <number>            card i, stored under that number, is being corrected
+//                                      (the correction's finalize begins)
+//   corrected <i> <number>             its correction is stored
 //   done                               every card is stored (and every step taken)
 // and ends with 0 when every card was stored, 1 otherwise.
 #include <QApplication>
@@ -176,6 +181,32 @@ void removeStep(Tfrmprincipal& window, testsupport::FakeDialogs& dialogs, Step s
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Opens card `nome` of the list for correction (F2 on its row) and saves the day its
+// correction changes or adds. False when the card could not be opened.
+bool openCorrection(Tfrmprincipal& window, testsupport::FakeDialogs& dialogs,
+                    const std::string& nome, const cardplan::Card& fixed) {
+    Ui::Tfrmprincipal& ui = *window.Form();
+    const std::int64_t number = storedNumber(window, nome);
+    data::Query& list = window.qryFicha2;
+    const int controleField = list.FieldIndex("CONTROLE");
+    for (int row = 0; row < list.RecordCount(); ++row) {
+        const data::Value c = list.ValueAt(row, controleField);
+        if (std::get_if<std::int64_t>(&c) != nullptr && std::get<std::int64_t>(c) == number) {
+            ui.DBGrid1->setCurrentIndex(ui.DBGrid1->model()->index(row, 1));
+        }
+    }
+    ui.DBGrid1->setFocus();
+    QTest::keyClick(ui.DBGrid1, Qt::Key_F2);
+    QApplication::processEvents();
+    if (window.qryFicha.State() != data::DataSetState::Insert) {
+        return false;
+    }
+    const cardplan::PlannedDay& day = fixed.days.back();
+    const cardplan::DayKind& k = cardplan::kKinds[day.kind];
+    cardsteps::saveDay(window, dialogs, {day.dia, k.diaria, k.e1p, k.s1p, k.e2p, k.s2p}, false);
+    return true;
+}
+
 bool offered(const testsupport::FakeDialogs& dialogs) {
     return std::any_of(dialogs.shown.begin(), dialogs.shown.end(), [](const testsupport::Box& b) {
         return b.kind == testsupport::Box::Question && b.title == kLeftUnfinished;
@@ -188,7 +219,7 @@ int main(int argc, char* argv[]) {
     if (argc < 4) {
         std::fprintf(stderr,
                      "uso: %s <pasta do programa> <cópia> <fichas> [--wait] [--dias N] "
-                     "[--continuar] [--esperar-final]\n",
+                     "[--continuar] [--esperar-final] [--remover N] [--corrigir N]\n",
                      argv[0]);
         return 2;
     }
@@ -200,6 +231,7 @@ int main(int argc, char* argv[]) {
     bool waitBeforeFinal = false;
     int dayCount = 0;
     int removals = 0;
+    int corrections = 0;
     for (int a = 4; a < argc; ++a) {
         const std::string option = argv[a];
         wait = wait || option == "--wait";
@@ -209,6 +241,8 @@ int main(int argc, char* argv[]) {
             dayCount = std::atoi(argv[++a]);
         } else if (option == "--remover" && a + 1 < argc) {
             removals = std::atoi(argv[++a]);
+        } else if (option == "--corrigir" && a + 1 < argc) {
+            corrections = std::atoi(argv[++a]);
         }
     }
 
@@ -311,6 +345,32 @@ int main(int argc, char* argv[]) {
         }
         say("stored " + std::to_string(i) + " " + std::to_string(storedNumber(*window, card.nome)) +
             " " + std::to_string(pending));
+    }
+    for (int i = 0; i < corrections && i < cards; ++i) {
+        reportBoxes(fakes.dialogs);
+        const cardplan::Card card = cardplan::plan(copy, i, dayCount);
+        if (!openCorrection(*window, fakes.dialogs, card.nome, cardplan::corrected(card, i))) {
+            reportBoxes(fakes.dialogs);
+            ++unstored;
+            continue;
+        }
+        reportBoxes(fakes.dialogs);
+        const std::int64_t number = window->qryFicha.FieldByName("CONTROLE").AsInteger();
+        say("correcting " + std::to_string(i) + " " + std::to_string(number));
+        cardsteps::click(ui.btnFinalC);
+        // A lock that outlasted the wait keeps the correction pending: pressed again.
+        for (int retry = 0; retry < 20 && window->qryFicha.State() == data::DataSetState::Insert;
+             ++retry) {
+            reportBoxes(fakes.dialogs);
+            cardsteps::click(ui.btnFinalC);
+        }
+        reportBoxes(fakes.dialogs);
+        if (window->qryFicha.State() == data::DataSetState::Insert) {
+            ++unstored;
+            cardsteps::click(ui.btnCancelC);
+            continue;
+        }
+        say("corrected " + std::to_string(i) + " " + std::to_string(number));
     }
     int k = 0;
     for (const auto& [step, draw] : removalSteps(copy, removals)) {

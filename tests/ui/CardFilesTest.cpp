@@ -180,8 +180,8 @@ TEST_F(CardFiles, ARightClickExportsTheStoredCardsToASpreadsheet) {
         captions << action->text();
     }
     // The files and the payroll summary (ui/PayrollSummary.cpp), then the time sheets
-    // (ui/TimeSheets.cpp), then the office's rules, the register and the import, each group after
-    // a separator.
+    // (ui/TimeSheets.cpp), then the office's rules, the register and the import, then the stored
+    // cards' correction and the deleted cards, each group after a separator.
     EXPECT_EQ(captions, QStringList({kCaptions[0], kCaptions[1], kCaptions[2],
                                      QStringLiteral("Resumo para a folha (CSV)..."),
                                      QStringLiteral("Resumo para a folha (PDF)..."), QString(),
@@ -190,7 +190,8 @@ TEST_F(CardFiles, ARightClickExportsTheStoredCardsToASpreadsheet) {
                                      QStringLiteral("Regras de cálculo..."),
                                      QStringLiteral("Funcionários..."),
                                      QStringLiteral("Importar marcações do relógio (AFD)..."),
-                                     QString(), QStringLiteral("Cartões excluídos...")}));
+                                     QString(), QStringLiteral("Corrigir cartão..."),
+                                     QStringLiteral("Cartões excluídos...")}));
 
     const fs::path file = chosen / "folha de março.csv";
     Choose(menu, ExportCards, file);

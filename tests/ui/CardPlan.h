@@ -79,6 +79,19 @@ inline Card plan(const std::string& copy, int index, int dayCount = 0) {
     return card;
 }
 
+// Card `index` as the driver corrects it once stored ("Corrigir cartão..."): its last day typed
+// again as the next kind of day or, for every second card, a day added after its last.
+inline Card corrected(const Card& card, int index) {
+    Card fixed = card;
+    PlannedDay& last = fixed.days.back();
+    if (index % 2 == 0 || last.dia >= 31) {
+        last.kind = (last.kind + 1) % 4;
+    } else {
+        fixed.days.push_back({last.dia + 1, (last.kind + 2) % 4});
+    }
+    return fixed;
+}
+
 // A stored value as the checks compare it: "i:" and the digits of an integer, "t:" and a text,
 // nothing for null.
 using Column = std::optional<std::string>;

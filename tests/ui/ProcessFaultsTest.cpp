@@ -6,7 +6,8 @@
 // save had returned, and the card it stores is the one a run without the kill stores. Killed
 // while it deletes a card, clears every card or brings deleted cards back, and with two copies
 // doing so at once, every card it stored is either stored or among the deleted cards, whole,
-// never lost and never twice.
+// never lost and never twice. Killed while it corrects a stored card, the card is stored as it
+// was or as corrected, whole, never both.
 //
 // Every test runs with the cards in the SQLite file and on a PostgreSQL server, each with the
 // data folder in the program folder and in the Debian package's layout (the program folder's
@@ -432,6 +433,84 @@ std::pair<int, int> checkStoredOrDeleted(const EngineFolder& engine,
     return counts;
 }
 
+// What the tests know of a card a run corrects once it is stored: its correction never begun,
+// perhaps stored (killed while it was being finalized), or stored.
+enum class Corrected { No, Perhaps, Yes };
+
+struct PlannedCorrection {
+    cardplan::Card card;   // as first stored
+    cardplan::Card fixed;  // as corrected
+    Known known;
+    Corrected corrected;
+};
+
+// Each card is stored once, whole with its days, either as first stored or as corrected (as
+// corrected once its correction was stored, as first stored while it was never begun); the card
+// as first stored is among the deleted cards, whole, exactly when the corrected card is stored.
+// Returns the names of those stored as corrected.
+std::set<std::string> checkCorrections(const EngineFolder& engine,
+                                       const std::map<std::string, PlannedCorrection>& planned) {
+    if (engine.GetEngine() == Engine::Sqlite) {
+        RawDatabase db(engine.Session().DatabaseFile("Horas"));
+        EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
+    }
+    const std::unique_ptr<testsupport::StoredTables> tables = engine.OpenTables();
+    std::map<std::string, StoredCard> stored, kept;
+    using Cards = std::map<std::string, StoredCard>;
+    for (const auto& [table, into] : {std::pair<const char*, Cards*>{"FICHA", &stored},
+                                      std::pair<const char*, Cards*>{"FICHA_EXCLUIDA", &kept}}) {
+        for (StoredCard& card : storedCards(engine, table)) {
+            const auto nome = card.columns.at("NOME");
+            const std::string name = nome ? nome->substr(2) : "(null)";
+            EXPECT_TRUE(planned.count(name)) << table << " " << card.controle << " was never "
+                                             << "planned: " << describe(card.columns);
+            EXPECT_TRUE(into->emplace(name, std::move(card)).second)
+                << name << " is in " << table << " twice";
+        }
+    }
+    std::set<std::string> fixed;
+    for (const auto& [name, p] : planned) {
+        const auto s = stored.find(name);
+        const auto k = kept.find(name);
+        if (p.known == Known::Never) {
+            EXPECT_EQ(s, stored.end()) << name << " was stored unfinalized";
+            continue;
+        }
+        if (s == stored.end()) {
+            ADD_FAILURE() << name << " was stored and is lost";
+            continue;
+        }
+        const std::string row = describe(s->second.columns);
+        const bool asCorrected = row == describe(cardplan::expectedColumns(p.fixed));
+        const bool asFirst = row == describe(cardplan::expectedColumns(p.card));
+        EXPECT_TRUE(asCorrected || asFirst) << name << " is not whole: " << row;
+        if (p.corrected == Corrected::Yes) {
+            EXPECT_TRUE(asCorrected) << name << "'s correction was stored and is lost";
+        } else if (p.corrected == Corrected::No) {
+            EXPECT_TRUE(asFirst) << name << " was corrected before its correction began";
+        }
+        EXPECT_EQ(keptDays(*tables, s->second.controle),
+                  plannedDays(asCorrected ? p.fixed : p.card))
+            << name << " has not its days";
+        EXPECT_EQ(k != kept.end(), asCorrected)
+            << name << (asCorrected ? ": the card as it was is lost" : " is there twice");
+        if (k != kept.end()) {
+            EXPECT_EQ(k->second.controle, s->second.controle);
+            EXPECT_EQ(describe(k->second.columns), describe(cardplan::expectedColumns(p.card)))
+                << name << " as it was is not whole among the deleted";
+            EXPECT_EQ(tables->Int("SELECT count(*) FROM CARTAO_DIA_EXCLUIDO WHERE CONTROLE = " +
+                                  std::to_string(k->second.controle)),
+                      static_cast<std::int64_t>(p.card.days.size()));
+        }
+        if (asCorrected) {
+            fixed.insert(name);
+        }
+    }
+    EXPECT_EQ(tables->Int("SELECT count(*) FROM CARTAO"), static_cast<std::int64_t>(stored.size()))
+        << "days kept of cards not stored";
+    return fixed;
+}
+
 // The boxes a removal step shows by itself: its question, what it tells, and, beside another
 // copy, a list gone stale or a lock that outlasted the wait.
 bool toldByARemoval(const std::string& line, bool besideAnotherCopy) {
@@ -771,6 +850,99 @@ TEST_P(ProcessFaults, TwoCopiesOnOneDataFolderLoseAndOverwriteNoCard) {
     std::ostringstream figures;
     figures << "2 copies x " << kCards << " cards: " << present.size() << " stored, " << renumbered
             << " took the next free number, " << boxes << " boxes shown";
+    RecordProperty("figures", figures.str());
+    std::cout << "[ figures  ] " << figures.str() << "\n";
+}
+
+// Each run stores two cards, then corrects them one after the other ("Corrigir cartão...", a day
+// typed again or a day added), and is killed while a chosen correction is being finalized, at a
+// moment within the time one takes: the card is then stored as it was or as corrected, whole,
+// never both, and the card as it was is among the deleted exactly when the corrected one is
+// stored.
+TEST_P(ProcessFaults, AKilledCorrectionLeavesTheCardOldOrNewWholeNeverTwo) {
+    const int runs = envOr("DALVEK_KILL_RUNS", 30);
+    const unsigned seed = static_cast<unsigned>(envOr("DALVEK_KILL_SEED", std::random_device{}()));
+    std::mt19937 random(seed);
+    SCOPED_TRACE("DALVEK_KILL_SEED=" + std::to_string(seed));
+    RecordProperty("seed", std::to_string(seed));
+    constexpr int kCardsPerRun = 2;
+    const std::vector<std::string> correcting{"--corrigir", std::to_string(kCardsPerRun)};
+
+    std::map<std::string, PlannedCorrection> planned;
+    std::vector<double> correctMs;  // from "correcting" to "corrected", as seen here
+    int caughtFirst = 0, caughtCorrected = 0;
+    std::set<std::string> fixed;
+    std::vector<long> delaysUs;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string copy = "C" + std::to_string(run);
+        for (int i = 0; i < kCardsPerRun; ++i) {
+            const cardplan::Card card = cardplan::plan(copy, i);
+            planned[card.nome] = {card, cardplan::corrected(card, i), Known::Never, Corrected::No};
+        }
+        Driver driver(folder.ProgramFolder(), copy, kCardsPerRun, false, errors, correcting);
+        ASSERT_TRUE(driver.ReadUntil("ready", std::chrono::seconds(60)))
+            << "the driver never started";
+        const int target = std::uniform_int_distribution<int>(0, kCardsPerRun - 1)(random);
+        std::optional<Clock::time_point> began;
+        for (;;) {
+            const auto line = driver.ReadLine(std::chrono::seconds(60));
+            ASSERT_TRUE(line) << "the driver stopped before correcting card " << target;
+            const auto w = words(*line);
+            ASSERT_NE(w[0], "box") << *line;
+            if (w[0] == "correcting") {
+                began = Clock::now();
+                if (std::stoi(w[1]) == target) {
+                    break;
+                }
+            } else if (w[0] == "corrected" && began) {
+                correctMs.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - *began).count());
+            }
+        }
+        // A moment within the time a correction's finalize takes, as measured so far: the card
+        // is replaced about halfway through it (before, the totals; after, the lists reopened).
+        std::vector<double> sorted = correctMs;
+        std::sort(sorted.begin(), sorted.end());
+        const double typical = sorted.empty() ? 20.0 : sorted[sorted.size() / 2];
+        const double u = std::uniform_real_distribution<double>(0.0, 1.0)(random);
+        const long delay = static_cast<long>(typical * 1200.0 * u);
+        delaysUs.push_back(delay);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        driver.Kill();
+        driver.Drain();
+
+        for (const std::string& line : driver.lines) {
+            const auto w = words(line);
+            ASSERT_FALSE(w.empty());
+            ASSERT_NE(w[0], "box") << line;
+            const auto card = [&] { return cardplan::plan(copy, std::stoi(w[1])).nome; };
+            if (w[0] == "stored") {
+                planned[card()].known = Known::Stored;
+            } else if (w[0] == "correcting") {
+                planned[card()].corrected = Corrected::Perhaps;
+            } else if (w[0] == "corrected") {
+                planned[card()].corrected = Corrected::Yes;
+            }
+        }
+        fixed = checkCorrections(engine, planned);
+        const std::string killed = cardplan::plan(copy, target).nome;
+        if (planned[killed].corrected == Corrected::Perhaps) {
+            (fixed.count(killed) ? caughtCorrected : caughtFirst) += 1;
+        }
+        if (HasFailure()) {
+            return;
+        }
+    }
+    std::sort(delaysUs.begin(), delaysUs.end());
+    std::sort(correctMs.begin(), correctMs.end());
+    std::ostringstream figures;
+    figures << runs << " runs (seed " << seed << "): killed while a correction was being "
+            << "finalized, the card was found as it was " << caughtFirst << " times and as "
+            << "corrected " << caughtCorrected << " times; " << fixed.size() << " cards stored as "
+            << "corrected; kill delays " << delaysUs.front() << " to " << delaysUs.back()
+            << " us; a correction's finalize took "
+            << (correctMs.empty() ? 0.0 : correctMs[correctMs.size() / 2]) << " ms (median)";
     RecordProperty("figures", figures.str());
     std::cout << "[ figures  ] " << figures.str() << "\n";
 }
