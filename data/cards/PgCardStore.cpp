@@ -70,32 +70,31 @@ class ServerCardWriter final : public CardTablesWriter {
 
 // Keeps the stored cards an import replaces among the deleted cards, inside the import's
 // transaction.
-// Keeps the stored cards an import replaces among the deleted cards, inside the import's
-// transaction (after the deleted cards' lock): each only while it is still the card of the same
-// name and month that the preview showed under its number, else nothing of the import is stored.
-void keepReplacedCards(pg::PgDatabase& database, const std::vector<ImportedCard>& cards,
-                       std::chrono::local_seconds now) {
+// The stored cards an import replaces, read with their rows locked (SELECT ... FOR UPDATE, the
+// first lock every writer of the deleted cards takes): each only while it is still the card of
+// the same name and month that the preview showed under its number, else nothing of the import
+// is stored. Returns their numbers.
+std::vector<std::int64_t> lockReplacedCards(pg::PgConnection& server,
+                                            const std::vector<ImportedCard>& cards) {
     std::vector<std::int64_t> replaced;
-    pg::PgConnection& server = database.Server();
     for (const ImportedCard& card : cards) {
         if (!card.replaces) {
             continue;
         }
-        const pg::PgResult stored = server.Exec(
-            "SELECT nome, mes FROM ficha WHERE controle = $1", {std::to_string(*card.replaces)});
+        const pg::PgResult stored =
+            server.Exec("SELECT nome, mes FROM ficha WHERE controle = $1 FOR UPDATE",
+                        {std::to_string(*card.replaces)});
         if (stored.Rows() != 1 || stored.Value(0, 0) != card.row.NOME ||
             stored.Value(0, 1) != card.row.MES) {
-        throw EngineError("O cartão N.º " + std::to_string(*card.replaces) + " de " +
-                              card.row.NOME.value_or("") +
-                              " mudou ou foi excluído desde a prévia da importação: nada foi "
-                              "gravado. Importe o arquivo de novo.",
-                          0, EngineError::Cause::Worded);
+            throw EngineError("O cartão N.º " + std::to_string(*card.replaces) + " de " +
+                                  card.row.NOME.value_or("") +
+                                  " mudou ou foi excluído desde a prévia da importação: nada foi "
+                                  "gravado. Importe o arquivo de novo.",
+                              0, EngineError::Cause::Worded);
         }
         replaced.push_back(*card.replaces);
     }
-    if (!replaced.empty()) {
-        keepCards(database, replaced, DeletionReason::Replaced, now);
-    }
+    return replaced;
 }
 
 // An array of the server's, in its text form: each element quoted (with its quotes and
@@ -377,14 +376,17 @@ std::vector<std::int64_t> PgCardStore::StoreImportedCards(const std::vector<Impo
                                                           std::chrono::local_seconds now) {
     pg::PgConnection& server = database_->Server();
     pg::PgTransaction transaction(server);
-    // The deleted cards' lock before FICHA's, in the order every writer of both takes them.
-    if (std::any_of(cards.begin(), cards.end(),
-                    [](const ImportedCard& c) { return c.replaces.has_value(); })) {
+    // The locks in the order a delete or a correction takes them: the replaced cards' rows, the
+    // deleted cards', then the whole card table.
+    const std::vector<std::int64_t> replaced = lockReplacedCards(server, cards);
+    if (!replaced.empty()) {
         lockDeletedCards(server);
     }
     // No other computer stores a card until this transaction ends, so the numbers stay free.
     server.Exec("LOCK TABLE ficha IN SHARE ROW EXCLUSIVE MODE");
-    keepReplacedCards(*database_, cards, now);
+    if (!replaced.empty()) {
+        keepCards(*database_, replaced, DeletionReason::Replaced, now);
+    }
     ServerCardWriter writer(server);
     const std::vector<std::int64_t> numbers =
         writeImportedCards(writer, cards, AfterEachImportedCard);
