@@ -12,7 +12,9 @@
 #include <optional>
 
 #include "ui/Uprincipal.h"
+#include "data/OperatorMessage.h"
 #include "data/cards/CardStore.h"
+#include "data/cards/EmployeeRegister.h"
 #include "calc/CardSums.h"
 #include "calc/DayCalculation.h"
 #include "calc/MonthName.h"
@@ -482,9 +484,10 @@ void Tfrmprincipal::postFichaTakingFreeNumber() {
     }
 }
 
-// What the pending card keeps beside its row: its saved days whole and the year of its month,
-// taken now, when it is first stored; nothing for a card whose days were saved in part
-// without their inputs (continued from a draft of an older version).
+// What the pending card keeps beside its row: its saved days whole, the year of its month,
+// taken now, when it is first stored, and the CPF (else the PIS) of the register's employee of
+// its name; nothing for a card whose days were saved in part without their inputs (continued
+// from a draft of an older version).
 std::optional<calc::CardDays> Tfrmprincipal::pendingCardDays() const {
     if (!CalcState.savedDaysComplete) {
         return std::nullopt;
@@ -493,6 +496,15 @@ std::optional<calc::CardDays> Tfrmprincipal::pendingCardDays() const {
     const std::chrono::year_month_day today{std::chrono::floor<std::chrono::days>(localNow())};
     days.year = calc::cardYearOfMonthText(qryFicha.FieldByName("MES").AsString(), today);
     days.days = CalcState.savedDays;
+    try {
+        data::EmployeeRegister employees(session_, data::kAliasHoras);
+        if (const auto employee = employees.FindByName(qryFicha.FieldByName("NOME").AsString())) {
+            days.cpfPis = employee->cpf.empty() ? employee->pis : employee->cpf;
+        }
+    } catch (const std::exception& e) {
+        // The card is stored all the same; only the register's number is missing from it.
+        logFailure("cadastro", data::operatorMessage(e));
+    }
     return days;
 }
 

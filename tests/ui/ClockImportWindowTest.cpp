@@ -304,6 +304,8 @@ TEST_F(ClockImportWindow, ImportsAMonthAsTheSameCardsTypedDaysGive) {
     EXPECT_EQ(db.Row("SELECT * FROM FICHA WHERE CONTROLE = 3", "CONTROLE"),
               db.Row("SELECT * FROM FICHA WHERE CONTROLE = 2", "CONTROLE"));
     EXPECT_EQ(db.Text("SELECT CPF_PIS FROM CARTAO WHERE CONTROLE = 2"), kCpfA);
+    // Typed under a name of the register, the card keeps its employee's number too.
+    EXPECT_EQ(db.Text("SELECT CPF_PIS FROM CARTAO WHERE CONTROLE = 3"), kCpfA);
     EXPECT_EQ(db.Text("SELECT NSR FROM CARTAO_DIA WHERE CONTROLE = 2 AND DIA = 4"), "8,9,11,12");
 }
 
