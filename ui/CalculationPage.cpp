@@ -501,9 +501,9 @@ std::optional<calc::CardDays> Tfrmprincipal::pendingCardDays() const {
         if (const auto employee = employees.FindByName(qryFicha.FieldByName("NOME").AsString())) {
             days.cpfPis = employee->cpf.empty() ? employee->pis : employee->cpf;
         }
-    } catch (const std::exception& e) {
-        // The card is stored all the same; only the register's number is missing from it.
-        logFailure("cadastro", data::operatorMessage(e));
+    } catch (const std::exception&) {
+        // The card is stored all the same, without the register's number; a database that
+        // cannot be read now is told by the finalize's own write.
     }
     return days;
 }
