@@ -85,6 +85,12 @@ void SqliteDatabase::Discharge(RowidRows* rows) {
     rows_.erase(rows);
 }
 
+void SqliteDatabase::SnapshotTaken() noexcept {
+    for (RowidRows* rows : rows_) {
+        rows->SnapshotTaken();
+    }
+}
+
 std::unique_ptr<Rows> SqliteDatabase::Open(const QueryText& query, bool live, Rows* reuse) {
     std::shared_ptr<Connection> connection = ForReading();
     const auto select = parseSelectStar(query.sql);

@@ -51,8 +51,11 @@ public:
     // release, so that a new connection is handed to them all. Never throw.
     void Enlist(RowidRows* rows);
     void Discharge(RowidRows* rows);
+    // A snapshot of a table's keys was stored in a connection: the rows that may take it are
+    // told (RowidRows::SnapshotTaken). Never throws.
+    void SnapshotTaken() noexcept;
 
-private:
+  private:
     std::shared_ptr<Connection> connect(bool forWriting);
 
     std::filesystem::path file_;
