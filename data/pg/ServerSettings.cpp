@@ -1,7 +1,5 @@
 #include "data/pg/ServerSettings.h"
 
-#include <libpq-fe.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -10,6 +8,7 @@
 #include <sstream>
 
 #include "data/EngineError.h"
+#include "data/pg/LibPq.h"
 #include "data/sqlite/SqlText.h"
 
 namespace data::pg {
@@ -20,11 +19,11 @@ namespace {
 const std::set<std::string>& connectionKeywords() {
     static const std::set<std::string> keywords = [] {
         std::set<std::string> names;
-        PQconninfoOption* defaults = PQconndefaults();
+        PQconninfoOption* defaults = libpq().PQconndefaults();
         for (const PQconninfoOption* o = defaults; o && o->keyword; ++o) {
             names.insert(o->keyword);
         }
-        PQconninfoFree(defaults);
+        libpq().PQconninfoFree(defaults);
         return names;
     }();
     return keywords;
