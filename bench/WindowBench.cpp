@@ -14,33 +14,41 @@
 //   card, deleting one and clearing every card, each with the backup it takes first (the
 //   operator's whole wait) and without it (the engine's part and the lists);
 // - printing every card to a destination that only counts the bytes, against the plain floor of
-//   reading the same rows with sqlite3_step and building their bytes, in the same iterations.
+//   reading the same rows with sqlite3_step and building their bytes, in the same iterations;
+// - saving every card as a PDF file or a spreadsheet from the card list's menu, against the
+//   plain floor of reading the same columns with sqlite3_step and writing the same bytes to a
+//   file, in the same iterations.
 //
 // Run: bench_window --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenu>
+#include <QStatusBar>
 #include <QTableView>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
-#include "ui/FormLooks.h"
 #include "app/RealServices.h"
-#include "ui/USplash.h"
 #include "bench/support/BenchWindow.h"
 #include "bench/support/Cards.h"
+#include "bench/support/PlainExports.h"
 #include "bench/support/UntilIdle.h"
+#include "data/StandardQueries.h"
 #include "data/cards/CardDeletion.h"
 #include "data/cards/SqliteCardStore.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/SqliteDatabase.h"
-#include "data/StandardQueries.h"
 #include "tests/support/TempDataFolder.h"
+#include "ui/FormLooks.h"
+#include "ui/USplash.h"
 
 namespace fs = std::filesystem;
 using benchsupport::BenchWindow;
@@ -476,6 +484,80 @@ void BM_PrintAllCards(benchmark::State& state) {
     state.counters["floor_bytes"] = static_cast<double>(floorBytes);
 }
 
+// ---- the card files -------------------------------------------------------------------
+
+// Whether two files hold the same bytes.
+bool sameBytes(const fs::path& a, const fs::path& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::vector<char> bx(1 << 16), by(1 << 16);
+    while (x && y) {
+        x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
+        y.read(by.data(), static_cast<std::streamsize>(by.size()));
+        if (x.gcount() != y.gcount() ||
+            !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin())) {
+            return false;
+        }
+    }
+    return !x && !y;
+}
+
+// An entry of the card list's menu ("Salvar em PDF...", "Exportar para planilha (CSV)...",
+// "Exportar dias para planilha (CSV)..."), the save dialog answered with a new file: from the
+// entry chosen to the file in place and said so in the status bar, events until idle. After it,
+// in the same iteration, the floor: the same columns read with sqlite3_step, the same bytes built
+// and written to a file made durable (benchsupport::plainCardFile). The spreadsheets must be the
+// floor's byte for byte; a PDF (whose creation time differs) of the floor's size.
+void BM_SaveCardFile(benchmark::State& state) {
+    const auto kind = static_cast<benchsupport::CardFileKind>(state.range(0));
+    const int cards = static_cast<int>(state.range(1));
+    BenchWindow w(cards);
+    BenchWindow::Click(w.ui().btnec);
+    processEventsUntilIdle();
+    auto* menu = w.ui().DBGrid1->findChild<QMenu*>(QStringLiteral("DBGrid1Menu"));
+    QAction* entry = menu->actions().at(static_cast<int>(state.range(0)));
+    const fs::path folder = w.Folder().Root() / "arquivos";
+    fs::create_directories(folder);
+    const std::string suffix = kind == benchsupport::CardFileKind::Pdf ? ".pdf" : ".csv";
+    const fs::path saved = folder / ("cartoes" + suffix);
+    const fs::path plain = folder / ("plano" + suffix);
+    benchsupport::Samples took, floor;
+    std::vector<double> ratios;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        w.fakes.files.answer = QString::fromStdString(saved.string());
+        const long long start = benchsupport::monotonicNs();
+        entry->trigger();
+        processEventsUntilIdle();
+        const long long saving = benchsupport::monotonicNs() - start;
+
+        state.PauseTiming();
+        std::size_t floorBytes = 0;
+        const long long plainNs =
+            benchsupport::plainCardFile(w.Folder().DatabaseFile(), kind, plain, &floorBytes);
+        std::error_code ec;
+        bytes = fs::file_size(saved, ec);
+        const bool same =
+            kind == benchsupport::CardFileKind::Pdf ? bytes == floorBytes : sameBytes(saved, plain);
+        const bool told = w.Window().statusBar()->currentMessage().startsWith(
+            QStringLiteral("Arquivo gravado: "));
+        fs::remove(saved, ec);
+        fs::remove(plain, ec);
+        if (!same || !told || !w.fakes.dialogs.shown.empty()) {
+            state.SkipWithError("the file was not saved whole, as the floor's bytes");
+            break;
+        }
+        took.Add(saving);
+        floor.Add(plainNs);
+        ratios.push_back(static_cast<double>(saving) / static_cast<double>(plainNs));
+        state.ResumeTiming();
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["save_us"] = took.MedianUs();
+    state.counters["floor_us"] = floor.MedianUs();
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 BENCHMARK(BM_StartUpEmptyWindow)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_StartUpWindow)
     ->Arg(0)
@@ -515,6 +597,17 @@ BENCHMARK(BM_ClearCardsWithoutBackup)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintAllCards)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The spreadsheets (1, 2) at 10,000, 100,000 and 1,000,000 cards; the PDF pages (0), a third of a
+// million pages at 1,000,000 cards, once there.
+BENCHMARK(BM_SaveCardFile)
+    ->ArgsProduct({{1, 2}, {10000, 100000, 1000000}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCardFile)
+    ->ArgsProduct({{0}, {10000, 100000}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCardFile)->Args({0, 1000000})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
