@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/Param.h"
+#include "data/RowStream.h"
 #include "data/Rows.h"
 
 namespace data {
@@ -32,6 +33,11 @@ public:
     // nullptr), may lend their memory. Throws EngineError (a missing database or table, an SQL
     // error, a statement that changes the tables, a parameter that was not declared).
     virtual std::unique_ptr<Rows> Open(const QueryText& query, bool live, Rows* reuse) = 0;
+
+    // The rows of a query that returns rows, with its parameters bound, read as they come
+    // (RowStream), read-only. The database's connection is the stream's until the stream ends:
+    // meanwhile nothing else may use this database. Throws EngineError as Open does.
+    virtual std::unique_ptr<RowStream> Stream(const QueryText& query) = 0;
 
     // Runs a statement that returns no rows, with its parameters bound, in a transaction of its
     // own; returns the number of rows it changed. Throws EngineError (a statement that returns

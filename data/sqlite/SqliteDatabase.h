@@ -37,6 +37,8 @@ public:
     // A query of the form SELECT * FROM <table> [WHERE ...] [ORDER BY ...] reads its rows
     // through their rowids (RowidRows); any other reads its whole result (ResultRows).
     std::unique_ptr<Rows> Open(const QueryText& query, bool live, Rows* reuse) override;
+    // One statement stepped through the reading connection.
+    std::unique_ptr<RowStream> Stream(const QueryText& query) override;
     int Execute(const QueryText& query) override;
 
     // The connection to read through, or to write through. Throws EngineError with SQLite's
