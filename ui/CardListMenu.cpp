@@ -1,6 +1,7 @@
 // The card list's menu (a right-click on the list, the Menu key, Shift+F10): the stored cards
 // as the PDF pages a printer with a driver gets, or as a spreadsheet of one row per card or per
-// day. The files read what is stored, never the card being calculated.
+// day. The files read what is stored, never the card being calculated, and are written off the
+// window's thread, with a progress box the operator can stop.
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -8,16 +9,19 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStandardPaths>
+#include <algorithm>
 #include <filesystem>
 
-#include "ui/Uprincipal.h"
+#include "data/Database.h"
+#include "data/ValueConversions.h"
 #include "export/AtomicFile.h"
 #include "export/CardCsv.h"
 #include "export/ExportError.h"
 #include "print/pdf/PdfCardWriter.h"
 #include "ui/QueryCards.h"
+#include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
-#include "widgets/BusyCursor.h"
+#include "widgets/BackgroundWork.h"
 
 namespace {
 
@@ -63,6 +67,15 @@ QString documentsFolder() {
 
 std::filesystem::path localPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// "DIA1, DIA2, ..., DIA31" and the like.
+std::string dayColumns(const char* prefix) {
+    std::string columns;
+    for (int d = 1; d <= calc::CardRow::kDays; ++d) {
+        columns += (d == 1 ? "" : ", ") + std::string(prefix) + std::to_string(d);
+    }
+    return columns;
 }
 
 QString cardCount(std::uint64_t cards) {
@@ -130,16 +143,25 @@ void Tfrmprincipal::saveCardFile(CardFile file) {
         return;
     }
 
-    BusyCursor cursor;
+    // Off the window's thread, through a session of its own: the window's queries stay the
+    // window's. A cancelled file is never made.
+    const std::filesystem::path aliasFile = session_.AliasFile();
+    const std::filesystem::path target = localPath(*path);
     std::uint64_t cards = 0;
     try {
-        cards = writeCardFile(file, *path);
+        const WorkEnd end =
+            runInBackground(this, title, QStringLiteral("Gravando os cartões no arquivo..."),
+                            [&cards, file, aliasFile, target](WorkProgress& progress) {
+                                cards = writeCardFile(file, aliasFile, target, progress);
+                            });
+        // Stopped only once it was done, the file is in place whole, and said so.
+        if (end == WorkEnd::Cancelled && cards == 0) {
+            return;
+        }
     } catch (const exporting::ExportError& e) {
-        cursor.Restore();
         platform_.dialogs.ShowMessage(QString::fromUtf8(e.what()));
         return;
     }
-    cursor.Restore();
     if (cards == 0) {  // every card was deleted while the operator chose the file
         platform_.dialogs.ShowMessage(kNoStoredCards);
         return;
@@ -148,36 +170,88 @@ void Tfrmprincipal::saveCardFile(CardFile file) {
                           .arg(QDir::toNativeSeparators(*path), cardCount(cards)));
 }
 
-// Writes the stored cards, read afresh, to the file at path, which appears only whole; returns
-// how many, and makes no file when there is none.
-std::uint64_t Tfrmprincipal::writeCardFile(CardFile file, const QString& path) {
+// Writes the stored cards to the file at target, which appears only whole, reading them afresh
+// through a session of its own over the alias file, only the columns the file holds, card by
+// card as they come; returns how many, and makes no file when there is none or the operator
+// stops it. Runs off the window's thread: it touches nothing of the window.
+std::uint64_t Tfrmprincipal::writeCardFile(CardFile file, const std::filesystem::path& aliasFile,
+                                           const std::filesystem::path& target,
+                                           WorkProgress& progress) {
+    data::Session session(aliasFile);
+    const std::shared_ptr<data::Database> database = session.Connect(data::kAliasHoras);
+    const auto firstValue = [&database](const char* name, const char* sql) {
+        const std::unique_ptr<data::RowStream> rows = database->Stream({name, sql, {}});
+        const data::Row* row = rows->Next();
+        data::Value value = row != nullptr ? (*row)[0] : data::Value{};
+        while (rows->Next() != nullptr) {
+        }
+        return value;
+    };
+    const data::Value counted = firstValue("qryArquivoTotal", "SELECT COUNT(*) FROM FICHA");
+    const std::int64_t total =
+        std::holds_alternative<std::int64_t>(counted) ? std::get<std::int64_t>(counted) : 0;
     std::optional<std::string> company;
     if (file == CardFile::Pdf) {
-        const FreshRead info(qryArquivoEmpresa);
-        if (const data::Field f = qryArquivoEmpresa.FieldByName("Nome_Empresa"); !f.IsNull()) {
-            company = f.AsString();
+        const data::Value name = firstValue("qryArquivoEmpresa", "SELECT Nome_Empresa FROM Info");
+        if (!data::isNull(name)) {
+            company = data::textFromValue(data::FieldKind::Text, name);
         }
     }
-    const FreshRead stored(qryArquivo);
-    QueryCards cards(qryArquivo);
-    if (cards.AtEnd()) {
-        return 0;
+
+    // Only the columns the file holds.
+    std::string columns;
+    switch (file) {
+        case CardFile::Pdf:
+            columns = "NOME, MES, " + dayColumns("DIA") + ", " + dayColumns("H_NOTURNA") + ", " +
+                      dayColumns("H_EXTRA") + ", T_HNOTURNA, T_EXTRA, T_HDIURNA, H_MENOR";
+            break;
+        case CardFile::CardsCsv:
+            columns = "CONTROLE, NOME, MES, T_HDIURNA, T_EXTRA, T_HNOTURNA, H_MENOR";
+            break;
+        case CardFile::DaysCsv:
+            columns =
+                "CONTROLE, NOME, MES, " + dayColumns("H_EXTRA") + ", " + dayColumns("H_NOTURNA");
+            break;
     }
+    const std::unique_ptr<data::RowStream> rows =
+        database->Stream({"qryArquivo", "SELECT " + columns + " FROM FICHA ORDER BY CONTROLE", {}});
+    StreamedCards cards(*rows);
+    std::uint64_t done = 0;
+    // How far it got, now and then, and whether the operator stopped it.
+    const auto going = [&progress, &done, total] {
+        if (done % 256 == 0) {
+            progress.Report(static_cast<std::int64_t>(done), total);
+        }
+        if (done % 1024 == 0 && done > 0) {
+            progress.Say(QStringLiteral("Cartão %L1 de %L2")
+                             .arg(done)
+                             .arg(std::max<std::int64_t>(total, static_cast<std::int64_t>(done))));
+        }
+        return !progress.Stopped();
+    };
     if (file == CardFile::Pdf) {
-        exporting::AtomicFile pdf(localPath(path));
-        print::PdfCardWriter writer([&pdf](std::string_view bytes) { pdf.Write(bytes); }, company);
-        for (; !cards.AtEnd(); cards.Next()) {
-            writer.AddCard(cards.Current());
+        exporting::AtomicFile pdf(target);
+        std::optional<print::PdfCardWriter> writer;
+        for (; going() && cards.Next(); ++done) {
+            if (!writer) {
+                writer.emplace([&pdf](std::string_view bytes) { pdf.Write(bytes); }, company);
+            }
+            writer->AddCard(cards.Current());
         }
-        writer.Finish();
+        if (!writer || progress.Stopped()) {
+            return 0;
+        }
+        writer->Finish();
         pdf.Commit();
-        return writer.CardsWritten();
+        return writer->CardsWritten();
     }
-    exporting::CardCsvExport csv(localPath(path), file == CardFile::DaysCsv
-                                                      ? exporting::CsvLayout::Days
-                                                      : exporting::CsvLayout::Cards);
-    for (; !cards.AtEnd(); cards.Next()) {
+    exporting::CardCsvExport csv(target, file == CardFile::DaysCsv ? exporting::CsvLayout::Days
+                                                                   : exporting::CsvLayout::Cards);
+    for (; going() && cards.Next(); ++done) {
         csv.Add({cards.Controle(), cards.Current()});
+    }
+    if (progress.Stopped()) {
+        return 0;
     }
     return csv.Commit() ? csv.Cards() : 0;
 }

@@ -28,6 +28,7 @@ class Database;
 class DraftStore;
 }  // namespace data
 class BusyCursor;
+class WorkProgress;
 class QueryEditLink;
 class QueryGridLink;
 class QAbstractButton;
@@ -68,7 +69,6 @@ public:
     data::Query& qryZerar = queries_.qryZerar;
     data::Query& qryExcluir = queries_.qryExcluir;
     data::Query& qryArquivo = queries_.qryArquivo;
-    data::Query& qryArquivoEmpresa = queries_.qryArquivoEmpresa;
 
     const calc::CalcState& State() const { return CalcState; }
     bool DevicesStarted() const { return devicesStarted_; }
@@ -211,7 +211,8 @@ private:
     void setupCardListMenu();
     void DBGrid1ContextPopup(const QPoint& globalPos);
     void saveCardFile(CardFile file);
-    std::uint64_t writeCardFile(CardFile file, const QString& path);
+    static std::uint64_t writeCardFile(CardFile file, const std::filesystem::path& aliasFile,
+                                       const std::filesystem::path& target, WorkProgress& progress);
 
     // Printing.
     void setupPrinting();
