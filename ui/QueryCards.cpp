@@ -68,9 +68,12 @@ StreamedCards::StreamedCards(data::RowStream& rows) : rows_(rows) {
     totals_[3] = columnOf(fields, "H_MENOR");
     for (int k = 1; k <= calc::CardRow::kDays; ++k) {
         const std::string n = std::to_string(k);
-        dia_[k - 1] = columnOf(fields, "DIA" + n);
-        noturna_[k - 1] = columnOf(fields, "H_NOTURNA" + n);
-        extra_[k - 1] = columnOf(fields, "H_EXTRA" + n);
+        for (auto [prefix, days] : {std::pair("DIA", &dia_), std::pair("H_NOTURNA", &noturna_),
+                                    std::pair("H_EXTRA", &extra_)}) {
+            if (const int column = columnOf(fields, prefix + n); column >= 0) {
+                days->emplace_back(k - 1, column);
+            }
+        }
     }
 }
 
@@ -83,10 +86,14 @@ calc::CardRow StreamedCards::Current() const {
     calc::CardRow row;
     row.NOME = text(nome_);
     row.MES = text(mes_);
-    for (int d = 0; d < calc::CardRow::kDays; ++d) {
-        row.DIA[d] = integer(dia_[d]);
-        row.H_NOTURNA[d] = time(noturna_[d]);
-        row.H_EXTRA[d] = time(extra_[d]);
+    for (const auto& [day, column] : dia_) {
+        row.DIA[day] = integer(column);
+    }
+    for (const auto& [day, column] : noturna_) {
+        row.H_NOTURNA[day] = time(column);
+    }
+    for (const auto& [day, column] : extra_) {
+        row.H_EXTRA[day] = time(column);
     }
     row.T_HNOTURNA = text(totals_[0]);
     row.T_EXTRA = text(totals_[1]);

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "calc/CardRow.h"
 #include "data/Query.h"
@@ -51,9 +53,12 @@ class StreamedCards {
     std::optional<int> integer(int index) const;
     std::optional<calc::TimeValue> time(int index) const;
 
+    // The day columns the stream holds: the day (0 to 30) and the column's place.
+    using DayColumns = std::vector<std::pair<int, int>>;
+
     data::RowStream& rows_;
     const data::Row* row_ = nullptr;
     int controle_, nome_, mes_;
     int totals_[4];
-    int dia_[calc::CardRow::kDays], noturna_[calc::CardRow::kDays], extra_[calc::CardRow::kDays];
+    DayColumns dia_, noturna_, extra_;
 };
