@@ -192,4 +192,17 @@ class Query {
     std::unique_ptr<Impl> impl_;
 };
 
+// Keeps a query's listeners quiet for the object's life (Query::DisableControls): what changed
+// meanwhile reaches them as one change when it ends.
+class ControlsDisabled {
+  public:
+    explicit ControlsDisabled(Query& query) : query_(query) { query_.DisableControls(); }
+    ~ControlsDisabled() { query_.EnableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+  private:
+    Query& query_;
+};
+
 }  // namespace data
