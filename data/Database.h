@@ -16,6 +16,9 @@ struct QueryText {
     const std::string& name;
     const std::string& sql;
     const std::vector<Param>& params;
+    // The rows are counted as soon as they are open (a data link shows them): an engine that
+    // would count them later counts them while it opens them.
+    bool countedAtOnce = false;
 
     // "<what> (<name>)", the text of a failure of this query.
     std::string Describe(const std::string& what) const { return what + " (" + name + ")"; }

@@ -289,11 +289,13 @@ void Query::Open() {
         BeforeOpen();
     }
     std::shared_ptr<Database> database = impl.session->Connect(impl.alias);
-    // Nothing of the query changes until its rows are read.
-    std::unique_ptr<Rows> rows = database->Open(impl.Text(), impl.live, impl.rows.get());
-    // A data link counts the rows as soon as it is told: counted here, a failure to read them
-    // reaches the caller rather than the link.
-    if (!impl.listeners.empty()) {
+    // Nothing of the query changes until its rows are read. A data link counts the rows as soon
+    // as it is told: counted here, a failure to read them reaches the caller rather than the
+    // link.
+    QueryText text = impl.Text();
+    text.countedAtOnce = !impl.listeners.empty();
+    std::unique_ptr<Rows> rows = database->Open(text, impl.live, impl.rows.get());
+    if (text.countedAtOnce) {
         rows->Count();
     }
     impl.fieldSet = rows->Fields();

@@ -117,7 +117,7 @@ std::unique_ptr<RowidRows> RowidRows::Open(std::shared_ptr<SqliteDatabase> datab
         ReadTransaction read(c);
         if (wholeTableInRowidOrder(*columns, select)) {
             const auto ends = keyEnds(c, columns->name);
-            large = ends && ends->second - ends->first >= kKeysReadAtOnce;
+            large = !query.countedAtOnce && ends && ends->second - ends->first >= kKeysReadAtOnce;
             if (!large) {
                 found = snapshotOf(c, columns->name, ends);
                 snapshotTaken = true;

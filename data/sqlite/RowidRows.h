@@ -25,7 +25,8 @@ struct TableColumns;
 // rowid order finds them in the connection's snapshot of the table when the table is as it was;
 // else they come from the count of the table's keys and the two ends of the key when the keys
 // have no gap (the pages of the key's index, never the table's), and from one pass over the key
-// otherwise. A large table (tens of thousands of keys) is not counted when it opens: the
+// otherwise. A large table (tens of thousands of keys) is not counted when it opens, unless it
+// is to be counted at once (QueryText::countedAtOnce): the
 // opening begins a read of its own, on a connection of its own, and its keys are counted in
 // that read when first needed (counted, written, moved past the first row), so they are those
 // of the table as it stood at the opening, whatever was written since; when a snapshot of the
