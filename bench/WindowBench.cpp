@@ -597,17 +597,18 @@ BENCHMARK(BM_ClearCardsWithoutBackup)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintAllCards)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
-// The spreadsheets (1, 2) at 10,000, 100,000 and 1,000,000 cards; the PDF pages (0), a third of a
-// million pages at 1,000,000 cards, once there.
+// The spreadsheets (1, 2) at 10,000, 100,000 and 1,000,000 cards; the PDF pages (0), whose
+// drawing takes most of a millisecond a card, once at 100,000 and 1,000,000 cards (a third of a
+// million pages: minutes; bench/run-all.sh runs those two apart, once).
 BENCHMARK(BM_SaveCardFile)
     ->ArgsProduct({{1, 2}, {10000, 100000, 1000000}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCardFile)->Args({0, 10000})->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveCardFile)
-    ->ArgsProduct({{0}, {10000, 100000}})
-    ->Iterations(3)
+    ->ArgsProduct({{0}, {100000, 1000000}})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveCardFile)->Args({0, 1000000})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
