@@ -70,11 +70,15 @@ else
 fi
 
 # value <file> <benchmark> <median|cv> [counter]: the aggregate of the repetitions, times in ms
-# (a counter as it is), the coefficient of variation in percent.
+# (a counter as it is), the coefficient of variation in percent; for a benchmark run once, its
+# one run as the median.
 value() {
     local file="$results/$1.json" name="$2" aggregate="$3" counter="${4:-}"
     jq -r --arg name "$name" --arg aggregate "$aggregate" --arg counter "$counter" '
-        [.benchmarks[] | select(.run_name == $name and .aggregate_name == $aggregate)][0] as $b
+        ([.benchmarks[] | select(.run_name == $name and .aggregate_name == $aggregate)][0]
+         // (if $aggregate == "median"
+             then [.benchmarks[] | select(.run_name == $name and .run_type == "iteration")][0]
+             else null end)) as $b
         | if $b == null then "nan"
           elif $counter != "" and $aggregate == "cv" then $b[$counter] * 100
           elif $counter != "" then $b[$counter]
