@@ -32,7 +32,9 @@ struct TableColumns;
 // of the table as it stood at the opening, whatever was written since; when a snapshot of the
 // same state of the database is taken meanwhile (another query over the table opened), it
 // serves instead and the read ends. Opening a table of a million cards costs the same as one of
-// a hundred. A row deleted elsewhere meanwhile reads as null. New and changed rows are written
+// a hundred. While such a read is held, SQLite folds the write-ahead log back into the file only
+// up to it; the window's card query lets go of its read when the card list first opens on the
+// same state, else at its first new card. A row deleted elsewhere meanwhile reads as null. New and changed rows are written
 // through the table's writer.
 class RowidRows final : public Rows {
 public:
