@@ -7,9 +7,11 @@
 //   spawned to the moment the process finds itself idle (it writes the monotonic clock then), so
 //   the exit is not counted. Every program carries the same seam that ends it once its event
 //   loop has nothing left to do (QuitWhenIdle.cpp):
-//     form     the floor: the program's own forms (splash, main window with its fonts, colours
-//              and pictures), shown and made idle the same way, with no database, sound,
-//              printers or handlers (FormWindowMain.cpp);
+//     form     the floor: what showing the program's window takes (the splash, the main
+//              window's form with its fonts, colours and pictures, left as the program's first
+//              showing leaves it), shown and made idle the same way, with no alias, database,
+//              sound, printers or handlers (FormWindowMain.cpp); before the rounds, its
+//              window's picture is checked to be the program's;
 //     empty    a second reference: an empty QMainWindow, which never starts the font system;
 //     libs     the empty window with every library the program links loaded, unused;
 //     program  the program's own main, from an installed program folder with 0, 100,000 or
@@ -39,6 +41,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <QImage>
 
 #include "bench/support/Cards.h"
 #include "bench/support/UntilIdle.h"
@@ -201,6 +205,44 @@ Run startOnce(const std::string& program, const ProgramFolder& folder,
     return run;
 }
 
+// The floor is fair only when it shows the program's window: started once each with 0 cards,
+// their main windows' pictures at the idle moment (the clock's seconds painted over) must be the
+// same, pixel for pixel. Throws std::runtime_error, keeping both pictures, when they differ.
+void checkTheFloorShowsTheProgramsWindow(const ProgramFolder& floors,
+                                         const ProgramFolder& program) {
+    const fs::path pictures = program.Program().parent_path();
+    const fs::path formPicture = pictures / "form.png";
+    const fs::path programPicture = pictures / "program.png";
+    long long spawned = 0;
+    std::vector<std::string> env = floors.Environment(floors.NoScheduler());
+    env.push_back("DALVEK_BENCH_PICTURE=" + formPicture.string());
+    runProcess({DALVEK_FORM_WINDOW}, floors.Program(), env, &spawned);
+    env = program.Environment(program.NoScheduler());
+    env.push_back("DALVEK_BENCH_PICTURE=" + programPicture.string());
+    runProcess({(program.Program() / "SistemaDalvek").string()}, program.Program(), env, &spawned);
+    const QImage form(QString::fromStdString(formPicture.string()));
+    const QImage shown(QString::fromStdString(programPicture.string()));
+    if (form.isNull() || shown.isNull() || form.size() != shown.size()) {
+        throw std::runtime_error("no pictures of the two windows to compare");
+    }
+    long differing = 0;
+    for (int y = 0; y < form.height(); ++y) {
+        for (int x = 0; x < form.width(); ++x) {
+            differing += form.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
+        }
+    }
+    if (differing != 0) {
+        const fs::path kept = fs::temp_directory_path();
+        fs::copy_file(formPicture, kept / "dalvek-floor-form.png",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(programPicture, kept / "dalvek-floor-program.png",
+                      fs::copy_options::overwrite_existing);
+        throw std::runtime_error(
+            "the floor's window is not the program's: " + std::to_string(differing) +
+            " pixels differ (see " + (kept / "dalvek-floor-*.png").string() + ")");
+    }
+}
+
 double median(std::vector<double> values) {
     if (values.empty()) {
         return 0;
@@ -261,6 +303,13 @@ void BM_StartUpRounds(benchmark::State& state) {
                               cups->SocketPath());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "no scheduler, its start-up is left out: %s\n", e.what());
+    }
+
+    try {
+        checkTheFloorShowsTheProgramsWindow(floors, *folders.front());
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
     }
 
     std::mt19937 random(std::random_device{}());

@@ -16,18 +16,25 @@
 //   operator's whole wait against the two plain statements that keep and delete the same rows,
 //   over a copy of the same table, in the same rounds;
 // - printing every card to a destination that only counts the bytes, against the plain floor of
-//   reading the same rows with sqlite3_step and building their bytes, in the same iterations.
+//   reading the same rows with sqlite3_step and building their bytes, in the same iterations;
+// - saving every card as a PDF file or a spreadsheet from the card list's menu, against the
+//   plain floor of reading the same columns with sqlite3_step and writing the same bytes to a
+//   file, in the same iterations.
 //
 // Run: bench_window --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenu>
+#include <QStatusBar>
 #include <QTableView>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <vector>
@@ -36,6 +43,7 @@
 #include "bench/support/BenchWindow.h"
 #include "bench/support/Cards.h"
 #include "bench/support/Clock.h"
+#include "bench/support/PlainExports.h"
 #include "bench/support/UntilIdle.h"
 #include "data/StandardQueries.h"
 #include "data/cards/CardDeletion.h"
@@ -415,6 +423,80 @@ void BM_PrintAllCards(benchmark::State& state) {
     state.counters["floor_bytes"] = static_cast<double>(floorBytes);
 }
 
+// ---- the card files -------------------------------------------------------------------
+
+// Whether two files hold the same bytes.
+bool sameBytes(const fs::path& a, const fs::path& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::vector<char> bx(1 << 16), by(1 << 16);
+    while (x && y) {
+        x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
+        y.read(by.data(), static_cast<std::streamsize>(by.size()));
+        if (x.gcount() != y.gcount() ||
+            !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin())) {
+            return false;
+        }
+    }
+    return !x && !y;
+}
+
+// An entry of the card list's menu ("Salvar em PDF...", "Exportar para planilha (CSV)...",
+// "Exportar dias para planilha (CSV)..."), the save dialog answered with a new file: from the
+// entry chosen to the file in place and said so in the status bar, events until idle. After it,
+// in the same iteration, the floor: the same columns read with sqlite3_step, the same bytes built
+// and written to a file made durable (benchsupport::plainCardFile). The spreadsheets must be the
+// floor's byte for byte; a PDF (whose creation time differs) of the floor's size.
+void BM_SaveCardFile(benchmark::State& state) {
+    const auto kind = static_cast<benchsupport::CardFileKind>(state.range(0));
+    const int cards = static_cast<int>(state.range(1));
+    BenchWindow w(cards);
+    BenchWindow::Click(w.ui().btnec);
+    processEventsUntilIdle();
+    auto* menu = w.ui().DBGrid1->findChild<QMenu*>(QStringLiteral("DBGrid1Menu"));
+    QAction* entry = menu->actions().at(static_cast<int>(state.range(0)));
+    const fs::path folder = w.Folder().Root() / "arquivos";
+    fs::create_directories(folder);
+    const std::string suffix = kind == benchsupport::CardFileKind::Pdf ? ".pdf" : ".csv";
+    const fs::path saved = folder / ("cartoes" + suffix);
+    const fs::path plain = folder / ("plano" + suffix);
+    benchsupport::Samples took, floor;
+    std::vector<double> ratios;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        w.fakes.files.answer = QString::fromStdString(saved.string());
+        const long long start = benchsupport::monotonicNs();
+        entry->trigger();
+        processEventsUntilIdle();
+        const long long saving = benchsupport::monotonicNs() - start;
+
+        state.PauseTiming();
+        std::size_t floorBytes = 0;
+        const long long plainNs =
+            benchsupport::plainCardFile(w.Folder().DatabaseFile(), kind, plain, &floorBytes);
+        std::error_code ec;
+        bytes = fs::file_size(saved, ec);
+        const bool same =
+            kind == benchsupport::CardFileKind::Pdf ? bytes == floorBytes : sameBytes(saved, plain);
+        const bool told = w.Window().statusBar()->currentMessage().startsWith(
+            QStringLiteral("Arquivo gravado: "));
+        fs::remove(saved, ec);
+        fs::remove(plain, ec);
+        if (!same || !told || !w.fakes.dialogs.shown.empty()) {
+            state.SkipWithError("the file was not saved whole, as the floor's bytes");
+            break;
+        }
+        took.Add(saving);
+        floor.Add(plainNs);
+        ratios.push_back(static_cast<double>(saving) / static_cast<double>(plainNs));
+        state.ResumeTiming();
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["save_us"] = took.MedianUs();
+    state.counters["floor_us"] = floor.MedianUs();
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 BENCHMARK(BM_StartUpEmptyWindow)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_StartUpWindow)
     ->Arg(0)
@@ -452,6 +534,18 @@ BENCHMARK(BM_ClearCards)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintAllCards)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The spreadsheets (1, 2) at 10,000, 100,000 and 1,000,000 cards; the PDF pages (0), whose
+// drawing takes most of a millisecond a card, once at 100,000 and 1,000,000 cards (a third of a
+// million pages: minutes; bench/run-all.sh runs those two apart, once).
+BENCHMARK(BM_SaveCardFile)
+    ->ArgsProduct({{1, 2}, {10000, 100000, 1000000}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCardFile)->Args({0, 10000})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCardFile)
+    ->ArgsProduct({{0}, {100000, 1000000}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -52,7 +52,9 @@ if ! $table_only; then
         fi
         [ -s "$results/$name.json" ] || echo '{"benchmarks": []}' >"$results/$name.json"
     }
-    run window "$build/bench/bench_window"
+    # The PDF pages of 100,000 and 1,000,000 cards take minutes: once, apart.
+    run window "$build/bench/bench_window" '-BM_SaveCardFile/0/(100000|1000000)/'
+    run window_pdf "$build/bench/bench_window" 'BM_SaveCardFile/0/(100000|1000000)/' 1
     run process "$build/bench/bench_process"
     # The engine's clearing at 1,000,000 cards too: each round copies and clears two tables of 0.7 GB.
     DALVEK_BENCH_CLEAR_CARDS=10000,100000,1000000 run data "$build/bench/dalvek_data_bench"
@@ -76,11 +78,15 @@ else
 fi
 
 # value <file> <benchmark> <median|cv> [counter]: the aggregate of the repetitions, times in ms
-# (a counter as it is), the coefficient of variation in percent.
+# (a counter as it is), the coefficient of variation in percent; for a benchmark run once, its
+# one run as the median.
 value() {
     local file="$results/$1.json" name="$2" aggregate="$3" counter="${4:-}"
     jq -r --arg name "$name" --arg aggregate "$aggregate" --arg counter "$counter" '
-        [.benchmarks[] | select(.run_name == $name and .aggregate_name == $aggregate)][0] as $b
+        ([.benchmarks[] | select(.run_name == $name and .aggregate_name == $aggregate)][0]
+         // (if $aggregate == "median"
+             then [.benchmarks[] | select(.run_name == $name and .run_type == "iteration")][0]
+             else null end)) as $b
         | if $b == null then "nan"
           elif $counter != "" and $aggregate == "cv" then $b[$counter] * 100
           elif $counter != "" then $b[$counter]
@@ -122,8 +128,8 @@ row "  (empty window, the program's libraries loaded, unused)" ms "$(r libs_ms)"
     "form" "$form" "-" "$(rcv libs_ms)" "$(r libs_over_form)"
 for cards in 0 100000 1000000; do
     aim="-"
-    [ "$cards" = 0 ] && aim="<= 1.2x"
-    [ "$cards" = 100000 ] && aim="<= 1.3x"
+    [ "$cards" = 0 ] && aim="<= 1.15x"
+    [ "$cards" = 1000000 ] && aim="<= 1.25x"
     row "Start-up to idle, $cards cards, no scheduler" ms "$(r program_${cards}_ms)" \
         "form, same round" "$form" "$aim" "$(rcv program_${cards}_ms)" \
         "$(r program_${cards}_over_form)"
@@ -140,7 +146,7 @@ row "  (the daily check running beside: its quick check and backup)" ms \
     "$(r program_1000000_daily_ms)" "the same, backup of the day taken" \
     "$(r program_1000000_ms)" "-" ""
 row "Start-up to idle, 0 cards, scheduler with 1 queue" ms "$(r program_0_scheduler_ms)" \
-    "form, same round" "$form" "<= 1.2x" "$(rcv program_0_scheduler_ms)" \
+    "form, same round" "$form" "<= 1.15x" "$(rcv program_0_scheduler_ms)" \
     "$(r program_0_scheduler_over_form)"
 row "  until the chimes and the printer list" ms "$(r program_0_scheduler_started_ms)" \
     "form, same round" "$form" "-" "$(rcv program_0_scheduler_started_ms)" \
@@ -157,7 +163,6 @@ for cards in 0 1000 10000 100000 1000000; do
     name="BM_FinalizeCard/$cards/iterations:100"
     floor="$(us_to_ms "$(value window "$name" median floor_us)")"
     aim="<= 2x"
-    [ "$cards" -ge 100000 ] && aim="-"
     row "Finalize a 31-day card, $cards stored: handler" ms \
         "$(us_to_ms "$(value window "$name" median handler_us)")" \
         "plain insert, same iterations" "$floor" "$aim" "$(value window "$name" cv handler_us)" \
@@ -200,6 +205,25 @@ for cards in 10000 1000000; do
         "$(us_to_ms "$(value window "$name" median print_us)")" \
         "plain sqlite3_step + bytes, paired" "$(us_to_ms "$(value window "$name" median floor_us)")" \
         "<= 1.5x" "$(value window "$name" cv print_us)" "$(value window "$name" median ratio)"
+done
+
+# The card files from the card list's menu: the PDF pages (0) and the two spreadsheets (1, 2).
+for file in 1 2 0; do
+    what="spreadsheet of cards"
+    [ "$file" = 2 ] && what="spreadsheet of days"
+    [ "$file" = 0 ] && what="PDF pages"
+    for cards in 10000 100000 1000000; do
+        set=window iterations=3
+        if [ "$file" = 0 ] && [ "$cards" != 10000 ]; then
+            set=window_pdf iterations=1
+        fi
+        name="BM_SaveCardFile/$file/$cards/iterations:$iterations"
+        row "Save every card of $cards as the $what" ms \
+            "$(us_to_ms "$(value $set "$name" median save_us)")" \
+            "same columns read, same bytes written" \
+            "$(us_to_ms "$(value $set "$name" median floor_us)")" "<= 1.5x" \
+            "$(value $set "$name" cv save_us)" "$(value $set "$name" median ratio)"
+    done
 done
 
 form_rss="$(kib_to_mib "$(r form_rss_kib)")"

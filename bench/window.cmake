@@ -25,6 +25,7 @@ endif()
 add_library(dalvek_bench_support STATIC
     support/UntilIdle.h support/UntilIdle.cpp
     support/BenchWindow.h support/BenchWindow.cpp
+    support/PlainExports.h support/PlainExports.cpp
 )
 target_include_directories(dalvek_bench_support PUBLIC ${PROJECT_SOURCE_DIR})
 # The form header comes from the window's library.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/Param.h"
+#include "data/RowStream.h"
 #include "data/Rows.h"
 
 namespace data {
@@ -16,6 +17,9 @@ struct QueryText {
     const std::string& name;
     const std::string& sql;
     const std::vector<Param>& params;
+    // The rows are counted as soon as they are open (a data link shows them): an engine that
+    // would count them later counts them while it opens them.
+    bool countedAtOnce = false;
 
     // "<what> (<name>)", the text of a failure of this query.
     std::string Describe(const std::string& what) const { return what + " (" + name + ")"; }
@@ -33,6 +37,11 @@ public:
     // nullptr), may lend their memory. Throws EngineError (a missing database or table, an SQL
     // error, a statement that changes the tables, a parameter that was not declared).
     virtual std::unique_ptr<Rows> Open(const QueryText& query, bool live, Rows* reuse) = 0;
+
+    // The rows of a query that returns rows, with its parameters bound, read as they come
+    // (RowStream), read-only. The database's connection is the stream's until the stream ends:
+    // meanwhile nothing else may use this database. Throws EngineError as Open does.
+    virtual std::unique_ptr<RowStream> Stream(const QueryText& query) = 0;
 
     // Runs a statement that returns no rows, with its parameters bound, in a transaction of its
     // own; returns the number of rows it changed. Throws EngineError (a statement that returns

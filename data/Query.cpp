@@ -62,6 +62,7 @@ struct Query::Impl {
     std::string Describe(const std::string& what) const { return Text().Describe(what); }
 
     int Count() const { return active ? rows->Count() : 0; }
+    bool NoRows() const { return !active || rows->IsEmpty(); }
 
     void SetCurrent(int position) {
         current = position;
@@ -338,15 +339,22 @@ void Query::Open() {
         BeforeOpen();
     }
     std::shared_ptr<Database> database = impl.session->Connect(impl.alias);
-    // Nothing of the query changes until its rows are read.
-    std::unique_ptr<Rows> rows = database->Open(impl.Text(), impl.live, impl.rows.get());
+    // Nothing of the query changes until its rows are read. A data link counts the rows as soon
+    // as it is told: counted here, a failure to read them reaches the caller rather than the
+    // link.
+    QueryText text = impl.Text();
+    text.countedAtOnce = !impl.listeners.empty();
+    std::unique_ptr<Rows> rows = database->Open(text, impl.live, impl.rows.get());
+    if (text.countedAtOnce) {
+        rows->Count();
+    }
     impl.fieldSet = rows->Fields();
     impl.rows = std::move(rows);
     impl.active = true;
     impl.state = DataSetState::Browse;
-    impl.SetCurrent(impl.Count() > 0 ? 0 : -1);
+    impl.SetCurrent(impl.NoRows() ? -1 : 0);
     impl.bof = true;
-    impl.eof = impl.Count() == 0;
+    impl.eof = impl.NoRows();
     impl.Notify(&QueryListener::StateChanged);
     impl.Notify(&QueryListener::DataSetChanged);
 }
@@ -467,9 +475,9 @@ void Query::Cancel() {
 void Query::First() {
     auto& impl = *impl_;
     impl.RequireBrowse();
-    impl.SetCurrent(impl.Count() > 0 ? 0 : -1);
+    impl.SetCurrent(impl.NoRows() ? -1 : 0);
     impl.bof = true;
-    impl.eof = impl.Count() == 0;
+    impl.eof = impl.NoRows();
     impl.Notify(&QueryListener::RecordChanged);
 }
 
@@ -523,7 +531,7 @@ bool Query::Bof() const {
     return impl_->bof;
 }
 bool Query::IsEmpty() const {
-    return impl_->Count() == 0 && !impl_->Pending();
+    return impl_->NoRows() && !impl_->Pending();
 }
 int Query::RecordCount() const {
     return impl_->active ? impl_->Count() : 0;

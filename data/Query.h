@@ -84,7 +84,10 @@ class QueryListener {
 // query is closed and opened again. A query of the form SELECT * FROM <table> [WHERE ...]
 // [ORDER BY ...] takes the rowids of its rows, in order, when it opens and reads a row's values
 // when they are first needed (a bounded number of rows is kept in memory), so opening costs
-// little however many rows there are; a row deleted elsewhere meanwhile reads as null. Any
+// little however many rows there are; a row deleted elsewhere meanwhile reads as null. One of
+// every row of a table in key order reads only the two ends of the key when it opens, and its
+// keys when first needed (see RowidRows): opening it costs the same however many rows it has,
+// and a query with a data link counts them at once, in Open. Any
 // other query reads its whole result when it opens. A live query (requestLive), which must be
 // of that one-table form, can insert and edit its rows; its pending row is written with a bound
 // INSERT, or UPDATE ... WHERE rowid = ?, inside a transaction, when posted. Every value reaches
@@ -157,6 +160,7 @@ class Query {
     bool Eof() const;
     bool Bof() const;
     bool IsEmpty() const;
+    // May read the rows' keys, when first asked: throws EngineError when they cannot be read.
     int RecordCount() const;
     int RecNo() const;  // 0-based index of the current row, -1 when there is none
 
@@ -195,6 +199,19 @@ class Query {
     friend class Field;
     struct Impl;
     std::unique_ptr<Impl> impl_;
+};
+
+// Keeps a query's listeners quiet for the object's life (Query::DisableControls): what changed
+// meanwhile reaches them as one change when it ends.
+class ControlsDisabled {
+  public:
+    explicit ControlsDisabled(Query& query) : query_(query) { query_.DisableControls(); }
+    ~ControlsDisabled() { query_.EnableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+  private:
+    Query& query_;
 };
 
 }  // namespace data

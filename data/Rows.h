@@ -33,7 +33,11 @@ public:
     virtual ~Rows() = default;
 
     virtual const std::shared_ptr<const FieldSet>& Fields() const = 0;
+    // The number of rows. Rows that count themselves when first asked (a whole table's keys,
+    // RowidRows) may read the database here: throws EngineError when it cannot be read.
     virtual int Count() const = 0;
+    // Whether there is no row, known without counting them. Never throws.
+    virtual bool IsEmpty() const { return Count() == 0; }
     // The row at `position` (0 to Count() - 1), valid until the next call on these rows. A row
     // removed elsewhere since the rows were taken reads as null. Throws EngineError when the
     // database cannot be read.

@@ -27,8 +27,7 @@ StandardQueries::StandardQueries(Session& session)
       qryExcluir("qryExcluir", kAliasHoras, "delete from Ficha\nwhere CONTROLE =:controle", false,
                  session),
       qryArquivo("qryArquivo", kAliasHoras, "Select * from Ficha\norder by Controle", false,
-                 session),
-      qryArquivoEmpresa("qryArquivoEmpresa", kAliasHoras, "Select * from Info", false, session) {
+                 session) {
     qryExcluir.DefineParam("controle", FieldKind::Integer);
 }
 

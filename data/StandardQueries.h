@@ -30,10 +30,10 @@ struct StandardQueries {
     Query qryControle;  // one row, one integer column "MAX OF Controle", null on an empty table
     Query qryZerar;     // deletes every card row (ExecSQL)
     Query qryExcluir;   // deletes the card whose CONTROLE is the parameter "controle" (ExecSQL)
-    // The files of the cards read what is stored, afresh each time and apart from the card
-    // list: every card row, ascending CONTROLE, and the company record; both read-only.
+    // Whether there are stored cards to put in a file: every card row, ascending CONTROLE,
+    // read afresh each time and apart from the card list; read-only. (The files themselves are
+    // read through a session of their own, off the window's thread.)
     Query qryArquivo;
-    Query qryArquivoEmpresa;
 };
 
 }  // namespace data

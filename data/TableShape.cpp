@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "data/sqlite/Connection.h"
 #include "data/Schema.h"
@@ -114,6 +115,32 @@ const char* familyName(const std::string& declared) {
     return names[family(declared)];
 }
 
+// The statements of the program's own tables, by lower-case name, in the form SQLite keeps the
+// text of a table made from them: from "CREATE TABLE" to the closing parenthesis.
+const std::map<std::string, std::string>& programTableTexts() {
+    static const std::map<std::string, std::string> texts = [] {
+        constexpr std::string_view kCreate = "CREATE TABLE ";
+        std::map<std::string, std::string> found;
+        for (const std::string_view sql : {schemaSql(), addedTablesSql()}) {
+            std::size_t start = 0;
+            for (std::size_t end = sql.find(';'); end != std::string_view::npos;
+                 start = end + 1, end = sql.find(';', start)) {
+                const std::string_view statement = sql.substr(start, end - start);
+                const std::size_t create = statement.find(kCreate);
+                if (create == std::string_view::npos) {
+                    continue;
+                }
+                const std::size_t name = create + kCreate.size();
+                const std::size_t nameEnd = statement.find_first_of(" (\n", name);
+                found.emplace(lowerAscii(std::string(statement.substr(name, nameEnd - name))),
+                              std::string(statement.substr(create)));
+            }
+        }
+        return found;
+    }();
+    return texts;
+}
+
 }  // namespace
 
 const DeclaredTable* programTable(std::string_view name) {
@@ -125,7 +152,29 @@ const DeclaredTable* programTable(std::string_view name) {
     return nullptr;
 }
 
+bool tablesAsCreated(Connection& connection) {
+    std::map<std::string, std::string> stored;
+    Statement& tables =
+        connection.Cached("SELECT name, sql FROM sqlite_schema WHERE type = 'table'");
+    StatementReset reset(tables);
+    while (tables.Step()) {
+        const Value name = tables.ColumnValue(0);
+        const Value sql = tables.ColumnValue(1);
+        if (std::holds_alternative<std::string>(name) && std::holds_alternative<std::string>(sql)) {
+            stored.emplace(lowerAscii(std::get<std::string>(name)), std::get<std::string>(sql));
+        }
+    }
+    const auto& wanted = programTableTexts();
+    return std::all_of(wanted.begin(), wanted.end(), [&](const auto& table) {
+        const auto it = stored.find(table.first);
+        return it != stored.end() && it->second == table.second;
+    });
+}
+
 std::vector<ShapeProblem> checkTableShape(Connection& connection) {
+    if (tablesAsCreated(connection)) {
+        return {};
+    }
     return checkTableShape([&](const std::string& name) { return readTable(connection, name); });
 }
 

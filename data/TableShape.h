@@ -54,14 +54,20 @@ std::vector<ShapeProblem> checkTableShape(
     const std::function<std::optional<DeclaredTable>(const std::string&)>& read);
 
 // The tables of an open database checked against the columns the program reads and writes,
-// with their kinds, as data/schema.sql and data/added-tables.sql declare them: a missing table or column, a column of
-// another kind (any text type for text, SMALLINT or INTEGER for whole numbers, TIME for times),
-// a column that every row the program writes would leave without the value it requires, and a
-// primary key of the schema's (FICHA's CONTROLE) that the table lacks, or has over other columns.
-// The columns the program never uses (H_DIRUNA1 to H_DIRUNA31, H_NOTURNA) may be missing.
+// with their kinds, as data/schema.sql and data/added-tables.sql declare them: a missing table or
+// column, a column of another kind (any text type for text, SMALLINT or INTEGER for whole numbers,
+// TIME for times), a column that every row the program writes would leave without the value it
+// requires, and a primary key of the schema's (FICHA's CONTROLE) that the table lacks, or has over
+// other columns. The columns the program never uses (H_DIRUNA1 to H_DIRUNA31, H_NOTURNA) may be
+// missing.
 // Only reads; an empty result means the shape is sound. Throws EngineError when the database
 // cannot be read at all.
+// A database whose tables are exactly those the program makes (the text SQLite keeps of each is
+// the program's own statement) is taken as sound without reading its columns.
 std::vector<ShapeProblem> checkTableShape(Connection& connection);
+// Whether every table of the program is in the database as the program's own statement made it
+// (other tables may be there too). Throws EngineError when the database cannot be read.
+bool tablesAsCreated(Connection& connection);
 // The same through a connection of its own to the database file, which is never created.
 std::vector<ShapeProblem> checkTableShape(const std::filesystem::path& database);
 

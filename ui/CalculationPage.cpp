@@ -435,9 +435,13 @@ void Tfrmprincipal::btnFinalCClick() {
         return;
     }
     try {
-        qryFicha2.Close();
-        qryFicha2.Open();
-        qryFicha2.Last();
+        {
+            // The list hears of its reopening once, on its new last row.
+            data::ControlsDisabled listQuiet(qryFicha2);
+            qryFicha2.Close();
+            qryFicha2.Open();
+            qryFicha2.Last();
+        }
         ui->pndados->setEnabled(false);
         ui->btnCalcF->setEnabled(true);
         enableControls({ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}, false);

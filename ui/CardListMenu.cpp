@@ -1,9 +1,10 @@
 // The card list's menu (a right-click on the list, the Menu key, Shift+F10): the stored cards
 // as the PDF pages a printer with a driver gets, or as a spreadsheet of one row per card or per
 // day, and the payroll summary of every card (ui/PayrollSummary.cpp). The files read what is
-// stored, never the card being calculated. Then the time sheets (ui/TimeSheets.cpp), the
-// office's calculation rules (ui/CalculationRules.cpp) and, last, the correction of the current
-// card (ui/CardCorrection.cpp) and the deleted cards, to bring back (ui/CardList.cpp).
+// stored, never the card being calculated, and are written off the window's thread, with a
+// progress box the operator can stop. Then the time sheets (ui/TimeSheets.cpp), the office's
+// calculation rules (ui/CalculationRules.cpp) and, last, the correction of the current card
+// (ui/CardCorrection.cpp) and the deleted cards, to bring back (ui/CardList.cpp).
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -11,9 +12,12 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStandardPaths>
+#include <algorithm>
 #include <filesystem>
 
+#include "data/Database.h"
 #include "data/OperatorMessage.h"
+#include "data/ValueConversions.h"
 #include "data/cards/CardStore.h"
 #include "data/cards/PayrollContext.h"
 #include "export/CardCsv.h"
@@ -23,7 +27,7 @@
 #include "ui/QueryCards.h"
 #include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
-#include "widgets/BusyCursor.h"
+#include "widgets/BackgroundWork.h"
 
 namespace {
 
@@ -69,6 +73,15 @@ QString documentsFolder() {
 
 std::filesystem::path localPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// "DIA1, DIA2, ..., DIA31" and the like.
+std::string dayColumns(const char* prefix) {
+    std::string columns;
+    for (int d = 1; d <= calc::CardRow::kDays; ++d) {
+        columns += (d == 1 ? "" : ", ") + std::string(prefix) + std::to_string(d);
+    }
+    return columns;
 }
 
 QString cardCount(std::uint64_t cards) {
@@ -161,16 +174,31 @@ void Tfrmprincipal::saveCardFile(CardFile file) {
         return;
     }
 
-    BusyCursor cursor;
+    // Off the window's thread, through a session of its own: the window's queries stay the
+    // window's. A cancelled file is never made.
+    const std::filesystem::path aliasFile = session_.AliasFile();
+    const std::filesystem::path target = localPath(*path);
     std::uint64_t cards = 0;
     try {
-        cards = writeCardFile(file, *path, context);
+        // The days the spreadsheets need (the daily hours and times of the spreadsheet of days,
+        // the figures under the office's options), through a reader of their own.
+        std::unique_ptr<data::StoredCardReader> days;
+        if (file == CardFile::DaysCsv || (file == CardFile::CardsCsv && context.AnyOption())) {
+            days = this->cards().OpenReader();
+        }
+        const WorkEnd end = runInBackground(
+            this, title, QStringLiteral("Gravando os cartões no arquivo..."),
+            [&](WorkProgress& progress) {
+                cards = writeCardFile(file, aliasFile, target, progress, context, std::move(days));
+            });
+        // Stopped only once it was done, the file is in place whole, and said so.
+        if (end == WorkEnd::Cancelled && cards == 0) {
+            return;
+        }
     } catch (const exporting::ExportError& e) {
-        cursor.Restore();
         platform_.dialogs.ShowMessage(QString::fromUtf8(e.what()));
         return;
     }
-    cursor.Restore();
     if (cards == 0) {  // every card was deleted while the operator chose the file
         platform_.dialogs.ShowMessage(kNoStoredCards);
         return;
@@ -179,54 +207,113 @@ void Tfrmprincipal::saveCardFile(CardFile file) {
                           .arg(QDir::toNativeSeparators(*path), cardCount(cards)));
 }
 
-// Writes the stored cards, read afresh, to the file at path, which appears only whole; returns
-// how many, and makes no file when there is none. A spreadsheet has the columns of the office's
-// options that are on, from each card's figures under them.
-std::uint64_t Tfrmprincipal::writeCardFile(CardFile file, const QString& path,
-                                           const data::PayrollContext& context) {
+// Writes the stored cards to the file at target, which appears only whole, reading them afresh
+// through a session of its own over the alias file, only the columns the file holds, card by
+// card as they come; returns how many, and makes no file when there is none or the operator
+// stops it. A spreadsheet has the columns of the office's options that are on, from each card's
+// figures under them, its days read through `days`. Runs off the window's thread: it touches
+// nothing of the window.
+std::uint64_t Tfrmprincipal::writeCardFile(CardFile file, const std::filesystem::path& aliasFile,
+                                           const std::filesystem::path& target,
+                                           WorkProgress& progress,
+                                           const data::PayrollContext& context,
+                                           std::unique_ptr<data::StoredCardReader> days) {
+    data::Session session(aliasFile);
+    const std::shared_ptr<data::Database> database = session.Connect(data::kAliasHoras);
+    const auto firstValue = [&database](const char* name, const char* sql) {
+        const std::unique_ptr<data::RowStream> rows = database->Stream({name, sql, {}});
+        const data::Row* row = rows->Next();
+        data::Value value = row != nullptr ? (*row)[0] : data::Value{};
+        while (rows->Next() != nullptr) {
+        }
+        return value;
+    };
+    const data::Value counted = firstValue("qryArquivoTotal", "SELECT COUNT(*) FROM FICHA");
+    const std::int64_t total =
+        std::holds_alternative<std::int64_t>(counted) ? std::get<std::int64_t>(counted) : 0;
     std::optional<std::string> company;
     if (file == CardFile::Pdf) {
-        const FreshRead info(qryArquivoEmpresa);
-        if (const data::Field f = qryArquivoEmpresa.FieldByName("Nome_Empresa"); !f.IsNull()) {
-            company = f.AsString();
+        const data::Value name = firstValue("qryArquivoEmpresa", "SELECT Nome_Empresa FROM Info");
+        if (!data::isNull(name)) {
+            company = data::textFromValue(data::FieldKind::Text, name);
         }
     }
-    const FreshRead stored(qryArquivo);
-    QueryCards cards(qryArquivo);
-    if (cards.AtEnd()) {
-        return 0;
+
+    // Only the columns the file holds.
+    std::string columns;
+    switch (file) {
+        case CardFile::Pdf:
+            columns = "NOME, MES, " + dayColumns("DIA") + ", " + dayColumns("H_NOTURNA") + ", " +
+                      dayColumns("H_EXTRA") + ", T_HNOTURNA, T_EXTRA, T_HDIURNA, H_MENOR";
+            break;
+        case CardFile::CardsCsv:
+            columns = "CONTROLE, NOME, MES, T_HDIURNA, T_EXTRA, T_HNOTURNA, H_MENOR";
+            // The days' figures under the options are taken only from days that agree with
+            // the card's day columns.
+            if (days) {
+                columns += ", " + dayColumns("H_EXTRA") + ", " + dayColumns("H_NOTURNA");
+            }
+            break;
+        case CardFile::DaysCsv:
+            // The totals too: the days kept count only while they agree with them.
+            columns = "CONTROLE, NOME, MES, " + dayColumns("H_EXTRA") + ", " +
+                      dayColumns("H_NOTURNA") + ", T_HDIURNA, T_EXTRA, T_HNOTURNA, H_MENOR";
+            break;
     }
+    const std::unique_ptr<data::RowStream> rows =
+        database->Stream({"qryArquivo", "SELECT " + columns + " FROM FICHA ORDER BY CONTROLE", {}});
+    StreamedCards cards(*rows);
+    std::uint64_t done = 0;
+    // How far it got, now and then, and whether the operator stopped it.
+    const auto going = [&progress, &done, total] {
+        if (done % 256 == 0) {
+            progress.Report(static_cast<std::int64_t>(done), total);
+        }
+        if (done % 1024 == 0 && done > 0) {
+            progress.Say(QStringLiteral("Cartão %L1 de %L2")
+                             .arg(done)
+                             .arg(std::max<std::int64_t>(total, static_cast<std::int64_t>(done))));
+        }
+        return !progress.Stopped();
+    };
     if (file == CardFile::Pdf) {
-        exporting::ExportFile pdf(localPath(path));
-        print::PdfCardWriter writer([&pdf](std::string_view bytes) { pdf.Write(bytes); }, company);
-        for (; !cards.AtEnd(); cards.Next()) {
-            writer.AddCard(cards.Current());
+        exporting::ExportFile pdf(target);
+        std::optional<print::PdfCardWriter> writer;
+        for (; going() && cards.Next(); ++done) {
+            if (!writer) {
+                writer.emplace([&pdf](std::string_view bytes) { pdf.Write(bytes); }, company);
+            }
+            writer->AddCard(cards.Current());
         }
-        writer.Finish();
+        if (!writer || progress.Stopped()) {
+            return 0;
+        }
+        writer->Finish();
         pdf.Commit();
-        return writer.CardsWritten();
+        return writer->CardsWritten();
     }
     exporting::CardCsvExport csv(
-        localPath(path),
+        target,
         file == CardFile::DaysCsv ? exporting::CsvLayout::Days : exporting::CsvLayout::Cards,
         context.Options());
-    // The days of the cards, for the daily hours and times of the spreadsheet of days, and for
-    // the figures under the office's options.
-    std::optional<data::DaysInNumberOrder> days;
-    if (file == CardFile::DaysCsv || context.AnyOption()) {
-        days.emplace(this->cards().OpenReader());
+    std::optional<data::DaysInNumberOrder> kept;
+    if (days) {
+        kept.emplace(std::move(days));
     }
-    for (; !cards.AtEnd(); cards.Next()) {
+    for (; going() && cards.Next(); ++done) {
         const exporting::ExportCard card{cards.Controle(), cards.Current()};
-        const std::optional<calc::CardDays> kept =
-            days && card.CONTROLE ? days->Of(*card.CONTROLE, card.card) : std::nullopt;
+        const std::optional<calc::CardDays> cardDays =
+            kept && card.CONTROLE ? kept->Of(*card.CONTROLE, card.card) : std::nullopt;
         if (!context.AnyOption()) {
-            csv.Add(card, kept);
+            csv.Add(card, cardDays);
             continue;
         }
         const rules::CardPayroll payroll =
-            context.PayrollOf(data::StoredCard{card.CONTROLE.value_or(0), card.card, kept});
-        csv.Add(card, kept, &payroll);
+            context.PayrollOf(data::StoredCard{card.CONTROLE.value_or(0), card.card, cardDays});
+        csv.Add(card, cardDays, &payroll);
+    }
+    if (progress.Stopped()) {
+        return 0;
     }
     return csv.Commit() ? csv.Cards() : 0;
 }

@@ -37,18 +37,6 @@ void dropDown(QComboBox* list) {
     empty->show();
 }
 
-// Keeps a query's listeners quiet for the object's life (see Query::DisableControls).
-class ControlsDisabled {
-public:
-    explicit ControlsDisabled(data::Query& query) : query_(query) { query_.DisableControls(); }
-    ~ControlsDisabled() { query_.EnableControls(); }
-    ControlsDisabled(const ControlsDisabled&) = delete;
-    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
-
-private:
-    data::Query& query_;
-};
-
 // The printer's failure as the operator reads it. A printout is one job, so a job that broke
 // off prints nothing at all: the message says how far it had got and that nothing came out.
 QString printerFailure(const print::PrintoutReport& report, int cards) {
@@ -142,7 +130,7 @@ void Tfrmprincipal::btnimprimirClick() {
     {
         // The card list does not follow the printout card by card: the window paints nothing
         // until the printout ends, and the list takes its current row once, afterwards.
-        ControlsDisabled listQuiet(qryFicha2);
+        data::ControlsDisabled listQuiet(qryFicha2);
         QueryCards cards(qryFicha2);
         report = print::printCards(cards, company, platform_.destinations, destination,
                                    print::makeCardWriter);

@@ -1,5 +1,7 @@
 #include "ui/QueryCards.h"
 
+#include "data/ValueConversions.h"
+
 QueryCards::QueryCards(data::Query& query) : query_(query) {
     controle_ = query_.FieldIndex("CONTROLE");
     nome_ = query_.FieldIndex("NOME");
@@ -39,4 +41,96 @@ std::optional<int> QueryCards::Controle() {
 
 std::optional<std::string> QueryCards::text(int index) {
     return query_.FieldAt(index).AsStringOrNull();
+}
+
+namespace {
+
+// The position of a column in the stream's rows, -1 when it holds none (the index is by
+// lower-case name).
+int columnOf(const data::FieldSet& fields, std::string name) {
+    for (char& c : name) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const auto it = fields.byName.find(name);
+    return it == fields.byName.end() ? -1 : it->second;
+}
+
+}  // namespace
+
+StreamedCards::StreamedCards(data::RowStream& rows) : rows_(rows) {
+    const data::FieldSet& fields = *rows_.Fields();
+    controle_ = columnOf(fields, "CONTROLE");
+    nome_ = columnOf(fields, "NOME");
+    mes_ = columnOf(fields, "MES");
+    totals_[0] = columnOf(fields, "T_HNOTURNA");
+    totals_[1] = columnOf(fields, "T_EXTRA");
+    totals_[2] = columnOf(fields, "T_HDIURNA");
+    totals_[3] = columnOf(fields, "H_MENOR");
+    for (int k = 1; k <= calc::CardRow::kDays; ++k) {
+        const std::string n = std::to_string(k);
+        for (auto [prefix, days] : {std::pair("DIA", &dia_), std::pair("H_NOTURNA", &noturna_),
+                                    std::pair("H_EXTRA", &extra_)}) {
+            if (const int column = columnOf(fields, prefix + n); column >= 0) {
+                days->emplace_back(k - 1, column);
+            }
+        }
+    }
+}
+
+bool StreamedCards::Next() {
+    row_ = rows_.Next();
+    return row_ != nullptr;
+}
+
+calc::CardRow StreamedCards::Current() const {
+    calc::CardRow row;
+    row.NOME = text(nome_);
+    row.MES = text(mes_);
+    for (const auto& [day, column] : dia_) {
+        row.DIA[day] = integer(column);
+    }
+    for (const auto& [day, column] : noturna_) {
+        row.H_NOTURNA[day] = time(column);
+    }
+    for (const auto& [day, column] : extra_) {
+        row.H_EXTRA[day] = time(column);
+    }
+    row.T_HNOTURNA = text(totals_[0]);
+    row.T_EXTRA = text(totals_[1]);
+    row.T_HDIURNA = text(totals_[2]);
+    row.H_MENOR = text(totals_[3]);
+    return row;
+}
+
+std::optional<int> StreamedCards::Controle() const {
+    return integer(controle_);
+}
+
+const data::Value* StreamedCards::value(int index) const {
+    if (index < 0 || row_ == nullptr) {
+        return nullptr;
+    }
+    const data::Value& v = (*row_)[static_cast<std::size_t>(index)];
+    return data::isNull(v) ? nullptr : &v;
+}
+
+std::optional<std::string> StreamedCards::text(int index) const {
+    const data::Value* v = value(index);
+    return v ? std::optional(data::textFromValue(
+                   rows_.Fields()->defs[static_cast<std::size_t>(index)].kind, *v))
+             : std::nullopt;
+}
+
+std::optional<int> StreamedCards::integer(int index) const {
+    const data::Value* v = value(index);
+    return v ? std::optional<int>(data::integerFromValue(
+                   rows_.Fields()->defs[static_cast<std::size_t>(index)].name, *v))
+             : std::nullopt;
+}
+
+std::optional<calc::TimeValue> StreamedCards::time(int index) const {
+    const data::Value* v = value(index);
+    return v ? std::optional(data::timeFromValue(
+                   rows_.Fields()->defs[static_cast<std::size_t>(index)].name, *v))
+             : std::nullopt;
 }

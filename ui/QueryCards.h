@@ -2,9 +2,12 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "data/Query.h"
 #include "calc/CardRow.h"
+#include "data/Query.h"
+#include "data/RowStream.h"
 #include "print/PrintCards.h"
 
 // An open query over FICHA read card by card in its order, as the printout and the files take
@@ -28,4 +31,34 @@ private:
     int totals_[4];
     int dia_[calc::CardRow::kDays], noturna_[calc::CardRow::kDays],
         extra_[calc::CardRow::kDays];
+};
+
+// The cards of a stream of FICHA's rows (the columns it names, in its order) read one after the
+// other, as the files take them: a column the stream does not hold reads as null. Throws what
+// the stream throws (EngineError), and EngineError for a value that does not read as its
+// column's kind.
+class StreamedCards {
+  public:
+    explicit StreamedCards(data::RowStream& rows);
+
+    // To the next card, false after the last.
+    bool Next();
+    calc::CardRow Current() const;
+    // The current card's number; nothing when it has none.
+    std::optional<int> Controle() const;
+
+  private:
+    const data::Value* value(int index) const;
+    std::optional<std::string> text(int index) const;
+    std::optional<int> integer(int index) const;
+    std::optional<calc::TimeValue> time(int index) const;
+
+    // The day columns the stream holds: the day (0 to 30) and the column's place.
+    using DayColumns = std::vector<std::pair<int, int>>;
+
+    data::RowStream& rows_;
+    const data::Row* row_ = nullptr;
+    int controle_, nome_, mes_;
+    int totals_[4];
+    DayColumns dia_, noturna_, extra_;
 };

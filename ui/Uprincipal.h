@@ -31,6 +31,7 @@ class DraftStore;
 class PayrollContext;
 }  // namespace data
 class BusyCursor;
+class WorkProgress;
 class QueryEditLink;
 class QueryGridLink;
 class QAbstractButton;
@@ -73,7 +74,6 @@ public:
     data::Query& qryZerar = queries_.qryZerar;
     data::Query& qryExcluir = queries_.qryExcluir;
     data::Query& qryArquivo = queries_.qryArquivo;
-    data::Query& qryArquivoEmpresa = queries_.qryArquivoEmpresa;
 
     const calc::CalcState& State() const { return CalcState; }
     bool DevicesStarted() const { return devicesStarted_; }
@@ -251,8 +251,10 @@ private:
     void setupCardListMenu();
     void DBGrid1ContextPopup(const QPoint& globalPos);
     void saveCardFile(CardFile file);
-    std::uint64_t writeCardFile(CardFile file, const QString& path,
-                                const data::PayrollContext& context);
+    static std::uint64_t writeCardFile(CardFile file, const std::filesystem::path& aliasFile,
+                                       const std::filesystem::path& target, WorkProgress& progress,
+                                       const data::PayrollContext& context,
+                                       std::unique_ptr<data::StoredCardReader> days);
     // "Regras de cálculo...": the office's rules in their dialog (ui/CalculationRules.cpp).
     void editCalculationRules();
 

@@ -123,11 +123,30 @@ void GridModel::SetFirstColumnBlack() {
     }
 }
 
+// From no rows, or to none, the grid starts anew. From some rows to others (a list reopened) the
+// rows kept, however many, are painted anew, and only those added at the end or taken from it
+// change the grid's own rows: its row header keeps an item per row, which a new start would make
+// again for each of a million rows.
 void GridModel::RowsChanged() {
-    indicatorRow_ = -1;  // a reset paints every row anew
-    beginResetModel();
-    rows_ = source_.RowCount();
-    endResetModel();
+    const int rows = source_.RowCount();
+    if (rows_ == 0 || rows == 0) {
+        indicatorRow_ = -1;  // a new start paints every row anew
+        beginResetModel();
+        rows_ = rows;
+        endResetModel();
+    } else {
+        if (rows > rows_) {
+            beginInsertRows(QModelIndex(), rows_, rows - 1);
+            rows_ = rows;
+            endInsertRows();
+        } else if (rows < rows_) {
+            beginRemoveRows(QModelIndex(), rows, rows_ - 1);
+            rows_ = rows;
+            endRemoveRows();
+        }
+        // Every cell painted anew; the indicator moves as the current row does.
+        emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
+    }
     followRows();
 }
 

@@ -46,7 +46,8 @@ public:
     void SetFirstColumnBlack();
     bool FirstColumnBlack() const { return firstColumnBlack_; }
 
-    // The rows may be others (opened, closed, reopened): the grid shows them anew.
+    // The rows may be others (opened, closed, reopened): the grid shows them anew, on their
+    // current row.
     void RowsChanged();
     // The current row moved, or a value of it changed.
     void CurrentChanged();

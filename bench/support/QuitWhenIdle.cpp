@@ -4,14 +4,21 @@
 // to its standard output. The program's main window also gets its sounds and printers ready
 // off its thread once it is on the screen and then runs the steps that need them (its
 // "devicesStarted" property turns true): the process waits for those as well, then writes
-// "started <monotonic ns>", and ends its event loop (without closing the windows first). The
-// program itself has no such seam: its main is compiled unchanged.
+// "started <monotonic ns>", and ends its event loop (without closing the windows first). With
+// DALVEK_BENCH_PICTURE set, the main window's picture at the idle moment goes to that file (PNG),
+// the clock's seconds blanked, so that the floor's window can be compared with the program's.
+// The program itself has no such seam: its main is compiled unchanged.
 #include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPixmap>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 
 #include "bench/support/UntilIdle.h"
 
@@ -39,6 +46,21 @@ void whenStarted() {
     QCoreApplication::exit(0);
 }
 
+// The main window as it looks, into `file`, with the label of the clock's time painted over.
+void savePicture(const char* file) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || qobject_cast<QMainWindow*>(w) == nullptr) {
+            continue;
+        }
+        QPixmap picture = w->grab();
+        if (auto* clock = w->findChild<QLabel*>(QStringLiteral("Label19"))) {
+            QPainter painter(&picture);
+            painter.fillRect(QRect(clock->mapTo(w, QPoint(0, 0)), clock->size()), Qt::black);
+        }
+        picture.save(QString::fromLocal8Bit(file), "PNG");
+    }
+}
+
 void whenIdle() {
     if (QThread::currentThread()->loopLevel() == 0) {
         // Events handled before the event loop runs (Qt shows the splash with a pass of its
@@ -50,6 +72,9 @@ void whenIdle() {
     const long long now = benchsupport::monotonicNs();
     std::printf("idle %lld peak %ld\n", now, benchsupport::peakResidentKiB());
     std::fflush(stdout);
+    if (const char* file = std::getenv("DALVEK_BENCH_PICTURE"); file != nullptr && *file) {
+        savePicture(file);
+    }
     whenStarted();
 }
 

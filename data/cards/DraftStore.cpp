@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <system_error>
 
 #include "base/AtomicFile.h"
 #include "base/SystemError.h"
@@ -83,6 +84,7 @@ DraftStore::DraftStore(fs::path database, fs::path folder)
 }
 
 DraftStore::~DraftStore() {
+    FinishFolderSync();
     if (lock_ >= 0) {
         ::close(lock_);
     }
@@ -215,11 +217,25 @@ void DraftStore::Discard() {
         return;
     }
     ::unlink(SlotFile(slot_, kDraft).c_str());
-    base::syncFolder(folder_);
     ::unlink(SlotFile(slot_, kLock).c_str());
     ::close(lock_);
     lock_ = -1;
     slot_.clear();
+    // The removal is made durable beside the window: a finalize does not wait for the disk a
+    // second time. Gone from the folder already, the draft is never offered again unless the
+    // power fails within that moment, as it could before the removal.
+    FinishFolderSync();
+    try {
+        folderSync_ = std::thread([folder = folder_] { base::syncFolder(folder); });
+    } catch (const std::system_error&) {
+        base::syncFolder(folder_);  // no thread to be had: here, then
+    }
+}
+
+void DraftStore::FinishFolderSync() noexcept {
+    if (folderSync_.joinable()) {
+        folderSync_.join();
+    }
 }
 
 std::string DraftStore::SlotOf(const fs::path& file) const {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calc/CardDraft.h"
@@ -49,7 +50,8 @@ class DraftStore {
     // foi possível gravar o rascunho" when it cannot; the draft before then stays whole.
     void Save(const calc::CardDraft& draft);
 
-    // Deletes this copy's draft: its card was finalized or cancelled. Never throws.
+    // Deletes this copy's draft: its card was finalized or cancelled. The folder is made durable
+    // on a thread of its own, which the next discard and the destructor wait for. Never throws.
     void Discard();
     // Deletes a found draft the operator chose not to continue, unless a copy holds it.
     // Never throws.
@@ -68,12 +70,15 @@ class DraftStore {
     std::string SlotOf(const std::filesystem::path& file) const;
     // Runs `action` on an unheld slot's draft while holding its lock, then removes the lock.
     void WithSlotLocked(const std::string& slot, void (*action)(const std::filesystem::path&));
+    // Waits for the folder's sync after the last discard, if one is under way.
+    void FinishFolderSync() noexcept;
 
     std::filesystem::path database_;
     std::filesystem::path folder_;
     std::string key_;   // names this database's drafts
     std::string slot_;  // this copy's draft, once it has one
     int lock_ = -1;     // held on the slot's lock file
+    std::thread folderSync_;
 };
 
 }  // namespace data

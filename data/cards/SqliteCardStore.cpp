@@ -300,7 +300,8 @@ CardStore::StartCheck SqliteCardStore::CheckAtStart() {
     }
     std::vector<ShapeProblem> problems;
     try {
-        problems = checkTableShape(file_);
+        // Through the connection the window's queries read with next.
+        problems = checkTableShape(*database_->ForReading());
     } catch (const EngineError& e) {
         if (!isDamage(e)) {
             return {};

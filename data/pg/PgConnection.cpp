@@ -1,12 +1,12 @@
 #include "data/pg/PgConnection.h"
 
-#include <libpq-fe.h>
 #include <poll.h>
 
 #include <cstdlib>
 #include <string_view>
 
 #include "data/EngineError.h"
+#include "data/pg/LibPq.h"
 #include "data/pg/PgError.h"
 
 namespace data::pg {
@@ -34,15 +34,16 @@ bool looksLikeConninfo(std::string_view text) {
 // The server's words for a failed result: severity and message, and the detail when it gave one.
 // libpq's own failures (no connection) have no fields; their whole text is used.
 std::string serverTextOf(const PGresult* result, const PGconn* conn) {
-    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* primary =
+        result ? libpq().PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     if (primary == nullptr) {
-        const char* whole = result ? PQresultErrorMessage(result) : "";
+        const char* whole = result ? libpq().PQresultErrorMessage(result) : "";
         std::string text = trimmedEnd(whole ? whole : "");
-        return text.empty() ? trimmedEnd(PQerrorMessage(conn)) : text;
+        return text.empty() ? trimmedEnd(libpq().PQerrorMessage(conn)) : text;
     }
-    const char* severity = PQresultErrorField(result, PG_DIAG_SEVERITY);
+    const char* severity = libpq().PQresultErrorField(result, PG_DIAG_SEVERITY);
     std::string text = std::string(severity ? severity : "ERROR") + ": " + primary;
-    if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)) {
+    if (const char* detail = libpq().PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)) {
         text += "\n" + std::string(detail);
     }
     return text;
@@ -64,10 +65,10 @@ void checkConninfo(const std::string& conninfo) {
         return;  // a plain database name
     }
     char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+    PQconninfoOption* options = libpq().PQconninfoParse(conninfo.c_str(), &error);
     if (options == nullptr) {
         const std::string text = trimmedEnd(error ? error : "");
-        PQfreemem(error);
+        libpq().PQfreemem(error);
         throw EngineError(
             "A conexão com o servidor de dados está escrita de forma inválida.\n" + text, 0,
             EngineError::Cause::Worded);
@@ -78,7 +79,7 @@ void checkConninfo(const std::string& conninfo) {
             password = true;
         }
     }
-    PQconninfoFree(options);
+    libpq().PQconninfoFree(options);
     if (password) {
         throw EngineError(
             "A senha do servidor de dados não pode ser escrita na conexão: guarde-a no arquivo "
@@ -92,13 +93,13 @@ PgConnection::PgConnection(const std::string& conninfo) : conninfo_(conninfo) {
     try {
         Connect();
     } catch (...) {
-        PQfinish(conn_);  // no destructor runs for an object that was never made
+        libpq().PQfinish(conn_);  // no destructor runs for an object that was never made
         throw;
     }
 }
 
 PgConnection::~PgConnection() {
-    PQfinish(conn_);
+    libpq().PQfinish(conn_);
 }
 
 void PgConnection::Connect() {
@@ -126,12 +127,12 @@ void PgConnection::Connect() {
     keys.push_back(nullptr);
     values.push_back(nullptr);
 
-    conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
+    conn_ = libpq().PQconnectdbParams(keys.data(), values.data(), 1);
     if (conn_ == nullptr) {
         throw PgError(PgFailure::Connect, "out of memory");
     }
-    if (PQstatus(conn_) != CONNECTION_OK) {
-        throw PgError(PgFailure::Connect, trimmedEnd(PQerrorMessage(conn_)));
+    if (libpq().PQstatus(conn_) != CONNECTION_OK) {
+        throw PgError(PgFailure::Connect, trimmedEnd(libpq().PQerrorMessage(conn_)));
     }
     Setup();
 }
@@ -147,31 +148,32 @@ void PgConnection::Setup() {
 
 void PgConnection::Reconnect() {
     cached_.clear();  // a new session on the server knows none of them
-    PQreset(conn_);
-    if (PQstatus(conn_) != CONNECTION_OK) {
-        throw PgError(PgFailure::Connect, trimmedEnd(PQerrorMessage(conn_)));
+    libpq().PQreset(conn_);
+    if (libpq().PQstatus(conn_) != CONNECTION_OK) {
+        throw PgError(PgFailure::Connect, trimmedEnd(libpq().PQerrorMessage(conn_)));
     }
     Setup();
 }
 
 PgResult PgConnection::Checked(PGresult* result) {
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = result ? libpq().PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
         return PgResult(result);
     }
-    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* state = result ? libpq().PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const std::string sqlState = state ? state : "";
     std::string text = serverTextOf(result, conn_);
-    PQclear(result);
-    const PgFailure failure = PQstatus(conn_) == CONNECTION_BAD ? PgFailure::ConnectionLost
-                                                                : failureForSqlState(sqlState);
+    libpq().PQclear(result);
+    const PgFailure failure = libpq().PQstatus(conn_) == CONNECTION_BAD
+                                  ? PgFailure::ConnectionLost
+                                  : failureForSqlState(sqlState);
     throw PgError(failure, std::move(text), sqlState);
 }
 
 PgResult PgConnection::Exec(const std::string& sql, const PgParams& params) {
     const std::vector<const char*> values = valuesOf(params);
-    return Checked(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                values.data(), nullptr, nullptr, 0));
+    return Checked(libpq().PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()),
+                                        nullptr, values.data(), nullptr, nullptr, 0));
 }
 
 PgResult PgConnection::ExecCached(const std::string& sql, const PgParams& params) {
@@ -185,17 +187,17 @@ PgResult PgConnection::ExecCached(const std::string& sql, const PgParams& params
 }
 
 void PgConnection::ExecScript(const std::string& sql) {
-    Checked(PQexec(conn_, sql.c_str()));
+    Checked(libpq().PQexec(conn_, sql.c_str()));
 }
 
 void PgConnection::Prepare(const std::string& name, const std::string& sql) {
-    Checked(PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr));
+    Checked(libpq().PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr));
 }
 
 PgResult PgConnection::ExecPrepared(const std::string& name, const PgParams& params) {
     const std::vector<const char*> values = valuesOf(params);
-    return Checked(PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()),
-                                  values.data(), nullptr, nullptr, 0));
+    return Checked(libpq().PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()),
+                                          values.data(), nullptr, nullptr, 0));
 }
 
 void PgConnection::Deallocate(const std::string& name) noexcept {
@@ -214,25 +216,25 @@ void PgConnection::Deallocate(const std::string& name) noexcept {
 }
 
 bool PgConnection::IsLost() const {
-    return PQstatus(conn_) == CONNECTION_BAD;
+    return libpq().PQstatus(conn_) == CONNECTION_BAD;
 }
 
 bool PgConnection::FoundBroken() {
     if (IsLost()) {
         return true;
     }
-    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+    if (libpq().PQtransactionStatus(conn_) != PQTRANS_IDLE) {
         return false;
     }
     // A server shutting down sends its reason, then closes: libpq reads the first and notices
     // the second at the next read. A few rounds suffice; an idle session gets little else (a
     // parameter's new value, a notice), which is left for the next statement to take.
     for (int round = 0; round < 8; ++round) {
-        pollfd socket{PQsocket(conn_), POLLIN, 0};
+        pollfd socket{libpq().PQsocket(conn_), POLLIN, 0};
         if (socket.fd < 0 || ::poll(&socket, 1, 0) <= 0) {
             return IsLost();
         }
-        if (PQconsumeInput(conn_) == 0 || IsLost()) {
+        if (libpq().PQconsumeInput(conn_) == 0 || IsLost()) {
             return true;
         }
     }
@@ -240,23 +242,23 @@ bool PgConnection::FoundBroken() {
 }
 
 bool PgConnection::InTransaction() const {
-    const PGTransactionStatusType status = PQtransactionStatus(conn_);
+    const PGTransactionStatusType status = libpq().PQtransactionStatus(conn_);
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
 bool PgConnection::TransactionFailed() const {
-    return PQtransactionStatus(conn_) == PQTRANS_INERROR;
+    return libpq().PQtransactionStatus(conn_) == PQTRANS_INERROR;
 }
 
 std::string PgConnection::Option(const std::string& keyword) const {
-    PQconninfoOption* options = PQconninfo(conn_);
+    PQconninfoOption* options = libpq().PQconninfo(conn_);
     std::string value;
     for (const PQconninfoOption* o = options; o && o->keyword; ++o) {
         if (keyword == o->keyword && o->val) {
             value = o->val;
         }
     }
-    PQconninfoFree(options);
+    libpq().PQconninfoFree(options);
     return value;
 }
 

@@ -237,6 +237,10 @@ std::unique_ptr<Rows> PgDatabase::Open(const QueryText& query, bool live, Rows* 
     return openServerResult(*this, query);
 }
 
+std::unique_ptr<RowStream> PgDatabase::Stream(const QueryText& query) {
+    return openServerStream(*this, query);
+}
+
 const ServerTable* PgDatabase::KeptTableDeletedFrom(std::string_view sql) const {
     const std::string text = lowerAscii(trimBlanks(sql));
     if (!text.starts_with("delete") || text.find("returning") != std::string::npos ||

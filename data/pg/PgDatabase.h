@@ -44,6 +44,8 @@ class PgDatabase final : public Database, public std::enable_shared_from_this<Pg
     ~PgDatabase() override;
 
     std::unique_ptr<Rows> Open(const QueryText& query, bool live, Rows* reuse) override;
+    // Through a cursor, a batch of rows at a time (openServerStream).
+    std::unique_ptr<RowStream> Stream(const QueryText& query) override;
     int Execute(const QueryText& query) override;
     std::vector<int> ExecuteAll(std::span<const QueryText> statements) override;
 

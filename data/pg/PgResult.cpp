@@ -1,58 +1,58 @@
 #include "data/pg/PgResult.h"
 
-#include <libpq-fe.h>
-
 #include <cstdlib>
 #include <utility>
+
+#include "data/pg/LibPq.h"
 
 namespace data::pg {
 
 PgResult::~PgResult() {
-    PQclear(result_);
+    libpq().PQclear(result_);
 }
 
 PgResult::PgResult(PgResult&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
 
 PgResult& PgResult::operator=(PgResult&& other) noexcept {
     if (this != &other) {
-        PQclear(result_);
+        libpq().PQclear(result_);
         result_ = std::exchange(other.result_, nullptr);
     }
     return *this;
 }
 
 int PgResult::Rows() const {
-    return PQntuples(result_);
+    return libpq().PQntuples(result_);
 }
 
 int PgResult::Columns() const {
-    return PQnfields(result_);
+    return libpq().PQnfields(result_);
 }
 
 std::string PgResult::ColumnName(int column) const {
-    const char* name = PQfname(result_, column);
+    const char* name = libpq().PQfname(result_, column);
     return name ? name : "";
 }
 
 unsigned PgResult::Type(int column) const {
-    return PQftype(result_, column);
+    return libpq().PQftype(result_, column);
 }
 
 int PgResult::Modifier(int column) const {
-    return PQfmod(result_, column);
+    return libpq().PQfmod(result_, column);
 }
 
 bool PgResult::ReturnsRows() const {
-    return PQresultStatus(result_) == PGRES_TUPLES_OK;
+    return libpq().PQresultStatus(result_) == PGRES_TUPLES_OK;
 }
 
 bool PgResult::IsNull(int row, int column) const {
-    return PQgetisnull(result_, row, column) == 1;
+    return libpq().PQgetisnull(result_, row, column) == 1;
 }
 
 std::string_view PgResult::Text(int row, int column) const {
-    return {PQgetvalue(result_, row, column),
-            static_cast<std::size_t>(PQgetlength(result_, row, column))};
+    return {libpq().PQgetvalue(result_, row, column),
+            static_cast<std::size_t>(libpq().PQgetlength(result_, row, column))};
 }
 
 std::optional<std::string> PgResult::Value(int row, int column) const {
@@ -63,12 +63,12 @@ std::optional<std::string> PgResult::Value(int row, int column) const {
 }
 
 long PgResult::AffectedRows() const {
-    const char* tuples = PQcmdTuples(result_);
+    const char* tuples = libpq().PQcmdTuples(result_);
     return tuples && *tuples ? std::strtol(tuples, nullptr, 10) : 0;
 }
 
 std::string PgResult::CommandStatus() const {
-    const char* status = PQcmdStatus(result_);
+    const char* status = libpq().PQcmdStatus(result_);
     return status ? status : "";
 }
 

@@ -364,4 +364,81 @@ std::unique_ptr<Rows> openServerResult(PgDatabase& database, const QueryText& qu
                           query.name);
 }
 
+namespace {
+
+// A statement read through a cursor of its own, a batch of rows at a time, inside one
+// read-only transaction: the rows are those of one state of the tables.
+class PgRowStream final : public RowStream {
+  public:
+    static constexpr int kBatch = 1000;
+
+    PgRowStream(PgDatabase& database, const QueryText& query)
+        : server_(database.Server()),
+          transaction_(std::make_unique<PgTransaction>(server_, PgTransaction::Mode::ReadOnly)) {
+        const BoundSql bound = bindServerParams(query.sql, query);
+        server_.Exec("DECLARE dalvek_leitura NO SCROLL CURSOR FOR " + bound.sql, bound.params);
+        Fetch();
+        std::vector<std::string> serverNames;
+        for (int c = 0; c < batch_->Columns(); ++c) {
+            serverNames.push_back(batch_->ColumnName(c));
+        }
+        const std::vector<std::string> names = programColumnNames(query.sql, serverNames);
+        std::vector<FieldDef> defs;
+        for (int c = 0; c < batch_->Columns(); ++c) {
+            FieldDef def = fieldDefOfType(batch_->Type(c), batch_->Modifier(c));
+            def.name = names[static_cast<std::size_t>(c)];
+            defs.push_back(std::move(def));
+        }
+        row_.resize(defs.size());
+        fields_ = std::make_shared<const FieldSet>(std::move(defs));
+    }
+
+    const std::shared_ptr<const FieldSet>& Fields() const override { return fields_; }
+
+    const Row* Next() override {
+        if (!transaction_) {
+            return nullptr;
+        }
+        try {
+            if (next_ == batch_->Rows() && batch_->Rows() == kBatch) {
+                Fetch();
+            }
+            if (next_ == batch_->Rows()) {
+                server_.Exec("CLOSE dalvek_leitura");
+                transaction_->Commit();
+                transaction_.reset();
+                return nullptr;
+            }
+        } catch (...) {
+            transaction_.reset();  // rolled back: the cursor goes with it
+            throw;
+        }
+        for (std::size_t c = 0; c < row_.size(); ++c) {
+            row_[c] = programValue(*batch_, next_, static_cast<int>(c), fields_->defs[c].kind);
+        }
+        ++next_;
+        return &row_;
+    }
+
+  private:
+    void Fetch() {
+        batch_.emplace(
+            server_.Exec("FETCH FORWARD " + std::to_string(kBatch) + " FROM dalvek_leitura"));
+        next_ = 0;
+    }
+
+    PgConnection& server_;
+    std::unique_ptr<PgTransaction> transaction_;  // ended after the last row
+    std::optional<PgResult> batch_;
+    int next_ = 0;
+    std::shared_ptr<const FieldSet> fields_;
+    Row row_;
+};
+
+}  // namespace
+
+std::unique_ptr<RowStream> openServerStream(PgDatabase& database, const QueryText& query) {
+    return std::make_unique<PgRowStream>(database, query);
+}
+
 }  // namespace data::pg

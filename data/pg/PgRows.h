@@ -86,4 +86,9 @@ class PgRows final : public Rows {
 // Throws EngineError with the server's text, and for a statement that returns no rows.
 std::unique_ptr<Rows> openServerResult(PgDatabase& database, const QueryText& query);
 
+// The rows of a query read as they come (RowStream): through a cursor, a batch at a time, in
+// one read-only transaction that ends after the last row or with the stream. Throws EngineError
+// as openServerResult does.
+std::unique_ptr<RowStream> openServerStream(PgDatabase& database, const QueryText& query);
+
 }  // namespace data::pg

@@ -1,7 +1,6 @@
 #include "data/pg/ServerSettings.h"
 
 #include <fcntl.h>
-#include <libpq-fe.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "base/SystemError.h"
 #include "data/EngineError.h"
+#include "data/pg/LibPq.h"
 #include "data/sqlite/SqlText.h"
 
 namespace data::pg {
@@ -21,11 +21,11 @@ namespace {
 const std::set<std::string>& connectionKeywords() {
     static const std::set<std::string> keywords = [] {
         std::set<std::string> names;
-        PQconninfoOption* defaults = PQconndefaults();
+        PQconninfoOption* defaults = libpq().PQconndefaults();
         for (const PQconninfoOption* o = defaults; o && o->keyword; ++o) {
             names.insert(o->keyword);
         }
-        PQconninfoFree(defaults);
+        libpq().PQconninfoFree(defaults);
         return names;
     }();
     return keywords;

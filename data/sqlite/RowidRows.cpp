@@ -25,26 +25,39 @@ bool wholeTableInRowidOrder(const TableColumns& columns, const SelectStar& selec
                          columns.fields->defs[static_cast<std::size_t>(columns.rowidColumn)].name);
 }
 
-std::int64_t integerOf(Statement& statement) {
+// The one integer a statement gives; nothing for null or no row.
+std::optional<std::int64_t> integerOf(Statement& statement) {
     StatementReset reset(statement);
     if (!statement.Step()) {
-        return 0;
+        return std::nullopt;
     }
     const Value v = statement.ColumnValue(0);
-    return std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v) : 0;
+    return std::holds_alternative<std::int64_t>(v) ? std::optional(std::get<std::int64_t>(v))
+                                                   : std::nullopt;
 }
 
-// Every rowid of a table, ascending, inside one read of the database: when the count of the
-// rows is the distance between the lowest and the highest rowid, they are that range (SQLite
-// counts from the narrowest index, so a table with an index on its key counts a few pages of
-// it); else each rowid is read, in one pass over that index when there is one. The two ends are
-// looked up in the table itself, from its root page down, so a table whose pages cannot be read
-// is found at once, as a whole pass over it would find it.
-KeyList everyRowid(Connection& c, const std::string& table) {
+// The lowest and highest rowid of a table, nothing when it is empty: looked up in the table
+// itself, from its root page down, so a table whose pages cannot be read is found at once.
+std::optional<std::pair<std::int64_t, std::int64_t>> keyEnds(Connection& c,
+                                                             const std::string& table) {
+    const std::string from = " FROM " + quoteIdentifier(table) + " NOT INDEXED";
+    const auto lowest = integerOf(c.Cached("SELECT min(rowid)" + from));
+    const auto highest = integerOf(c.Cached("SELECT max(rowid)" + from));
+    if (!lowest || !highest) {
+        return std::nullopt;
+    }
+    return std::pair(*lowest, *highest);
+}
+
+// Every rowid of a table whose two ends are known, ascending, inside one read of the database:
+// when the count of the rows is the distance between the lowest and the highest rowid, they are
+// that range (SQLite counts from the narrowest index, so a table with an index on its key
+// counts the pages of it, never of the table); else each rowid is read, in one pass over that
+// index when there is one.
+KeyList everyRowid(Connection& c, const std::string& table, std::int64_t lowest,
+                   std::int64_t highest) {
     const std::string from = " FROM " + quoteIdentifier(table);
-    const std::int64_t count = integerOf(c.Cached("SELECT count(*)" + from));
-    const std::int64_t lowest = integerOf(c.Cached("SELECT min(rowid)" + from + " NOT INDEXED"));
-    const std::int64_t highest = integerOf(c.Cached("SELECT max(rowid)" + from + " NOT INDEXED"));
+    const std::int64_t count = integerOf(c.Cached("SELECT count(*)" + from)).value_or(0);
     if (count == 0) {
         return KeyList();
     }
@@ -60,6 +73,24 @@ KeyList everyRowid(Connection& c, const std::string& table) {
     return rowids.Build();
 }
 
+// Every rowid of a table whose ends were read in the read under way, kept as the connection's
+// snapshot of it.
+KeyList snapshotOf(Connection& c, const std::string& table,
+                   const std::optional<std::pair<std::int64_t, std::int64_t>>& ends) {
+    RowSnapshot snapshot{lowerAscii(table),
+                         ends ? everyRowid(c, table, ends->first, ends->second) : KeyList(),
+                         c.DataVersion(), c.TotalChanges()};
+    KeyList keys = snapshot.rowids;
+    c.StoreSnapshot(std::move(snapshot));
+    return keys;
+}
+
+// Whole tables of fewer keys are counted when they open (a few pages of their index); larger
+// ones hold a read of their own and count their keys when first needed.
+constexpr std::int64_t kKeysReadAtOnce = 20000;
+// The held read passes once over the key's index: it keeps few pages.
+constexpr const char* kHolderCacheSize = "PRAGMA cache_size = -256";
+
 }  // namespace
 
 std::unique_ptr<RowidRows> RowidRows::Open(std::shared_ptr<SqliteDatabase> database,
@@ -72,6 +103,8 @@ std::unique_ptr<RowidRows> RowidRows::Open(std::shared_ptr<SqliteDatabase> datab
     if (columns && wholeTableInRowidOrder(*columns, select)) {
         found = c.FindSnapshot(columns->name);
     }
+    bool large = false;
+    bool snapshotTaken = false;
     if (!found) {
         std::string idsSql = "SELECT rowid FROM " + quoteIdentifier(select.table);
         if (!select.rest.empty()) {
@@ -83,10 +116,12 @@ std::unique_ptr<RowidRows> RowidRows::Open(std::shared_ptr<SqliteDatabase> datab
         // The rowids and the state they are stamped with come from one read of the database.
         ReadTransaction read(c);
         if (wholeTableInRowidOrder(*columns, select)) {
-            RowSnapshot snapshot{lowerAscii(columns->name), everyRowid(c, columns->name),
-                                 c.DataVersion(), c.TotalChanges()};
-            found = snapshot.rowids;
-            c.StoreSnapshot(std::move(snapshot));
+            const auto ends = keyEnds(c, columns->name);
+            large = !query.countedAtOnce && ends && ends->second - ends->first >= kKeysReadAtOnce;
+            if (!large) {
+                found = snapshotOf(c, columns->name, ends);
+                snapshotTaken = true;
+            }
         } else {
             bindParams(ids, query);
             StatementReset reset(ids);
@@ -97,13 +132,119 @@ std::unique_ptr<RowidRows> RowidRows::Open(std::shared_ptr<SqliteDatabase> datab
             found = rowids.Build();
         }
     }
+    if (large) {
+        std::unique_ptr<RowidRows> rows(new RowidRows(database, connection, *columns, KeyList()));
+        rows->TakeCacheOf(reuse);
+        if (rows->HoldTheTable(connection)) {
+            return rows;
+        }
+        // Without a read of its own, the keys are read now, as they are.
+        std::optional<KeyList> keys = c.FindSnapshot(columns->name);
+        if (!keys) {
+            ReadTransaction read(c);
+            keys = snapshotOf(c, columns->name, keyEnds(c, columns->name));
+            database->SnapshotTaken();
+        }
+        rows->rowids_ = std::move(*keys);
+        return rows;
+    }
+    if (snapshotTaken) {
+        database->SnapshotTaken();
+    }
     std::unique_ptr<RowidRows> rows(
         new RowidRows(std::move(database), std::move(connection), *columns, std::move(*found)));
-    if (auto* previous = dynamic_cast<RowidRows*>(reuse)) {
-        rows->cache_ = std::move(previous->cache_);
-        rows->ForgetAll();
-    }
+    rows->TakeCacheOf(reuse);
     return rows;
+}
+
+// A read of the table's own, begun now on a connection of its own and held until the keys are
+// read: they are then read as the table stood at this moment. The reading connection's state
+// is kept when nothing was committed while the read began, so that a snapshot of the same state
+// taken later through it (the card list opened meanwhile) serves instead. False when no such
+// read can be had (the keys are to be read now).
+bool RowidRows::HoldTheTable(const std::shared_ptr<Connection>& reading) {
+    try {
+        const std::int64_t versionBefore = reading->DataVersion();
+        auto holder = Connection::OpenReadOnly(reading->File());
+        // Outside the write-ahead log a held read would keep every write out of the file.
+        Statement& mode = holder->Cached("PRAGMA journal_mode");
+        {
+            StatementReset reset(mode);
+            const Value journal = mode.Step() ? mode.ColumnValue(0) : Value{};
+            if (!std::holds_alternative<std::string>(journal) ||
+                !equalsIgnoreCase(std::get<std::string>(journal), "wal")) {
+                return false;
+            }
+        }
+        holder->Exec(kHolderCacheSize);
+        holder->Exec("BEGIN");
+        const auto ends = keyEnds(*holder, table_);
+        const std::int64_t versionAfter = reading->DataVersion();
+        if (!ends) {
+            return false;  // emptied meanwhile: read now
+        }
+        Unread unread{ends->first, ends->second, std::move(holder), reading, std::nullopt};
+        if (versionBefore == versionAfter) {
+            unread.state = std::pair(versionAfter, reading->TotalChanges());
+        }
+        unread_ = std::move(unread);
+        return true;
+    } catch (const EngineError&) {
+        return false;
+    }
+}
+
+void RowidRows::TakeCacheOf(Rows* previous) {
+    if (auto* before = dynamic_cast<RowidRows*>(previous)) {
+        cache_ = std::move(before->cache_);
+        ForgetAll();
+    }
+}
+
+// The keys of a held table: the reading connection's snapshot of the table when the database
+// is still as it was when the read began, else read through the held read.
+const KeyList& RowidRows::Keys() const {
+    if (unread_) {
+        if (!AdoptSnapshot()) {
+            rowids_ = everyRowid(*unread_->holder, table_, unread_->lowest, unread_->highest);
+            // Read as the reading connection still sees the table: its snapshot from now on.
+            const std::shared_ptr<Connection> c = unread_->reading.lock();
+            if (c && unread_->state && c->DataVersion() == unread_->state->first &&
+                c->TotalChanges() == unread_->state->second) {
+                c->StoreSnapshot(
+                    {lowerAscii(table_), rowids_, unread_->state->first, unread_->state->second});
+                unread_.reset();
+                database_->SnapshotTaken();
+                return rowids_;
+            }
+        }
+        unread_.reset();  // the held read ends with its connection
+    }
+    return rowids_;
+}
+
+bool RowidRows::AdoptSnapshot() const {
+    const std::shared_ptr<Connection> c = unread_->reading.lock();
+    if (!unread_->state || !c || c->DataVersion() != unread_->state->first ||
+        c->TotalChanges() != unread_->state->second) {
+        return false;
+    }
+    std::optional<KeyList> snapshot = c->FindSnapshot(table_);
+    if (!snapshot) {
+        return false;
+    }
+    rowids_ = std::move(*snapshot);
+    return true;
+}
+
+void RowidRows::SnapshotTaken() noexcept {
+    try {
+        if (unread_ && AdoptSnapshot()) {
+            unread_.reset();
+        }
+    } catch (const std::exception&) {
+        // Read through the held read when needed.
+    }
 }
 
 RowidRows::RowidRows(std::shared_ptr<SqliteDatabase> database,
@@ -259,6 +400,7 @@ void RowidRows::MoveTo(std::shared_ptr<Connection> c) {
 }
 
 void RowidRows::Insert(int position, const Row& values, const AlongsideWrites& alongside) {
+    Keys();  // as they were before the write
     std::shared_ptr<Connection> c = database_->ForWriting();
     const std::int64_t rowid = writer_->Insert(*c, values, rowids_, alongside);
     MoveTo(std::move(c));
@@ -267,6 +409,7 @@ void RowidRows::Insert(int position, const Row& values, const AlongsideWrites& a
 }
 
 void RowidRows::Update(int position, const Row& values, const std::vector<bool>& changed) {
+    Keys();
     std::shared_ptr<Connection> c = database_->ForWriting();
     const std::int64_t before = RowidAt(position);
     const std::int64_t rowid = writer_->Update(*c, before, values, changed);
@@ -280,6 +423,7 @@ void RowidRows::Update(int position, const Row& values, const std::vector<bool>&
 
 void RowidRows::Release() noexcept {
     rowids_ = KeyList();
+    unread_.reset();
     ForgetAll();
     fetchOne_ = fetchRange_ = nullptr;
     connection_.reset();

@@ -24,6 +24,61 @@ bool fileWritableNow(const std::filesystem::path& file) {
     return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+// One statement stepped a row at a time: its read of the file lasts until the last row, or until
+// the stream ends.
+class SqliteRowStream final : public RowStream {
+  public:
+    SqliteRowStream(std::shared_ptr<Connection> connection, const QueryText& query)
+        : connection_(std::move(connection)), statement_(*connection_, query.sql) {
+        if (statement_.ColumnCount() == 0 || !statement_.IsReadOnly()) {
+            throw EngineError(query.Describe("the statement returns no rows: run it with ExecSQL"));
+        }
+        bindParams(statement_, query);
+        std::vector<FieldDef> defs;
+        for (int i = 0; i < statement_.ColumnCount(); ++i) {
+            FieldDef def;
+            if (const char* declared = statement_.DeclaredType(i)) {
+                def = fieldDefFromDeclaredType(declared);
+            }
+            def.name = resultColumnName(statement_.ColumnName(i));
+            defs.push_back(std::move(def));
+        }
+        row_.resize(defs.size());
+        fields_ = std::make_shared<const FieldSet>(std::move(defs));
+    }
+    const std::shared_ptr<const FieldSet>& Fields() const override { return fields_; }
+
+    const Row* Next() override {
+        if (done_) {
+            return nullptr;
+        }
+        bool row = false;
+        try {
+            row = statement_.Step();
+        } catch (...) {
+            done_ = true;
+            statement_.Reset();
+            throw;
+        }
+        if (!row) {
+            done_ = true;
+            statement_.Reset();
+            return nullptr;
+        }
+        for (std::size_t i = 0; i < row_.size(); ++i) {
+            statement_.ReadColumn(static_cast<int>(i), row_[i]);
+        }
+        return &row_;
+    }
+
+  private:
+    std::shared_ptr<Connection> connection_;
+    Statement statement_;
+    std::shared_ptr<const FieldSet> fields_;
+    Row row_;
+    bool done_ = false;
+};
+
 }  // namespace
 
 SqliteDatabase::SqliteDatabase(std::filesystem::path file) : file_(std::move(file)) {}
@@ -86,6 +141,12 @@ void SqliteDatabase::Discharge(RowidRows* rows) {
     rows_.erase(rows);
 }
 
+void SqliteDatabase::SnapshotTaken() noexcept {
+    for (RowidRows* rows : rows_) {
+        rows->SnapshotTaken();
+    }
+}
+
 std::unique_ptr<Rows> SqliteDatabase::Open(const QueryText& query, bool live, Rows* reuse) {
     std::shared_ptr<Connection> connection = ForReading();
     const auto select = parseSelectStar(query.sql);
@@ -97,6 +158,10 @@ std::unique_ptr<Rows> SqliteDatabase::Open(const QueryText& query, bool live, Ro
         return RowidRows::Open(shared_from_this(), std::move(connection), *select, query, reuse);
     }
     return ResultRows::Open(*connection, query);
+}
+
+std::unique_ptr<RowStream> SqliteDatabase::Stream(const QueryText& query) {
+    return std::make_unique<SqliteRowStream>(ForReading(), query);
 }
 
 int SqliteDatabase::Execute(const QueryText& query) {

@@ -37,6 +37,8 @@ public:
     // A query of the form SELECT * FROM <table> [WHERE ...] [ORDER BY ...] reads its rows
     // through their rowids (RowidRows); any other reads its whole result (ResultRows).
     std::unique_ptr<Rows> Open(const QueryText& query, bool live, Rows* reuse) override;
+    // One statement stepped through the reading connection.
+    std::unique_ptr<RowStream> Stream(const QueryText& query) override;
     int Execute(const QueryText& query) override;
     std::vector<int> ExecuteAll(std::span<const QueryText> statements) override;
 
@@ -52,8 +54,11 @@ public:
     // release, so that a new connection is handed to them all. Never throw.
     void Enlist(RowidRows* rows);
     void Discharge(RowidRows* rows);
+    // A snapshot of a table's keys was stored in a connection: the rows that may take it are
+    // told (RowidRows::SnapshotTaken). Never throws.
+    void SnapshotTaken() noexcept;
 
-private:
+  private:
     std::shared_ptr<Connection> connect(bool forWriting);
 
     std::filesystem::path file_;

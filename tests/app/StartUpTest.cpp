@@ -106,7 +106,7 @@ void startAndStop(const fs::path& folder, const fs::path& configHome) {
 }
 
 // The libraries of the sounds and the printers are not loaded with the program: its module
-// loads them while the window comes up.
+// loads them while the window comes up. Nor is the server's library.
 TEST(StartUp, TheProgramLeavesTheSoundAndPrinterLibrariesToItsModule) {
     const auto needed = [](const char* file) {
         QProcess readelf;
@@ -118,6 +118,8 @@ TEST(StartUp, TheProgramLeavesTheSoundAndPrinterLibrariesToItsModule) {
     ASSERT_TRUE(program.contains("libQt6Widgets")) << program.toStdString();
     EXPECT_FALSE(program.contains("libcups")) << program.toStdString();
     EXPECT_FALSE(program.contains("libQt6Multimedia")) << program.toStdString();
+    // Nor the server's: libpq is loaded when a data folder names a server.
+    EXPECT_FALSE(program.contains("libpq")) << program.toStdString();
     const QString module = needed(DALVEK_DEVICES_MODULE);
     EXPECT_TRUE(module.contains("libcups")) << module.toStdString();
     EXPECT_TRUE(module.contains("libQt6Multimedia")) << module.toStdString();

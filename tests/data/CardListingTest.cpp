@@ -1,7 +1,8 @@
 // How the card queries list their rows: from the count and the ends of the card numbers when the
 // numbers have no gap, from one pass over them otherwise, with or without the index of the
-// numbers; and how the program's own deletes, stores and clearings are taken into the lists in
-// place, while another copy of the program writes the same table.
+// numbers, and for a large table when first needed, as it stood when it opened; and how the
+// program's own deletes, stores and clearings are taken into the lists in place, while another copy
+// of the program writes the same table.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -183,6 +184,64 @@ TEST_F(CardListing, ClearingsAndManyDeletesAtOnceLeaveTheRightLists) {
     Post(1);
     Post(2);
     EXPECT_EQ(Reopened(q.qryFicha2), (Numbers{1, 2}));
+}
+
+// A large table (its card numbers tens of thousands apart) is not counted when it opens, but
+// when first needed: it is still listed as it stood at its opening, whatever another copy wrote
+// in between, and its own store is listed in place.
+TEST_F(CardListing, ALargeTableCountedWhenFirstNeededIsListedAsItStoodWhenItOpened) {
+    Store({1, 2, 3, 50000});
+    q.qryFicha.Open();
+    other.InsertCard(4, "Card 4");
+    other.Exec("DELETE FROM FICHA WHERE CONTROLE = 2");
+    other.InsertCard(60000, "Card 60000");
+    EXPECT_EQ(Listed(q.qryFicha), (Numbers{1, 0, 3, 50000})) << "the deleted card reads as empty";
+    q.qryFicha.Last();
+    q.qryFicha.Insert();
+    q.qryFicha.FieldByName("CONTROLE").SetAsInteger(70000);
+    q.qryFicha.Post();
+    EXPECT_EQ(Listed(q.qryFicha), (Numbers{1, 0, 3, 50000, 70000}));
+    EXPECT_EQ(Reopened(q.qryFicha), (Numbers{1, 3, 4, 50000, 60000, 70000}));
+
+    // Nothing written in between: the same, through the read of its own.
+    q.qryFicha.Close();
+    q.qryFicha.Open();
+    EXPECT_EQ(q.qryFicha.FieldByName("CONTROLE").AsInteger(), 1);
+    EXPECT_EQ(q.qryFicha.RecordCount(), 6);
+}
+
+// The read a large table holds until it is counted ends when the card list, opened meanwhile,
+// counts the same state of the table: another copy can then fold the write-ahead log back into
+// the file. A file outside the write-ahead log is never held, so the writes of others go on.
+TEST_F(CardListing, TheReadALargeTableHoldsEndsWithTheCardListAndKeepsNoWriteOut) {
+    Store({1, 50000});
+    const auto truncatingCheckpointBusy = [this] {
+        return other.Int("PRAGMA wal_checkpoint(TRUNCATE)").value_or(-1);
+    };
+    other.InsertCard(2, "Card 2");
+    q.qryFicha.Open();  // its read of its own holds what the log held then
+    other.InsertCard(3, "Card 3");
+    EXPECT_EQ(truncatingCheckpointBusy(), 1);
+    // The card list, as the window opens it: counted at once, when its grid is told.
+    q.qryFicha2.Close();
+    q.qryFicha2.Open();
+    EXPECT_EQ(q.qryFicha2.RecordCount(), 4);
+    q.qryFicha.Close();
+    q.qryFicha.Open();
+    q.qryFicha2.Close();
+    q.qryFicha2.Open();
+    EXPECT_EQ(q.qryFicha2.RecordCount(), 4);
+    EXPECT_EQ(truncatingCheckpointBusy(), 0) << "the read of qryFicha was not let go";
+    EXPECT_EQ(Listed(q.qryFicha), (Numbers{1, 2, 3, 50000}));
+
+    q.qryFicha.Close();
+    q.qryFicha2.Close();
+    folder.Session().Close();
+    other.Exec("PRAGMA journal_mode = DELETE");
+    q.qryFicha.Open();
+    other.InsertCard(4, "Card 4");  // would wait for the held read, then fail
+    EXPECT_EQ(Listed(q.qryFicha), (Numbers{1, 2, 3, 50000}));
+    EXPECT_EQ(Reopened(q.qryFicha), (Numbers{1, 2, 3, 4, 50000}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "data/Database.h"
 #include "data/EngineError.h"
 #include "data/StandardQueries.h"
 #include "tests/support/pg/EngineFolder.h"
@@ -426,6 +427,57 @@ TEST_P(QueryReadTest, StatementsRunOneAtATime) {
               1);
     Query select("qrySelect", "Horas", "select * from Ficha", false, engine.Session());
     EXPECT_THROW(select.ExecSQL(), EngineError);
+}
+
+// A stream of the named columns gives every row once, in order, past the batches a server
+// sends, then nothing; the rows are those of the one read begun when it opened.
+TEST_P(QueryReadTest, AStreamGivesTheNamedColumnsOfEveryRowOnceInOrder) {
+    db.InsertCards(2345);
+    const data::QueryText text{"qryLeitura",
+                               "SELECT CONTROLE, NOME, MES FROM FICHA ORDER BY "
+                               "CONTROLE",
+                               {}};
+    std::unique_ptr<data::RowStream> rows =
+        engine.Session().Connect(data::kAliasHoras)->Stream(text);
+    const auto& fields = rows->Fields()->defs;
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0].name, "CONTROLE");
+    EXPECT_EQ(fields[0].kind, FieldKind::Integer);
+    EXPECT_EQ(fields[1].name, "NOME");
+    EXPECT_EQ(fields[1].kind, FieldKind::Text);
+    EXPECT_EQ(fields[1].size, 40);
+    std::int64_t expected = 0;
+    while (const data::Row* row = rows->Next()) {
+        ++expected;
+        ASSERT_EQ(std::get<std::int64_t>((*row)[0]), expected);
+        ASSERT_EQ(std::get<std::string>((*row)[1]),
+                  "Funcionário número " + std::to_string(expected));
+        if (expected == 10) {
+            db.InsertCard(5000, "Depois");  // another copy writes meanwhile
+            db.Exec("DELETE FROM FICHA WHERE CONTROLE = 2000");
+        }
+    }
+    EXPECT_EQ(expected, 2345);
+    EXPECT_EQ(rows->Next(), nullptr);
+}
+
+// A stream left before its end lets go of the database, and one that would change the tables
+// never opens.
+TEST_P(QueryReadTest, AStreamLeftBeforeItsEndLeavesTheDatabaseToTheOthers) {
+    db.InsertCards(1500);
+    std::shared_ptr<data::Database> database = engine.Session().Connect(data::kAliasHoras);
+    {
+        auto rows = database->Stream({"qryLeitura", "SELECT NOME FROM FICHA", {}});
+        ASSERT_NE(rows->Next(), nullptr);
+    }
+    q.qryFicha.Open();
+    q.qryFicha.Insert();
+    q.qryFicha.FieldByName("CONTROLE").SetAsInteger(1501);
+    q.qryFicha.Post();
+    EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA"), 1501);
+    q.qryFicha.Close();
+    EXPECT_THROW(database->Stream({"qryZerar", "DELETE FROM FICHA", {}}), EngineError);
+    EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA"), 1501);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, QueryReadTest,

@@ -35,8 +35,10 @@ class TableShape : public ::testing::Test {
     }
 };
 
+// The program's own tables, as it makes them, are known by their statements' text alone.
 TEST_F(TableShape, TheProgramsOwnTablesAreSound) {
     data::createDatabase(folder.DataFolder());
+    EXPECT_TRUE(data::tablesAsCreated(*data::Connection::Open(file)));
     EXPECT_TRUE(Check().empty());
 }
 
@@ -102,6 +104,7 @@ TEST_F(TableShape, FindsWhatEveryInsertOrReadWouldTripOn) {
         SCOPED_TRACE(c.name);
         fs::remove(file);
         safety::makeDatabase(file, safety::schemaWith(c.changes));
+        EXPECT_FALSE(data::tablesAsCreated(*data::Connection::Open(file)));
         EXPECT_EQ(Check(), c.found);
     }
 }
@@ -182,6 +185,7 @@ TEST(TableShapeOfAnOlderFile, LacksOnlyTheAddedTablesUntilTheUpgradeAddsThem) {
     ASSERT_EQ(done.tables.size(), data::addedTables().size());
     EXPECT_EQ(done.tables.front(), data::addedTables().front().name);
     EXPECT_TRUE(data::checkTableShape(file).empty());
+    EXPECT_TRUE(data::tablesAsCreated(*data::Connection::Open(file)));
     EXPECT_EQ(testsupport::RawDatabase(file).Text("SELECT NOME FROM FICHA WHERE CONTROLE = 7"),
               "Antiga");
     EXPECT_FALSE(data::upgradeDatabase(file).Changed());

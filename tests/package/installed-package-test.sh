@@ -64,6 +64,11 @@ for u in "${users[@]}"; do
     getent passwd "$u" >/dev/null && skip "the user $u exists already on this machine"
 done
 
+# libpq is loaded by the program itself when a data folder names a server: no file of the
+# package links it, so the package must name it.
+dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -Eq '^ *libpq5( |$)' ||
+    fail "the package does not depend on libpq5: $(dpkg-deb -f "$deb" Depends)"
+
 tmp="$(mktemp -d /tmp/dalvek-package-test.XXXXXX)"
 chmod 755 "$tmp"
 pids=()
