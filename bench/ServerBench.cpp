@@ -11,7 +11,7 @@
 //   opened) on the server against the same on the SQLite file;
 // - deleting a card as listed, kept among the deleted cards, against the plain DELETE of the row
 //   and INSERT of it into ficha_excluida in a transaction of their own, in the same rounds;
-// - clearing every card as listed (rows locked, compared, kept among the deleted cards) with
+// - clearing every card as listed (nothing written since the list, kept among the deleted) with
 //   10,000 and 100,000 cards (DALVEK_BENCH_SERVER_CLEAR_CARDS for other sizes) against the two
 //   plain statements that keep and delete them, INSERT ... SELECT and DELETE, in the same rounds.
 //
@@ -429,9 +429,10 @@ void BM_ServerDeleteCardKept(benchmark::State& state) {
     state.counters["ratio"] = paired.MedianRatio();
 }
 
-// "Zerar" on the server as the engine does it (PgCardStore::ClearAsListed: every row read and
-// locked, compared with the list, the listed ones kept among the deleted cards and deleted, one
-// transaction; the list as the window read it is given), against the two plain statements,
+// "Zerar" on the server as the engine does it while nothing was written since the list was read
+// (PgCardStore::ClearAsListed: the change counter as the list left it, every card moved with
+// INSERT ... SELECT and the plain DELETE, one transaction; the list as the window read it is
+// given), against the two plain statements,
 // INSERT INTO ficha_excluida ... SELECT ... FROM ficha and DELETE FROM ficha, in one
 // transaction. Each round fills the table afresh for each, outside the time, in an order drawn
 // at random.
@@ -464,12 +465,14 @@ void BM_ServerClearCardsKept(benchmark::State& state) {
                 plain.Exec("COMMIT");
                 floorNs = benchsupport::monotonicNs() - start;
             } else {
+                // The list read as the window reads it: the store told first.
+                const auto store = data::openCardStore(data::Session::Default(), alias, 1);
+                store->ListAboutToBeRead();
                 data::Query list("qryFicha2", alias, "Select * from Ficha\norder by Controle",
                                  false, data::Session::Default());
                 list.Open();
                 const std::vector<data::ListedCard> listed = data::listedCards(list);
                 list.Close();
-                const auto store = data::openCardStore(data::Session::Default(), alias, 1);
                 const long long start = benchsupport::monotonicNs();
                 cleared =
                     store->ClearAsListed([&] { return listed; }, data::localNow(), {}).deleted;

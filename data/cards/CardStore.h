@@ -85,6 +85,9 @@ class CardStore {
     virtual ClearResult ClearAsListed(const std::function<std::vector<ListedCard>()>& listedNow,
                                       std::chrono::local_seconds now,
                                       const std::function<void()>& beforeDeleting) = 0;
+    // For the tests: runs inside the transaction of a delete, a clearing or a bringing back,
+    // its writes done, just before it commits.
+    std::function<void()> BeforeCommitting;
 
     // ---- The deleted cards
 

@@ -302,31 +302,66 @@ bool storedAsListed(pg::PgDatabase& database, const ListedCard& card, bool lock)
 
 }  // namespace
 
+// The deleted cards' lock first, then the card's row, in the order of PgDeletedCards.h.
 bool PgCardStore::DeleteAsListed(const ListedCard& card, std::chrono::local_seconds now) {
     pg::PgTransaction transaction(database_->Server());
+    lockDeletedCards(database_->Server());
     if (!storedAsListed(*database_, card, true)) {
         return false;  // rolled back: nothing was written
     }
     keepCards(*database_, {card.controle}, DeletionReason::Deleted, now);
+    if (BeforeCommitting) {
+        BeforeCommitting();
+    }
     transaction.Commit();
     return true;
 }
 
-// No stamp tells a server's writes: the cards the list shows now go, each only if still stored
-// as listed.
+// While the change counter is where it was just before the list was read, the list is every
+// stored card and the clearing compares none: every card moves at once (keepEveryCard). The
+// counter is looked at twice: without a lock before anything, so that a list already stale is
+// taken before the transaction (the list reads through this connection, and never inside
+// another's transaction), and then under its row's lock, taken after the deleted cards' lock
+// as every writer of those takes its locks (PgDeletedCards.h). Holding the counter's row, no
+// other transaction writes FICHA until this one ends: a writer that began before waited for
+// (and its commit moved the counter), a later one waits at its trigger. Once the counter has
+// moved, the cards go as the list shows them, each only if still stored as listed, in a
+// transaction of its own.
 ClearResult PgCardStore::ClearAsListed(const std::function<std::vector<ListedCard>()>& listedNow,
                                        std::chrono::local_seconds now,
                                        const std::function<void()>& beforeDeleting) {
-    std::unordered_map<std::int64_t, std::uint64_t> listed;
-    for (const ListedCard& c : listedNow()) {
-        listed.emplace(c.controle, c.fingerprint);
+    pg::PgConnection& server = database_->Server();
+    std::optional<std::vector<ListedCard>> listedCards;
+    if (!listedVersion_ || ChangeCounter(server) != listedVersion_) {
+        listedCards = listedNow();
     }
     if (beforeDeleting) {
         beforeDeleting();
     }
+    if (!listedCards) {
+        pg::PgTransaction transaction(server);
+        lockDeletedCards(server);
+        if (ChangeCounter(server, true) == listedVersion_) {
+            const ClearResult result{
+                static_cast<int>(keepEveryCard(*database_, DeletionReason::Cleared, now)), 0};
+            if (BeforeCommitting) {
+                BeforeCommitting();
+            }
+            transaction.Commit();
+            return result;
+        }
+        // Rolled back: another computer wrote since the list was read.
+    }
+    if (!listedCards) {
+        listedCards = listedNow();
+    }
+    std::unordered_map<std::int64_t, std::uint64_t> listed;
+    for (const ListedCard& c : *listedCards) {
+        listed.emplace(c.controle, c.fingerprint);
+    }
     const pg::ServerTable& table = database_->Table(kCards);
-    pg::PgConnection& server = database_->Server();
     pg::PgTransaction transaction(server);
+    lockDeletedCards(server);
     const pg::PgResult stored =
         server.Exec("SELECT * FROM " + table.identifier + " ORDER BY controle FOR UPDATE");
     std::vector<std::int64_t> matching;
@@ -338,6 +373,9 @@ ClearResult PgCardStore::ClearAsListed(const std::function<std::vector<ListedCar
         }
     }
     keepCards(*database_, matching, DeletionReason::Cleared, now);
+    if (BeforeCommitting) {
+        BeforeCommitting();
+    }
     transaction.Commit();
     const int deleted = static_cast<int>(matching.size());
     return {deleted, static_cast<int>(found.size()) - deleted};
@@ -376,12 +414,12 @@ std::vector<std::int64_t> PgCardStore::StoreImportedCards(const std::vector<Impo
                                                           std::chrono::local_seconds now) {
     pg::PgConnection& server = database_->Server();
     pg::PgTransaction transaction(server);
-    // The locks in the order a delete or a correction takes them: the replaced cards' rows, the
-    // deleted cards', then the whole card table.
+    // The locks in the order of PgDeletedCards.h: the deleted cards', also when none is
+    // replaced (a clearing holding the counter's row would otherwise wait for this import's
+    // table lock while it waits for the counter), the replaced cards' rows, then the whole
+    // card table.
+    lockDeletedCards(server);
     const std::vector<std::int64_t> replaced = lockReplacedCards(server, cards);
-    if (!replaced.empty()) {
-        lockDeletedCards(server);
-    }
     // No other computer stores a card until this transaction ends, so the numbers stay free.
     server.Exec("LOCK TABLE ficha IN SHARE ROW EXCLUSIVE MODE");
     if (!replaced.empty()) {
@@ -437,8 +475,8 @@ std::optional<StoredCard> PgCardStore::CardAsListed(const ListedCard& card) {
     return read.empty() ? std::nullopt : std::optional(std::move(read.front()));
 }
 
-// The card's row is locked as it is compared, then the deleted cards' lock is taken (by
-// keepCards) before the first write to FICHA, in the order every writer of both takes them.
+// The deleted cards' lock, then the card's row as it is compared, before the first write to
+// FICHA, in the order every writer of both takes them (PgDeletedCards.h).
 bool PgCardStore::StoreCorrected(const CorrectedCard& card, std::chrono::local_seconds now) {
     if (const std::string problem = calc::cardDaysProblem(card.days); !problem.empty()) {
         throw EngineError("Os dias do cartão não podem ser gravados: " + problem + ".", 0,
@@ -446,6 +484,7 @@ bool PgCardStore::StoreCorrected(const CorrectedCard& card, std::chrono::local_s
     }
     pg::PgConnection& server = database_->Server();
     pg::PgTransaction transaction(server);
+    lockDeletedCards(server);
     if (!storedAsListed(*database_, card.opened, true)) {
         return false;  // rolled back: nothing was written
     }
@@ -473,14 +512,15 @@ std::unique_ptr<StoredCardReader> PgCardStore::OpenReader() {
     return std::make_unique<PgCardReader>(database_->Conninfo());
 }
 
-std::optional<std::int64_t> PgCardStore::ChangeCounter(pg::PgConnection& server) {
+std::optional<std::int64_t> PgCardStore::ChangeCounter(pg::PgConnection& server, bool lock) {
     const pg::ServerTable& table = database_->Table(kCards);
     if (!table.countsChanges) {
         return std::nullopt;
     }
-    const pg::PgResult now = server.ExecCached(
-        "SELECT versao FROM " + std::string(pg::kChangeCounterTable) + " WHERE tabela = $1::text",
-        {table.relation});
+    const pg::PgResult now =
+        server.ExecCached("SELECT versao FROM " + std::string(pg::kChangeCounterTable) +
+                              " WHERE tabela = $1::text" + (lock ? " FOR UPDATE" : ""),
+                          {table.relation});
     return now.Rows() == 1 ? pg::serverNumber(now.Text(0, 0)) : std::nullopt;
 }
 
@@ -523,6 +563,9 @@ std::vector<DeletedCard> PgCardStore::DeletedCardsOf(std::int64_t lote, std::int
 BringBackResult PgCardStore::BringBack(const std::vector<BringBackChoice>& chosen) {
     pg::PgTransaction transaction(database_->Server());
     BringBackResult result = bringBack(*database_, chosen);
+    if (BeforeCommitting) {
+        BeforeCommitting();
+    }
     transaction.Commit();
     return result;
 }

@@ -13,11 +13,12 @@ class PgDatabase;
 
 namespace data {
 
-// The cards on an office's server. A deletion or a clearing reads the stored cards with their
-// rows locked (SELECT ... FOR UPDATE), compares them with what the list showed and moves them
-// into the deleted cards (PgDeletedCards.h), in one transaction, so no other computer changes
-// them in between. The server is looked after
-// and backed up on the server (pg_dump): no file of the cards is kept on this computer, and
+// The cards on an office's server. A deletion reads the stored card with its row locked
+// (SELECT ... FOR UPDATE), compares it with what the list showed and moves it into the deleted
+// cards (PgDeletedCards.h), in one transaction, so no other computer changes it in between. A
+// clearing moves every card at once while the card table's change counter says nothing was
+// written since the list was read, else compares each as a deletion does. The server is looked
+// after and backed up on the server (pg_dump): no file of the cards is kept on this computer, and
 // there is no daily check.
 class PgCardStore final : public CardStore {
   public:
@@ -57,8 +58,9 @@ class PgCardStore final : public CardStore {
 
   private:
     // The number of the card table's change counter now; nothing when its tables count no
-    // changes. Throws PgError.
-    std::optional<std::int64_t> ChangeCounter(pg::PgConnection& server);
+    // changes. `lock` takes the counter's row for the rest of the transaction (waiting for a
+    // writer of FICHA that holds it, and then reading what it left). Throws PgError.
+    std::optional<std::int64_t> ChangeCounter(pg::PgConnection& server, bool lock = false);
 
     std::shared_ptr<pg::PgDatabase> database_;
     std::filesystem::path dataFolder_;

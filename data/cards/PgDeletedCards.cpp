@@ -103,7 +103,6 @@ std::int64_t keepCards(pg::PgDatabase& database, const std::vector<std::int64_t>
         return 0;
     }
     pg::PgConnection& server = database.Server();
-    lockDeletedCards(server);
     const std::vector<Moved> card = movedColumns(database, kCard);
     const std::vector<Moved> year = movedColumns(database, kYear);
     const std::vector<Moved> days = movedColumns(database, kDays);
@@ -133,6 +132,43 @@ std::int64_t keepCards(pg::PgDatabase& database, const std::vector<std::int64_t>
     const pg::PgResult kept = server.ExecCached(
         sql, {arrayOf(controles), deletionTimeText(now), std::string(reasonText(reason))});
     return number(kept, 0, 0);
+}
+
+// The batch first (none for an empty table), then the days and the years, each moved by one
+// statement that deletes them and keeps what it deleted, so that days another transaction
+// writes meanwhile (a finalize's second try, which writes no FICHA row) are either kept or left
+// stored, never deleted unkept; then the cards, with the two plain statements, which see the
+// same rows: no other transaction changes FICHA while the caller holds the counter's row.
+std::int64_t keepEveryCard(pg::PgDatabase& database, DeletionReason reason, local_seconds now) {
+    pg::PgConnection& server = database.Server();
+    const std::string ficha = storedTable(database, kCard);
+    const pg::PgResult batch = server.ExecCached(
+        "INSERT INTO exclusao (lote, excluida_em, motivo) "
+        "SELECT coalesce(max(lote), 0) + 1, $1, $2 FROM exclusao "
+        "HAVING EXISTS (SELECT 1 FROM " +
+            ficha + ") RETURNING lote",
+        {deletionTimeText(now), std::string(reasonText(reason))});
+    if (batch.Rows() == 0) {
+        return 0;
+    }
+    const std::string lote(batch.Text(0, 0));
+    for (const KeptPair& pair : {kDays, kYear}) {
+        const std::vector<Moved> columns = movedColumns(database, pair);
+        server.ExecCached("WITH gone AS (DELETE FROM " + storedTable(database, pair) +
+                              " RETURNING " + list(columns, true) + ") INSERT INTO " +
+                              lowerAscii(pair.kept) + " (lote, " + list(columns, false) +
+                              ") SELECT $1::integer, " + list(columns, true) + " FROM gone",
+                          {lote});
+    }
+    const std::vector<Moved> card = movedColumns(database, kCard);
+    const long cards =
+        server
+            .ExecCached("INSERT INTO ficha_excluida (lote, " + list(card, false) +
+                            ") SELECT $1::integer, " + list(card, true) + " FROM " + ficha,
+                        {lote})
+            .AffectedRows();
+    server.ExecCached("DELETE FROM " + ficha);
+    return cards;
 }
 
 std::vector<DeletedBatch> keptBatches(pg::PgConnection& server, local_seconds now, int days) {

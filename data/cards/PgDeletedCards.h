@@ -17,19 +17,41 @@ class PgDatabase;
 // (PgDatabase::Server), inside a transaction the caller holds (PgTransaction) unless it says
 // otherwise. Throws PgError as the connection's statements do, or EngineError.
 //
-// The writers of the deleted cards take turns through one lock of the transaction,
-// lockDeletedCards, so that two computers never give two batches one number: it is the first
-// lock each takes on the cards after their reads (SELECT ... FOR UPDATE), before any write
-// to FICHA, so that no two of them ever wait for each other.
+// The locks, in the one order every writer takes them, so that no two writers ever wait for
+// each other (a wait goes one way only, to a lock taken earlier in the order or held by a
+// transaction that waits for nothing):
+//
+//   1. the deleted cards' lock, lockDeletedCards: the first lock of every transaction that
+//      keeps or brings back cards (a delete, a correction, an import, a clearing, a bringing
+//      back, each step of the purge), taken before it reads or locks any card, so that two
+//      computers never give two batches one number and such transactions take turns whole;
+//   2. the card rows it compares (SELECT ... FOR UPDATE), then, for an import or a bringing
+//      back, the card table's SHARE ROW EXCLUSIVE lock; for a clearing of every card, the
+//      change counter's row instead (SELECT ... FOR UPDATE of dalvek_versoes);
+//   3. its writes to FICHA, whose trigger takes the change counter's row before any card's
+//      row (ServerSchema.cpp), then the tables beside FICHA.
+//
+// A finalize, which keeps nothing, takes only 3, and waits for nothing a writer of the deleted
+// cards holds but the counter's row and the card table's lock, which such a writer takes
+// before it could wait for the finalize.
 namespace data {
 
 // Takes the deleted cards' lock for the rest of the transaction (LOCK TABLE exclusao IN SHARE
 // ROW EXCLUSIVE MODE), waiting at most the connection's lock wait. Taking it again does nothing.
 void lockDeletedCards(pg::PgConnection& server);
 
-// keepCards of DeletedCards.h on the server, in one statement after the lock.
+// keepCards of DeletedCards.h on the server, in one statement; the caller took the deleted
+// cards' lock first and locked the cards' rows.
 std::int64_t keepCards(pg::PgDatabase& database, const std::vector<std::int64_t>& controles,
                        DeletionReason reason, std::chrono::local_seconds now);
+
+// keepEveryCard of DeletedCards.h on the server: every stored card moved with INSERT ... SELECT
+// and the plain DELETE of FICHA, its years and days each in one statement (DELETE ... RETURNING
+// into the kept table); no batch when no card is stored. The caller took the deleted cards'
+// lock, then the change counter's row, and found no change since the list was read: no other
+// transaction changes FICHA until this one ends. Returns how many cards were kept.
+std::int64_t keepEveryCard(pg::PgDatabase& database, DeletionReason reason,
+                           std::chrono::local_seconds now);
 
 std::vector<DeletedBatch> keptBatches(pg::PgConnection& server, std::chrono::local_seconds now,
                                       int days);

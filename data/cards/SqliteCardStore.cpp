@@ -377,6 +377,9 @@ bool SqliteCardStore::DeleteAsListed(const ListedCard& card, std::chrono::local_
         return false;  // rolled back: nothing was written
     }
     keepCards(connection, {card.controle}, DeletionReason::Deleted, now);
+    if (BeforeCommitting) {
+        BeforeCommitting();
+    }
     transaction.Commit();
     return true;
 }
@@ -404,6 +407,9 @@ ClearResult SqliteCardStore::ClearAsListed(
             listed = listedNow();
         }
         result = clearMatching(*writer, *listed, now);
+    }
+    if (BeforeCommitting) {
+        BeforeCommitting();
     }
     transaction.Commit();
     return result;
@@ -533,6 +539,9 @@ BringBackResult SqliteCardStore::BringBack(const std::vector<BringBackChoice>& c
     Connection& connection = *database_->ForWriting();
     Transaction transaction(connection);
     BringBackResult result = bringBack(connection, chosen);
+    if (BeforeCommitting) {
+        BeforeCommitting();
+    }
     transaction.Commit();
     return result;
 }

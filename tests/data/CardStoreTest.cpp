@@ -120,21 +120,40 @@ TEST_P(CardStore, ClearingKeepsWhatAnotherCopyStoredOrChangedSinceTheList) {
 }
 
 // The clearing by what the list read: every card at once while the database is as the list read
-// it (a file can tell: its stamp sees a write of any other connection, and one of this
-// connection through another query), else only the listed cards, as the list shows them when
-// the clearing asks. A server's clearing always asks.
+// it, else only the listed cards, as the list shows them when the clearing asks. A file tells by
+// its stamp, which sees a write of any other connection and one of this connection through
+// another query, of any table; a server by the card table's change counter, which any write of
+// FICHA moves (also one that leaves it as it was) and no other table's.
 TEST_P(CardStore, ClearingAtOnceOnlyWhileNothingWasWrittenSinceTheListWasRead) {
     const struct {
         const char* name;
         std::function<void()> afterTheList;
-        bool atOnce;
+        bool atOnceOnFile, atOnceOnServer;
+        int deleted;
         std::vector<std::int64_t> left;
     } cases[] = {
-        {"nothing written", [] {}, true, {}},
+        {"nothing written", [] {}, true, true, 3, {}},
         {"another copy stored a card",
          [this] { other->InsertCard(4, "Finalizado agora", "Maio"); },
          false,
+         false,
+         3,
          {4}},
+        {"another copy changed a card",
+         [this] { other->Exec("UPDATE FICHA SET T_EXTRA = '01:00:00' WHERE CONTROLE = 2"); },
+         false,
+         false,
+         2,
+         {2}},
+        {"another copy stored a card and deleted it again",
+         [this] {
+             other->InsertCard(4, "Finalizado agora", "Maio");
+             other->Exec("DELETE FROM FICHA WHERE CONTROLE = 4");
+         },
+         false,
+         false,
+         3,
+         {}},
         {"this copy stored the company",
          [this] {
              data::Query info("qryInfo", data::kAliasHoras, "Select * from Info", true,
@@ -145,6 +164,8 @@ TEST_P(CardStore, ClearingAtOnceOnlyWhileNothingWasWrittenSinceTheListWasRead) {
              info.Post();
          },
          false,
+         true,
+         3,
          {}},
     };
     for (const auto& c : cases) {
@@ -159,8 +180,8 @@ TEST_P(CardStore, ClearingAtOnceOnlyWhileNothingWasWrittenSinceTheListWasRead) {
         c.afterTheList();
         bool asked = false;
         const data::ClearResult result = Clear(listed, &asked);
-        EXPECT_EQ(asked, OnServer() || !c.atOnce);
-        EXPECT_EQ(result.deleted, 3);
+        EXPECT_EQ(asked, !(OnServer() ? c.atOnceOnServer : c.atOnceOnFile));
+        EXPECT_EQ(result.deleted, c.deleted);
         EXPECT_EQ(result.kept, static_cast<int>(c.left.size()));
         EXPECT_EQ(Stored(), c.left);
     }
