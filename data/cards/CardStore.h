@@ -88,6 +88,10 @@ class CardStore {
     // For the tests: runs inside the transaction of a delete, a clearing or a bringing back,
     // its writes done, just before it commits.
     std::function<void()> BeforeCommitting;
+    // For the tests: runs inside the transaction of a delete or a correction once the card is
+    // found stored as listed, with every lock it takes before writing, before anything is
+    // written.
+    std::function<void()> AfterLockingTheCard;
 
     // ---- The deleted cards
 

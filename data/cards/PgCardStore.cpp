@@ -309,6 +309,9 @@ bool PgCardStore::DeleteAsListed(const ListedCard& card, std::chrono::local_seco
     if (!storedAsListed(*database_, card, true)) {
         return false;  // rolled back: nothing was written
     }
+    if (AfterLockingTheCard) {
+        AfterLockingTheCard();
+    }
     keepCards(*database_, {card.controle}, DeletionReason::Deleted, now);
     if (BeforeCommitting) {
         BeforeCommitting();
@@ -487,6 +490,9 @@ bool PgCardStore::StoreCorrected(const CorrectedCard& card, std::chrono::local_s
     lockDeletedCards(server);
     if (!storedAsListed(*database_, card.opened, true)) {
         return false;  // rolled back: nothing was written
+    }
+    if (AfterLockingTheCard) {
+        AfterLockingTheCard();
     }
     keepCards(*database_, {card.opened.controle}, DeletionReason::Corrected, now);
     ServerCardWriter writer(server);

@@ -376,6 +376,9 @@ bool SqliteCardStore::DeleteAsListed(const ListedCard& card, std::chrono::local_
     if (!storedAsListed(connection, card)) {
         return false;  // rolled back: nothing was written
     }
+    if (AfterLockingTheCard) {
+        AfterLockingTheCard();
+    }
     keepCards(connection, {card.controle}, DeletionReason::Deleted, now);
     if (BeforeCommitting) {
         BeforeCommitting();
@@ -501,6 +504,9 @@ bool SqliteCardStore::StoreCorrected(const CorrectedCard& card, std::chrono::loc
     Transaction transaction(connection);
     if (!storedAsListed(connection, card.opened)) {
         return false;  // rolled back: nothing was written
+    }
+    if (AfterLockingTheCard) {
+        AfterLockingTheCard();
     }
     keepCards(connection, {card.opened.controle}, DeletionReason::Corrected, now);
     {

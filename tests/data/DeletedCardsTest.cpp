@@ -2,10 +2,13 @@
 // year and days, and brought back whole, under their own numbers or the next free one; a card
 // brought back never twice; the batches listed while their time lasts, removed by the purge in
 // small transactions once it is over; no delete without its kept tables; two copies deleting and
-// bringing back at once never lose or double a card.
+// bringing back at once never lose or double a card; on a server, a clearing beside another
+// copy's delete, correction, bringing back, import or finalize held open, in either order,
+// never waits in a circle and keeps what the other wrote.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <map>
 #include <memory>
@@ -485,6 +488,276 @@ TEST_P(DeletedCards, TwoCopiesDeletingAndBringingBackAtOnceLoseAndDoubleNoCard) 
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, DeletedCards,
                          ::testing::Values(Engine::Sqlite, Engine::Server),
+                         [](const auto& info) { return testsupport::engineName(info.param); });
+
+// ---- The server: a clearing beside another copy's transaction ---------------------------------
+
+// What another copy of the program does while a clearing runs, in a transaction it holds open:
+// a delete of card 2, a correction of it, a bringing back of card 5, an import that replaces
+// card 2 and adds a card, a finalize (a plain insert of card 9).
+enum class Beside { Delete, Correct, BringBack, Import, Finalize };
+
+std::ostream& operator<<(std::ostream& out, Beside b) {
+    static const char* const names[] = {"delete", "correction", "bringing back", "import",
+                                        "finalize"};
+    return out << names[static_cast<int>(b)];
+}
+
+// Holds the thread that reaches it until it is opened; opened at the latest when it goes.
+class Gate {
+  public:
+    ~Gate() { Open(); }
+    void Hold() {
+        reached_.set_value();
+        opened_.wait();
+    }
+    bool Reached() {
+        return reachedSign_.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    }
+    void Open() {
+        if (!open_) {
+            open_ = true;
+            go_.set_value();
+        }
+    }
+
+  private:
+    std::promise<void> reached_, go_;
+    std::future<void> reachedSign_ = reached_.get_future();
+    std::shared_future<void> opened_ = go_.get_future().share();
+    bool open_ = false;
+};
+
+class ClearingOnTheServer : public DeletedCards {
+  protected:
+    // Cards 1 to 5 with their years and days, card 5 deleted, the list read.
+    void Prepare() {
+        for (const char* table : {"FICHA", "CARTAO", "CARTAO_DIA", "FICHA_EXCLUIDA",
+                                  "CARTAO_EXCLUIDO", "CARTAO_DIA_EXCLUIDO", "EXCLUSAO"}) {
+            other->Exec(std::string("DELETE FROM ") + table);
+        }
+        for (int n = 1; n <= 5; ++n) {
+            StoreCard(n, "Cartão " + std::to_string(n), "Abril");
+        }
+        Delete(5);
+        ReadList();
+        data::listedCards(list);  // every row read, as a list on the screen reads them
+    }
+
+    // The positive sign that the second of two transactions reached a lock the first holds:
+    // the server shows a lock asked for and not granted.
+    bool SomeoneWaitsForALock() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            if (other->Int("SELECT count(*) FROM pg_locks WHERE NOT granted").value_or(0) > 0) {
+                return true;
+            }
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
+    // Runs `b` as another copy of the program, `gate` (when given) holding its transaction
+    // open once its writes are done, or, `early`, once it has locked the card it compares and
+    // before it writes (a delete, a correction); says what came of it.
+    std::string Another(Beside b, Gate* gate, bool early = false) {
+        try {
+            if (b == Beside::Finalize) {
+                const auto tables = engine.OpenTables();
+                tables->Exec("BEGIN");
+                tables->InsertCard(9, "Cartão 19", "Maio");
+                if (gate) {
+                    gate->Hold();
+                }
+                tables->Exec("COMMIT");
+                return "stored";
+            }
+            data::Session session(engine.Folder().AliasFile());
+            const auto cards = data::openCardStore(session, data::kAliasHoras, 30);
+            data::Query shown{"qryFicha2", data::kAliasHoras,
+                              "Select * from Ficha\norder by Controle", false, session};
+            cards->ListAboutToBeRead();
+            shown.Open();
+            const auto hold = [gate] {
+                if (gate) {
+                    gate->Hold();
+                }
+            };
+            (early ? cards->AfterLockingTheCard : cards->BeforeCommitting) = hold;
+            if (!early) {
+                cards->AfterCorrectedCard = hold;
+            }
+            cards->AfterEachImportedCard = [&](std::size_t card) {
+                if (card == 1) {
+                    hold();
+                }
+            };
+            const ListedCard second = data::listedCardAt(shown, 1);
+            switch (b) {
+                case Beside::Delete:
+                    return cards->DeleteAsListed(second, kNow) ? "deleted" : "not as listed";
+                case Beside::Correct: {
+                    calc::CardRow row;
+                    row.NOME = "Cartão 12";
+                    row.MES = "Maio";
+                    return cards->StoreCorrected({second, row, {}}, kNow) ? "corrected"
+                                                                          : "not as listed";
+                }
+                case Beside::BringBack: {
+                    const auto batches = cards->DeletedBatches(kNow, kDays);
+                    return "brought " +
+                           std::to_string(cards->BringBack({Every(batches.at(0))}).brought);
+                }
+                case Beside::Import: {
+                    std::vector<data::ImportedCard> imported(2);
+                    // The same employee and month as card 2, with other days.
+                    imported[0].row.NOME = "Cartão 2";
+                    imported[0].row.MES = "Abril";
+                    imported[0].row.T_EXTRA = "01:00:00";
+                    imported[0].replaces = 2;
+                    imported[1].row.NOME = "Cartão 14";
+                    imported[1].row.MES = "Maio";
+                    std::string numbers = "numbers";
+                    for (const std::int64_t n : cards->StoreImportedCards(imported, kNow)) {
+                        numbers += " " + std::to_string(n);
+                    }
+                    return numbers;
+                }
+                case Beside::Finalize:
+                    break;
+            }
+        } catch (const data::EngineError& e) {
+            return e.GetCause() == data::EngineError::Cause::Worded ? "refused"
+                                                                    : std::string(e.what());
+        }
+        return "?";
+    }
+
+    // The clearing of the list read, telling whether it asked for the list.
+    data::ClearResult ClearTelling(bool& asked) {
+        try {
+            return store->ClearAsListed(
+                [&] {
+                    asked = true;
+                    return data::listedCards(list);
+                },
+                kNow, {});
+        } catch (const data::EngineError& e) {
+            ADD_FAILURE() << e.what();
+            return {-1, -1};
+        }
+    }
+
+    // The numbers of the names of every card stored and kept, "Cartão n".
+    std::multiset<std::int64_t> Everywhere() {
+        const std::vector<std::int64_t> names = other->Ints(
+            "SELECT CAST(substr(NOME, 8) AS INTEGER) FROM FICHA UNION ALL "
+            "SELECT CAST(substr(NOME, 8) AS INTEGER) FROM FICHA_EXCLUIDA");
+        return {names.begin(), names.end()};
+    }
+};
+
+struct BesideCase {
+    Beside beside;
+    bool early;  // held open before its writes, not after them
+    std::string outcome;
+    data::ClearResult cleared;
+    std::vector<std::int64_t> stored;
+    std::multiset<std::int64_t> everywhere;  // the names' numbers, stored and kept
+};
+
+const std::multiset<std::int64_t> kFive{1, 2, 3, 4, 5};
+
+std::multiset<std::int64_t> fiveAnd(std::initializer_list<std::int64_t> more) {
+    std::multiset<std::int64_t> names = kFive;
+    names.insert(more);
+    return names;
+}
+
+// Another copy's transaction is open when the clearing starts, before or after its writes: the
+// clearing waits for it (at the deleted cards' lock, or at the change counter's row for a
+// finalize), never both for each other, finds the counter moved and clears as listed; what the
+// other copy stored or changed stays and is counted.
+TEST_P(ClearingOnTheServer, WaitsForAnotherCopysTransactionAndKeepsWhatItWrote) {
+    const BesideCase cases[] = {
+        {Beside::Delete, false, "deleted", {3, 0}, {}, kFive},
+        {Beside::Delete, true, "deleted", {3, 0}, {}, kFive},
+        {Beside::Correct, false, "corrected", {3, 1}, {2}, fiveAnd({12})},
+        {Beside::Correct, true, "corrected", {3, 1}, {2}, fiveAnd({12})},
+        {Beside::BringBack, false, "brought 1", {4, 1}, {5}, kFive},
+        {Beside::Import, false, "numbers 2 5", {3, 2}, {2, 5}, fiveAnd({2, 14})},
+        {Beside::Finalize, false, "stored", {4, 1}, {9}, fiveAnd({19})},
+    };
+    for (const BesideCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.beside << (c.early ? ", before its writes" : ""));
+        Prepare();
+        Gate gate;
+        auto another =
+            std::async(std::launch::async, [&] { return Another(c.beside, &gate, c.early); });
+        if (!gate.Reached()) {
+            ADD_FAILURE() << "the other copy stopped before its commit: " << another.get();
+            continue;
+        }
+        bool asked = false;
+        auto clearing = std::async(std::launch::async, [&] { return ClearTelling(asked); });
+        EXPECT_TRUE(SomeoneWaitsForALock());
+        gate.Open();
+        const data::ClearResult cleared = clearing.get();
+        EXPECT_EQ(another.get(), c.outcome);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(cleared.deleted, c.cleared.deleted);
+        EXPECT_EQ(cleared.kept, c.cleared.kept);
+        EXPECT_EQ(Stored(), c.stored);
+        EXPECT_EQ(Everywhere(), c.everywhere);
+        EXPECT_EQ(Count("CARTAO_DIA") + Count("CARTAO_DIA_EXCLUIDO"), 15);
+        EXPECT_EQ(Count("CARTAO") + Count("CARTAO_EXCLUIDO"),
+                  static_cast<std::int64_t>(c.everywhere.size()) -
+                      (c.beside == Beside::Finalize ? 1 : 0));
+    }
+}
+
+// The clearing holds its transaction open, every card moved at once: the other copy waits for
+// it, then finds the cards gone (a delete, a correction, an import that replaces one are
+// refused), brings back a card under its own number, or stores its card after the clearing.
+TEST_P(ClearingOnTheServer, HeldOpenMakesAnotherCopyWaitAndFindTheCardsCleared) {
+    const BesideCase cases[] = {
+        {Beside::Delete, false, "not as listed", {4, 0}, {}, kFive},
+        {Beside::Correct, false, "not as listed", {4, 0}, {}, kFive},
+        {Beside::BringBack, false, "brought 1", {4, 0}, {5}, kFive},
+        {Beside::Import, false, "refused", {4, 0}, {}, kFive},
+        {Beside::Finalize, false, "stored", {4, 0}, {9}, fiveAnd({19})},
+    };
+    for (const BesideCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.beside);
+        Prepare();
+        Gate gate;
+        store->BeforeCommitting = [&] { gate.Hold(); };
+        bool asked = false;
+        auto clearing = std::async(std::launch::async, [&] { return ClearTelling(asked); });
+        if (!gate.Reached()) {
+            ADD_FAILURE() << "the clearing stopped before its commit";
+            continue;
+        }
+        auto another = std::async(std::launch::async, [&] { return Another(c.beside, nullptr); });
+        EXPECT_TRUE(SomeoneWaitsForALock());
+        gate.Open();
+        const data::ClearResult cleared = clearing.get();
+        store->BeforeCommitting = nullptr;
+        EXPECT_EQ(another.get(), c.outcome);
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(cleared.deleted, c.cleared.deleted);
+        EXPECT_EQ(cleared.kept, c.cleared.kept);
+        EXPECT_EQ(Stored(), c.stored);
+        EXPECT_EQ(Everywhere(), c.everywhere);
+        EXPECT_EQ(Count("CARTAO_DIA") + Count("CARTAO_DIA_EXCLUIDO"), 15);
+        EXPECT_EQ(Count("CARTAO") + Count("CARTAO_EXCLUIDO"), 5);
+        const DeletedBatch batch = Newest();
+        EXPECT_EQ(batch.motivo, "zerado");
+        EXPECT_EQ(batch.cards, 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ClearingOnTheServer, ::testing::Values(Engine::Server),
                          [](const auto& info) { return testsupport::engineName(info.param); });
 
 // The tables of kept cards hold every column of the cards' tables, of the same kinds, after
