@@ -326,7 +326,12 @@ CopyReport copyToServer(const std::filesystem::path& databaseFile, PgConnection&
                           existing.front() +
                           "); use um banco sem nenhuma das duas, ou com as duas vazias.");
     } else {
-        // No other computer writes a card while the copy runs.
+        // No other computer writes a card while the copy runs. The deleted cards' table, when
+        // there, is locked first, as every writer of the deleted cards locks it before FICHA.
+        const std::vector<std::string> absent = missingAddedServerTables(server);
+        if (std::find(absent.begin(), absent.end(), "EXCLUSAO") == absent.end()) {
+            server.Exec("LOCK TABLE exclusao IN SHARE ROW EXCLUSIVE MODE");
+        }
         server.Exec("LOCK TABLE ficha, info IN SHARE ROW EXCLUSIVE MODE");
         const PgResult counts =
             server.Exec("SELECT (SELECT count(*) FROM ficha), (SELECT count(*) FROM info)");
