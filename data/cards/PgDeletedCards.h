@@ -28,12 +28,17 @@ class PgDatabase;
 //   2. the card rows it compares (SELECT ... FOR UPDATE), then, for an import or a bringing
 //      back, the card table's SHARE ROW EXCLUSIVE lock; for a clearing of every card, the
 //      change counter's row instead (SELECT ... FOR UPDATE of dalvek_versoes);
-//   3. its writes to FICHA, whose trigger takes the change counter's row before any card's
-//      row (ServerSchema.cpp), then the tables beside FICHA.
+//   3. its writes: FICHA's trigger takes the change counter's row as the transaction's first
+//      statement on FICHA starts, before any card's row (ServerSchema.cpp); a bringing back,
+//      holding the card table's lock, may first clear the tables beside FICHA of what no card
+//      owns.
 //
-// A finalize, which keeps nothing, takes only 3, and waits for nothing a writer of the deleted
-// cards holds but the counter's row and the card table's lock, which such a writer takes
-// before it could wait for the finalize.
+// A finalize, which keeps nothing, takes the card table's ROW EXCLUSIVE lock as its INSERT
+// starts, then the counter's row, then the rows beside its card. A writer of the deleted cards
+// waits for a finalize only at the card table's lock (2) or the counter's row (3), and the
+// finalize, which holds them, waits for nothing it holds; nor does the purge, which takes 1
+// and writes only the kept tables. The copy to a server (ServerCopy.cpp) locks exclusao before
+// FICHA too.
 namespace data {
 
 // Takes the deleted cards' lock for the rest of the transaction (LOCK TABLE exclusao IN SHARE
