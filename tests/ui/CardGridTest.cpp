@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include "data/Query.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/RawDatabase.h"
 
@@ -16,13 +17,14 @@ constexpr int kCards = 300;
 constexpr int kRowHeight = 18;
 
 class CardGrid : public testsupport::MainWindowTest {
-protected:
+  protected:
     bool StartsWindow() const override { return false; }
+    virtual int Cards() const { return kCards; }
     void SetUp() override {
         MainWindowTest::SetUp();
         {
             testsupport::RawDatabase db(folder->DatabaseFile());
-            db.InsertCards(kCards);
+            db.InsertCards(Cards());
         }
         StartWindow();
         Click(ui().btnec);
@@ -47,6 +49,15 @@ protected:
         const QPoint at = grid()->viewport()->mapTo(grid(), QPoint(0, y));
         const QPoint column = grid()->verticalHeader()->mapTo(grid(), QPoint(0, 0));
         return picture.copy(column.x(), at.y(), 12, kRowHeight);
+    }
+    // A card stored by another copy, and the list read again onto its last row, as the finalize
+    // reads it.
+    void AddCardAndGoToIt(int controle) {
+        testsupport::RawDatabase(folder->DatabaseFile()).InsertCard(controle, "Card novo");
+        data::ControlsDisabled quiet(window->qryFicha2);
+        window->qryFicha2.Close();
+        window->qryFicha2.Open();
+        window->qryFicha2.Last();
     }
     int TopRow() const { return grid()->verticalScrollBar()->value(); }
     QPoint CellCentre(int row, int column) const {
@@ -122,6 +133,69 @@ TEST_F(CardGrid, AClickOnARowOrItsIndicatorMovesTheList) {
     Picture("ponteiro-na-linha");
     QTest::mouseMove(grid()->verticalHeader()->viewport(), QPoint(6, y));
     Picture("ponteiro-no-indicador");
+}
+
+// A card added at the end, from the end or from the middle of the list: the grid shows it on
+// its last row, marked, the rows before it where a table view puts them.
+TEST_F(CardGrid, ACardAddedIsShownOnTheLastRow) {
+    QTest::keyClick(grid(), Qt::Key_End, Qt::ControlModifier);
+    AddCardAndGoToIt(kCards + 1);
+    EXPECT_EQ(Current(), kCards);
+    const QImage atEnd = Picture("cartao-novo");
+    EXPECT_EQ(TopRow(), grid()->verticalScrollBar()->maximum());
+    EXPECT_NE(IndicatorCell(atEnd, kCards), IndicatorCell(atEnd, kCards - 1));
+
+    grid()->setCurrentIndex(grid()->model()->index(150, 1));
+    AddCardAndGoToIt(kCards + 2);
+    EXPECT_EQ(Current(), kCards + 1);
+    const QImage fromMiddle = Picture("cartao-novo-do-meio");
+    EXPECT_EQ(TopRow(), grid()->verticalScrollBar()->maximum());
+    EXPECT_NE(IndicatorCell(fromMiddle, kCards + 1), IndicatorCell(fromMiddle, kCards));
+}
+
+// A card removed at the end, or in the middle, and the list read again: the grid keeps showing
+// the rows where a table view puts them.
+TEST_F(CardGrid, ACardRemovedLeavesTheRowsInPlace) {
+    QTest::keyClick(grid(), Qt::Key_End, Qt::ControlModifier);
+    testsupport::RawDatabase(folder->DatabaseFile()).Exec("DELETE FROM FICHA WHERE CONTROLE = 300");
+    {
+        data::ControlsDisabled quiet(window->qryFicha2);
+        window->qryFicha2.Close();
+        window->qryFicha2.Open();
+        window->qryFicha2.Last();
+    }
+    EXPECT_EQ(Current(), kCards - 2);
+    const QImage end = Picture("removido-do-fim");
+    EXPECT_NE(IndicatorCell(end, kCards - 2), IndicatorCell(end, kCards - 3));
+
+    grid()->setCurrentIndex(grid()->model()->index(150, 1));
+    testsupport::RawDatabase(folder->DatabaseFile()).Exec("DELETE FROM FICHA WHERE CONTROLE = 151");
+    {
+        data::ControlsDisabled quiet(window->qryFicha2);
+        window->qryFicha2.Close();
+        window->qryFicha2.Open();
+        window->qryFicha2.MoveTo(150);
+    }
+    EXPECT_EQ(Current(), 150);
+    const QImage middle = Picture("removido-do-meio");
+    EXPECT_NE(IndicatorCell(middle, 150), IndicatorCell(middle, 149));
+}
+
+// Fewer cards than the grid has room for: the room below them is left as a table view leaves it.
+class FewCards : public CardGrid {
+  protected:
+    int Cards() const override { return 2; }
+};
+
+TEST_F(FewCards, LeaveTheRoomBelowThemEmpty) {
+    grid()->setCurrentIndex(grid()->model()->index(1, 1));
+    const QImage two = Picture("poucos");
+    EXPECT_NE(IndicatorCell(two, 1), IndicatorCell(two, 0));
+    AddCardAndGoToIt(3);
+    EXPECT_EQ(Current(), 2);
+    const QImage three = Picture("poucos-mais-um");
+    EXPECT_NE(IndicatorCell(three, 2), IndicatorCell(three, 1));
+    EXPECT_EQ(TopRow(), 0);
 }
 
 }  // namespace
