@@ -4,9 +4,10 @@
 // - start-up of the window (splash, the alias steps, the window made, shown, its show step,
 //   events until idle) against an empty QMainWindow shown and made idle the same way;
 // - finalizing a 31-day card (the whole click on "&Finalizar Calculos": post, both reopens,
-//   the grid on the last row, events until idle) with 0, 1,000 and 10,000 cards stored, against
-//   one plain SQLite insert of the same row with the engine's settings into a table of the same
-//   size, measured in the same iterations;
+//   the grid on the last row, events until idle) with 0 to 1,000,000 cards stored, against a
+//   plain SQLite insert of the same rows (the card's FICHA row, its CARTAO row and its 31 days)
+//   in one transaction with the engine's settings into tables of the same size, measured in the
+//   same iterations;
 // - showing the calculation page from the information page (its show step, the card list moved
 //   to its last row, events until idle) with up to 1,000,000 cards, against the same over an
 //   empty table;
@@ -170,17 +171,22 @@ bool deleteListedCard(BenchWindow& w) {
 // and its days saved before the timed part; afterwards the card is deleted as the card list's
 // delete does it, so every iteration stores into a table of the same size.
 //
-// The floor is measured in the same iterations, after each click: one plain insert of the same
-// row, prepared once, into a table of its own of the same size, with the engine's settings
-// (WAL, synchronous = FULL, one transaction per card), deleted again afterwards. Paired so,
-// both meet the same load of the machine and the same disk.
+// The floor is measured in the same iterations, after each click: the same rows the click
+// writes, in one transaction, with statements prepared once, into tables of their own of the
+// same size, with the engine's settings (WAL, synchronous = FULL): the card's FICHA row, its
+// CARTAO row and its 31 days in CARTAO_DIA, deleted again afterwards. Paired so, both meet the
+// same load of the machine and the same disk. For the record, the older floor too, in the same
+// iterations: the FICHA row alone, one plain insert in a transaction of its own (the click wrote
+// nothing else before the cards kept their days beside them); the two floors take turns, one
+// each iteration, each in the same place after the click.
 void BM_FinalizeCard(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     BenchWindow w(cards);
     benchsupport::PlainCardTable plain(cards);
     BenchWindow::Click(w.ui().btnec);
     processEventsUntilIdle();
-    benchsupport::Samples handler, total, floor;
+    benchsupport::Samples handler, total, floor, fichaFloor;
+    bool fichaTurn = false;
     for (auto _ : state) {
         state.PauseTiming();
         w.fakes.dialogs.Clear();
@@ -200,7 +206,13 @@ void BM_FinalizeCard(benchmark::State& state) {
         // The floor comes after as much work without a write (the painting) as the card had
         // before its click (its days): a write that follows another at once waits less for
         // the disk.
-        floor.Add(plain.InsertCard());
+        // The older floor every other iteration, in the same place.
+        fichaTurn = !fichaTurn;
+        if (fichaTurn) {
+            fichaFloor.Add(plain.InsertCard());
+        } else {
+            floor.Add(plain.InsertCardWithDays());
+        }
         const bool stored =
             w.fakes.dialogs.shown.empty() && w.GridRows() == cards + 1 &&
             w.Window().qryFicha2.RecNo() == cards &&
@@ -221,6 +233,9 @@ void BM_FinalizeCard(benchmark::State& state) {
     // The two medians of this repetition side by side: the load of the machine changes
     // between repetitions far more than within one.
     state.counters["ratio"] = floor.MedianUs() > 0 ? handler.MedianUs() / floor.MedianUs() : 0;
+    state.counters["floor_ficha_us"] = fichaFloor.MedianUs();
+    state.counters["ratio_ficha"] =
+        fichaFloor.MedianUs() > 0 ? handler.MedianUs() / fichaFloor.MedianUs() : 0;
 }
 
 // ---- showing the calculation page -------------------------------------------------------

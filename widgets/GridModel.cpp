@@ -4,14 +4,21 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyleOption>
 #include <QTableView>
+#include <algorithm>
 
 namespace {
 
 // The indicator column at the left of the grid: a vertical header of a fixed width whose rows
 // are all one height. Its size hint is that fixed size: Qt's own header measures up to 200 of
 // its sections, texts and all, for its size hint after every change of the rows, only for the
-// grid to keep the fixed width anyway.
+// grid to keep the fixed width anyway. While none of its rows is hidden or moved it paints, and
+// repaints what the current row and the selection change, finding each row's place from its
+// number: Qt's header asks for the places of its rows, which it works out again for every row
+// once a row is added (see GridView). It paints as Qt's header does.
 class IndicatorHeader : public QHeaderView {
 public:
     explicit IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
@@ -20,6 +27,110 @@ public:
         setHighlightSections(true);
     }
     QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
+
+    // The indicator of `row` is painted again.
+    void RowChanged(int row) {
+        if (!plainRows()) {
+            headerDataChanged(Qt::Vertical, row, row);
+        } else if (row >= 0 && row < count()) {
+            viewport()->update(rowRect(row));
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!plainRows()) {
+            QHeaderView::paintEvent(event);
+            return;
+        }
+        QPainter painter(viewport());
+        const QRect area = event->rect();
+        int start = rowAt(area.top());
+        int end = rowAt(area.bottom());
+        start = start == -1 ? 0 : start;
+        end = end == -1 ? count() - 1 : end;
+        if (start > end) {
+            std::swap(start, end);
+        }
+        // The rows above those in view are painted by Qt's header too, outside the area.
+        start = std::max(start, offset() / defaultSectionSize());
+        QRect section;
+        for (int row = start; row <= end; ++row) {
+            painter.save();
+            section = rowRect(row);
+            const QVariant font = model()->headerData(row, orientation(), Qt::FontRole);
+            if (font.isValid() && font.canConvert<QFont>()) {
+                painter.setFont(qvariant_cast<QFont>(font));
+            }
+            paintSection(&painter, section, row);
+            painter.restore();
+        }
+        if (end >= 0) {
+            section = rowRect(end);
+        }
+        // The room below the last row, as Qt's header paints it.
+        QStyleOption empty;
+        empty.initFrom(this);
+        if (section.right() < area.right()) {
+            empty.state |= QStyle::State_Horizontal;
+            empty.rect =
+                QRect(section.right() + 1, 0, area.right() - section.right(), viewport()->height());
+            style()->drawControl(QStyle::CE_HeaderEmptyArea, &empty, &painter, this);
+        } else if (section.bottom() < area.bottom()) {
+            empty.state &= ~QStyle::State_Horizontal;
+            empty.rect = QRect(0, section.bottom() + 1, viewport()->width(),
+                               area.bottom() - section.bottom());
+            style()->drawControl(QStyle::CE_HeaderEmptyArea, &empty, &painter, this);
+        }
+    }
+
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override {
+        if (!plainRows()) {
+            return QHeaderView::visualRegionForSelection(selection);
+        }
+        int top = count() - 1;
+        int bottom = 0;
+        for (const QItemSelectionRange& range : selection) {
+            if (range.parent().isValid() || !range.isValid()) {
+                continue;
+            }
+            top = std::min(top, range.top());
+            bottom = std::max(bottom, range.bottom());
+        }
+        if (top < 0 || bottom >= count() || top > bottom) {
+            return {};
+        }
+        return QRect(0, rowRect(top).top(), width(), (bottom - top + 1) * defaultSectionSize());
+    }
+
+    void currentChanged(const QModelIndex& current, const QModelIndex& old) override {
+        if (!plainRows()) {
+            QHeaderView::currentChanged(current, old);
+            return;
+        }
+        if (current.row() == old.row()) {
+            return;
+        }
+        for (const QModelIndex& index : {old, current}) {
+            if (index.isValid() && index.parent() == rootIndex() && index.row() < count()) {
+                viewport()->update(rowRect(index.row()));
+            }
+        }
+    }
+
+private:
+    bool plainRows() const {
+        return count() > 0 && sectionResizeMode(0) == QHeaderView::Fixed && !sectionsHidden() &&
+               !sectionsMoved();
+    }
+    QRect rowRect(int row) const {
+        return {0, row * defaultSectionSize() - offset(), viewport()->width(),
+                defaultSectionSize()};
+    }
+    int rowAt(int y) const {
+        const int at = y + offset();
+        return at < 0 || at >= length() ? -1 : at / defaultSectionSize();
+    }
 };
 
 // The title row of the grid. Its titles never change, so its size hint is measured once and
@@ -55,7 +166,8 @@ private:
 GridModel::GridModel(GridRows& rows, std::vector<Column> columns, QTableView* view)
     : source_(rows), view_(view), columns_(std::move(columns)) {
     view_->setHorizontalHeader(new TitlesHeader(view_));
-    view_->setVerticalHeader(new IndicatorHeader(view_));
+    indicator_ = new IndicatorHeader(view_);
+    view_->setVerticalHeader(indicator_);
     view_->setModel(this);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -175,7 +287,7 @@ void GridModel::followRows() {
     if (marked != indicatorRow_) {
         for (int r : {indicatorRow_, marked}) {
             if (r >= 0 && r < rows_) {
-                emit headerDataChanged(Qt::Vertical, r, r);
+                static_cast<IndicatorHeader*>(indicator_)->RowChanged(r);
             }
         }
         indicatorRow_ = marked;

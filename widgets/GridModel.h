@@ -4,6 +4,7 @@
 #include <QString>
 #include <vector>
 
+class QHeaderView;
 class QTableView;
 
 // What a grid shows: rows of columns, one row of them current. A data link gives it over the
@@ -58,6 +59,7 @@ private:
 
     GridRows& source_;
     QTableView* view_;
+    QHeaderView* indicator_;  // the view's row header, of this model's making
     std::vector<Column> columns_;
     int rows_ = 0;
     int indicatorRow_ = -1;  // the row whose indicator is painted, -1 for none

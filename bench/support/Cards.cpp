@@ -219,12 +219,24 @@ PlainCardTable::PlainCardTable(int cards) : cards_(cards) {
     copyCards(file, cards);
     plain_ = std::make_unique<PlainConnection>(file);
     insert_ = plain_->Prepare(insertCardSql());
+    level_ = plain_->Prepare(
+        "INSERT INTO CARTAO (CONTROLE, NOME, MES, ANO, CPF_PIS) VALUES (?1, ?2, ?3, ?4, NULL)");
+    day_ = plain_->Prepare(
+        "INSERT INTO CARTAO_DIA (CONTROLE, DIA, HDIARIA, E1P, S1P, E2P, S2P, HTRAB, HNOTURNA, "
+        "HEXTRA, HMENOR, ORIGEM, NSR) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+        "NULL)");
+    begin_ = plain_->Prepare("BEGIN IMMEDIATE");
+    commit_ = plain_->Prepare("COMMIT");
     delete_ = plain_->Prepare("DELETE FROM FICHA WHERE CONTROLE = ?1");
+    deleteLevel_ = plain_->Prepare("DELETE FROM CARTAO WHERE CONTROLE = ?1");
+    deleteDays_ = plain_->Prepare("DELETE FROM CARTAO_DIA WHERE CONTROLE = ?1");
 }
 
 PlainCardTable::~PlainCardTable() {
-    sqlite3_finalize(insert_);
-    sqlite3_finalize(delete_);
+    for (sqlite3_stmt* s :
+         {insert_, level_, day_, begin_, commit_, delete_, deleteLevel_, deleteDays_}) {
+        sqlite3_finalize(s);
+    }
     plain_.reset();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
@@ -238,10 +250,44 @@ long long PlainCardTable::InsertCard() {
     return monotonicNs() - start;
 }
 
+long long PlainCardTable::InsertCardWithDays() {
+    const int controle = cards_ + 1;
+    const long long start = monotonicNs();
+    plain_->Step(begin_);
+    sqlite3_reset(begin_);
+    bindFinalizedCard(insert_, controle);
+    plain_->Step(insert_);
+    sqlite3_reset(insert_);
+    sqlite3_bind_int(level_, 1, controle);
+    text(level_, 2, kFinalizedName);
+    text(level_, 3, kFinalizedMonth);
+    sqlite3_bind_int(level_, 4, 2026);
+    plain_->Step(level_);
+    sqlite3_reset(level_);
+    static const char* const kDay[] = {"08:00:00", "08:00:00", "12:00:00", "13:00:00", "22:30:00",
+                                       "13:30:00", "00:30:00", "05:30:00", "00:00:00", "digitado"};
+    for (int d = 1; d <= 31; ++d) {
+        sqlite3_bind_int(day_, 1, controle);
+        sqlite3_bind_int(day_, 2, d);
+        for (int i = 0; i < 10; ++i) {
+            text(day_, i + 3, kDay[i]);
+        }
+        plain_->Step(day_);
+        sqlite3_reset(day_);
+    }
+    plain_->Step(commit_);
+    sqlite3_reset(commit_);
+    return monotonicNs() - start;
+}
+
 void PlainCardTable::DeleteCard() {
-    sqlite3_bind_int(delete_, 1, cards_ + 1);
-    plain_->Step(delete_);
-    sqlite3_reset(delete_);
+    plain_->Exec("BEGIN");
+    for (sqlite3_stmt* s : {deleteDays_, deleteLevel_, delete_}) {
+        sqlite3_bind_int(s, 1, cards_ + 1);
+        plain_->Step(s);
+        sqlite3_reset(s);
+    }
+    plain_->Exec("COMMIT");
 }
 
 }  // namespace benchsupport

@@ -83,7 +83,12 @@ class PlainCardTable {
     // One plain insert of the finalized card (bindFinalizedCard) numbered after the stored
     // ones, in a transaction of its own; returns how long it took, in nanoseconds.
     long long InsertCard();
-    // Deletes that card again, so the table keeps its size.
+    // The same card with the rows the card store keeps beside it, in one transaction: its FICHA
+    // row, its CARTAO row and its 31 days in CARTAO_DIA (each day worked 08:00 to 12:00 and
+    // 13:00 to 22:30 on 8 daily hours, typed), every statement prepared once. Returns how long
+    // it took, in nanoseconds.
+    long long InsertCardWithDays();
+    // Deletes that card again, with whatever it keeps beside it, so the tables keep their size.
     void DeleteCard();
 
   private:
@@ -91,7 +96,13 @@ class PlainCardTable {
     std::filesystem::path folder_;
     std::unique_ptr<PlainConnection> plain_;
     sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* level_ = nullptr;
+    sqlite3_stmt* day_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
+    sqlite3_stmt* deleteLevel_ = nullptr;
+    sqlite3_stmt* deleteDays_ = nullptr;
 };
 
 }  // namespace benchsupport

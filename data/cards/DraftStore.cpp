@@ -216,20 +216,30 @@ void DraftStore::Discard() {
     if (slot_.empty()) {
         return;
     }
-    ::unlink(SlotFile(slot_, kDraft).c_str());
-    ::unlink(SlotFile(slot_, kLock).c_str());
-    ::close(lock_);
+    // The draft, its lock and the folder made durable, in that order, beside the window: a
+    // finalize waits for neither the removal nor the disk. The lock stays held until the draft
+    // is gone, so no copy, this one neither, finds it meanwhile; a kill in that moment leaves a
+    // draft of a stored card, which the next start knows and removes, as it did when the power
+    // failed before the folder was durable.
+    FinishFolderSync();
+    const auto removal = [draft = SlotFile(slot_, kDraft), lock = SlotFile(slot_, kLock),
+                          fd = lock_, folder = folder_] {
+        ::unlink(draft.c_str());
+        ::unlink(lock.c_str());
+        ::close(fd);
+        base::syncFolder(folder);
+    };
     lock_ = -1;
     slot_.clear();
-    // The removal is made durable beside the window: a finalize does not wait for the disk a
-    // second time. Gone from the folder already, the draft is never offered again unless the
-    // power fails within that moment, as it could before the removal.
-    FinishFolderSync();
     try {
-        folderSync_ = std::thread([folder = folder_] { base::syncFolder(folder); });
+        folderSync_ = std::thread(removal);
     } catch (const std::system_error&) {
-        base::syncFolder(folder_);  // no thread to be had: here, then
+        removal();  // no thread to be had: here, then
     }
+}
+
+void DraftStore::WaitForDiscard() noexcept {
+    FinishFolderSync();
 }
 
 void DraftStore::FinishFolderSync() noexcept {

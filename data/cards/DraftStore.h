@@ -50,9 +50,13 @@ class DraftStore {
     // foi possível gravar o rascunho" when it cannot; the draft before then stays whole.
     void Save(const calc::CardDraft& draft);
 
-    // Deletes this copy's draft: its card was finalized or cancelled. The folder is made durable
-    // on a thread of its own, which the next discard and the destructor wait for. Never throws.
+    // Deletes this copy's draft: its card was finalized or cancelled. The draft and its lock are
+    // removed and the folder made durable on a thread of its own, which the next discard, the
+    // destructor and WaitForDiscard wait for; until the draft is gone its lock stays held, so no
+    // copy finds it. Never throws.
     void Discard();
+    // Returns once the last discard's removal is done.
+    void WaitForDiscard() noexcept;
     // Deletes a found draft the operator chose not to continue, unless a copy holds it.
     // Never throws.
     void Discard(const std::filesystem::path& file);

@@ -87,6 +87,8 @@ TEST_F(DraftStoreTest, ADraftIsOfferedOnlyOnceItsCopyIsGone) {
     second.Save(Card(3));
     EXPECT_EQ(second.OwnFile(), file);  // the same draft goes on
     second.Discard();
+    EXPECT_TRUE(third.Orphans().empty());  // never offered while it is being removed
+    second.WaitForDiscard();
     EXPECT_TRUE(Files().empty());
     EXPECT_TRUE(third.Orphans().empty());
 }

@@ -5,6 +5,7 @@
 // is told, and the work goes on. Each runs in both layouts of the data folder: in the program
 // folder, and the Debian package's, where the program folder's Dados is a link to it.
 #include <QApplication>
+#include <QTest>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -67,6 +68,10 @@ class CardDrafts : public testsupport::MainWindowTest,
             names.push_back(e.path().filename().string());
         }
         return names;
+    }
+    // The draft of a finalized or cancelled card is removed beside the window.
+    bool DraftGone() const {
+        return QTest::qWaitFor([&] { return DraftFiles().empty(); }, 10000);
     }
     fs::path DraftFolder() const { return folder->DataHome() / "dalvek" / "rascunhos"; }
 
@@ -174,7 +179,7 @@ TEST_P(CardDrafts, AContinuedCardIsAsAfterItsLastSaveAndEndsAsOneMadeWithoutABre
     EXPECT_EQ(Card(3), Card(1));
     EXPECT_EQ(KeptDays(3), KeptDays(1));
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM CARTAO_DIA WHERE CONTROLE = 3"), 3);
-    EXPECT_TRUE(DraftFiles().empty());
+    EXPECT_TRUE(DraftGone());
 }
 
 // A draft an older version wrote (of the first format, without the days whole) still continues
@@ -242,7 +247,7 @@ TEST_P(CardDrafts, ADeclinedOrCancelledCardLeavesNoDraft) {
     SaveDays(QStringLiteral("Carla"), 2);
     EXPECT_EQ(DraftFiles().size(), 2u);
     Click(ui().btnCancelC);
-    EXPECT_TRUE(DraftFiles().empty());
+    EXPECT_TRUE(DraftGone());
     EXPECT_TRUE(db.Ints("SELECT CONTROLE FROM FICHA").empty());
 }
 
