@@ -5,11 +5,13 @@
 #include <QScrollBar>
 #include <QStatusBar>
 
-#include "ui/Uprincipal.h"
+#include "data/Database.h"
+#include "data/StandardQueries.h"
 #include "print/DestinationRule.h"
 #include "print/PrintCards.h"
 #include "print/pdf/MakeCardWriter.h"
 #include "ui/QueryCards.h"
+#include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
 
@@ -128,12 +130,36 @@ void Tfrmprincipal::btnimprimirClick() {
     }
     std::optional<print::PrintoutReport> report;
     {
-        // The card list does not follow the printout card by card: the window paints nothing
-        // until the printout ends, and the list takes its current row once, afterwards.
+        // The list takes its current row once, afterwards: the window paints nothing until the
+        // printout ends.
         data::ControlsDisabled listQuiet(qryFicha2);
-        QueryCards cards(qryFicha2);
-        report = print::printCards(cards, company, platform_.destinations, destination,
-                                   print::makeCardWriter);
+        std::optional<int> failedCard;
+        {
+            // The cards of the list just reopened, in its order, read once as they come and only
+            // the columns printed, through the list's own database: the window takes no input
+            // meanwhile, so nothing else uses it.
+            const std::unique_ptr<data::RowStream> rows =
+                session_.Connect(data::kAliasHoras)
+                    ->Stream({qryFicha2.Name(),
+                              "SELECT CONTROLE, " + printedCardColumns() +
+                                  " FROM FICHA ORDER BY CONTROLE",
+                              {}});
+            StreamedCardSource cards(*rows);
+            report = print::printCards(cards, company, platform_.destinations, destination,
+                                       print::makeCardWriter);
+            failedCard = cards.Controle();
+        }
+        // A job that failed part-way leaves the list on the card that failed; one that failed
+        // as it ended, after the last card, past the list's last row, as reading the list
+        // through leaves it.
+        if (report->outcome == print::PrintoutReport::Outcome::FailedPartWay) {
+            if (failedCard) {
+                moveCardListTo(*failedCard);
+            } else if (!qryFicha2.IsEmpty()) {
+                qryFicha2.Last();
+                qryFicha2.Next();
+            }
+        }
     }
     if (!report->Complete()) {
         cursor.Restore();

@@ -34,12 +34,16 @@ const QString kWaiting = QStringLiteral("Aguarde a geração do relatório...");
 const QString kPrinterError = QStringLiteral("Código do Erro: CL045IM\rErro na impressora.");
 
 // The job of the real opener, which counts the writes that went through, runs the test's step
-// before write n (from 1), and notes a failure on its way out.
+// before write n (from 1) and before the closing, and notes a failure on its way out.
 class WatchedJob final : public print::Destination {
 public:
     WatchedJob(std::unique_ptr<print::Destination> real, std::function<void(int)>& beforeWrite,
-               std::vector<std::string>& failures, int& writes)
-        : real_(std::move(real)), beforeWrite_(beforeWrite), failures_(failures), writes_(writes) {}
+               std::function<void()>& beforeClose, std::vector<std::string>& failures, int& writes)
+        : real_(std::move(real)),
+          beforeWrite_(beforeWrite),
+          beforeClose_(beforeClose),
+          failures_(failures),
+          writes_(writes) {}
 
     print::DocumentKind Kind() const override { return real_->Kind(); }
     void Write(std::string_view bytes) override {
@@ -50,6 +54,9 @@ public:
         ++writes_;
     }
     void Close() override {
+        if (beforeClose_) {
+            beforeClose_();
+        }
         watch([&] { real_->Close(); });
     }
 
@@ -65,6 +72,7 @@ private:
 
     std::unique_ptr<print::Destination> real_;
     std::function<void(int)>& beforeWrite_;
+    std::function<void()>& beforeClose_;
     std::vector<std::string>& failures_;
     int& writes_;
 };
@@ -80,11 +88,13 @@ public:
         if (beforeOpen) {
             beforeOpen();
         }
-        return std::make_unique<WatchedJob>(real_.Open(name), beforeWrite, failures, writes);
+        return std::make_unique<WatchedJob>(real_.Open(name), beforeWrite, beforeClose, failures,
+                                            writes);
     }
 
     std::function<void()> beforeOpen;
     std::function<void(int)> beforeWrite;
+    std::function<void()> beforeClose;
     std::vector<std::string> failures;
     int opens = 0;
     int writes = 0;  // that went through
@@ -347,6 +357,28 @@ TEST_F(LongPrintout, ASchedulerGonePartWaySaysHowManyCardsWentOut) {
     EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
     EXPECT_EQ(window->qryFicha2.RecNo(), sent);
     EXPECT_EQ(CurrentCard(), sent + 1);
+    EXPECT_EQ(window->qryFicha2.RecordCount(), 40) << "the card list was reopened";
+}
+
+// The scheduler goes away once every card was sent, as the job is closed: the same message, with
+// every card counted as sent, and the card list past its last card, not reopened.
+TEST_F(LongPrintout, ASchedulerGoneAsTheJobEndsLeavesTheListPastItsLastCard) {
+    opener.beforeClose = [this] { cups.Stop(); };
+    Print(QStringLiteral("\\\\localhost\\rede"));
+
+    ExpectTheQuestionFirst();
+    ASSERT_EQ(opener.failures.size(), 1u);
+    EXPECT_EQ(opener.writes, 40);
+    ExpectTheMessage(kPrinterError + QStringLiteral("\r\rCartões enviados antes da falha: 40 de "
+                                                    "40.\rNenhum cartão foi impresso: o trabalho "
+                                                    "de impressão foi cancelado. Imprima de "
+                                                    "novo.\r\rMotivo: %1")
+                                         .arg(QString::fromStdString(opener.failures[0])));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
+    EXPECT_TRUE(window->qryFicha2.Eof());
+    EXPECT_EQ(window->qryFicha2.RecNo(), 39);
+    EXPECT_EQ(CurrentCard(), 40);
     EXPECT_EQ(window->qryFicha2.RecordCount(), 40) << "the card list was reopened";
 }
 
