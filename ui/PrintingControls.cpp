@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QStatusBar>
 
+#include <exception>
+
 #include "data/Database.h"
 #include "data/StandardQueries.h"
 #include "print/DestinationRule.h"
@@ -133,7 +135,8 @@ void Tfrmprincipal::btnimprimirClick() {
         // The list takes its current row once, afterwards: the window paints nothing until the
         // printout ends.
         data::ControlsDisabled listQuiet(qryFicha2);
-        std::optional<int> failedCard;
+        std::uint64_t stoppedAt = 0;
+        std::exception_ptr unread;  // a card that could not be read, or the writer not made
         {
             // The cards of the list just reopened, in its order, read once as they come and only
             // the columns printed, through the list's own database: the window takes no input
@@ -145,20 +148,28 @@ void Tfrmprincipal::btnimprimirClick() {
                                   " FROM FICHA ORDER BY CONTROLE",
                               {}});
             StreamedCardSource cards(*rows);
-            report = print::printCards(cards, company, platform_.destinations, destination,
-                                       print::makeCardWriter);
-            failedCard = cards.Controle();
+            try {
+                report = print::printCards(cards, company, platform_.destinations, destination,
+                                           print::makeCardWriter);
+            } catch (...) {
+                unread = std::current_exception();
+            }
+            stoppedAt = cards.Position();
         }
-        // A job that failed part-way leaves the list on the card that failed; one that failed
-        // as it ended, after the last card, past the list's last row, as reading the list
-        // through leaves it.
-        if (report->outcome == print::PrintoutReport::Outcome::FailedPartWay) {
-            if (failedCard) {
-                moveCardListTo(*failedCard);
-            } else if (!qryFicha2.IsEmpty()) {
+        // A printout that stopped part-way leaves the list on the card it stopped at (the
+        // stream's places are the list's: the same rows, in the same order), as reading the list
+        // through would: past its last row when the job failed as it ended.
+        if (unread || report->outcome == print::PrintoutReport::Outcome::FailedPartWay) {
+            const auto count = static_cast<std::uint64_t>(qryFicha2.RecordCount());
+            if (stoppedAt < count) {
+                qryFicha2.MoveTo(static_cast<int>(stoppedAt));
+            } else if (count > 0) {
                 qryFicha2.Last();
                 qryFicha2.Next();
             }
+        }
+        if (unread) {
+            std::rethrow_exception(unread);
         }
     }
     if (!report->Complete()) {

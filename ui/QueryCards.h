@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,11 +78,17 @@ class StreamedCardSource final : public print::CardSource {
 
     bool AtEnd() override { return atEnd_; }
     calc::CardRow Current() override { return cards_.Current(); }
-    void Next() override { atEnd_ = !cards_.Next(); }
-    // The current card's number; nothing when it has none, or past the last card.
-    std::optional<int> Controle() const { return atEnd_ ? std::nullopt : cards_.Controle(); }
+    void Next() override {
+        ++position_;
+        atEnd_ = !cards_.Next();
+    }
+    // The place (from 0) in the stream's order of the card the source stands on: the current
+    // card's, or that of the card that could not be read; past the last card, the number of
+    // cards.
+    std::uint64_t Position() const { return position_; }
 
   private:
     StreamedCards cards_;
     bool atEnd_ = true;
+    std::uint64_t position_ = 0;
 };

@@ -382,6 +382,37 @@ TEST_F(LongPrintout, ASchedulerGoneAsTheJobEndsLeavesTheListPastItsLastCard) {
     EXPECT_EQ(window->qryFicha2.RecordCount(), 40) << "the card list was reopened";
 }
 
+// A card whose stored time another program wrote as no time at all (the program never stores
+// one): the failure's own text, nothing printed, and the card list on that card, not reopened.
+class PrintoutWithAnUnreadableCard : public Printout {
+  protected:
+    std::vector<calc::CardRow> Cards() const override { return testsupport::numberedCards(6); }
+    void SetUp() override {
+        Printout::SetUp();
+        RawDatabase(folder->DatabaseFile())
+            .Exec("UPDATE FICHA SET H_EXTRA5 = '25:99' WHERE CONTROLE = 4");
+    }
+};
+
+TEST_F(PrintoutWithAnUnreadableCard, StopsOnThatCardAndPrintsNothing) {
+    Print(QStringLiteral("\\\\localhost\\rede"));
+
+    ExpectTheQuestionFirst();
+    ASSERT_EQ(fakes.dialogs.shown.size(), 2u);
+    const Box& box = fakes.dialogs.shown[1];
+    EXPECT_EQ(box.kind, Box::Failure);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("'25:99'"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("H_EXTRA5"))) << box.text.toStdString();
+    EXPECT_EQ(opener.writes, 3);
+    cups.WaitUntilIdle();
+    EXPECT_EQ(cups.Captured("rede"), "");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
+    EXPECT_EQ(window->qryFicha2.RecNo(), 3);
+    EXPECT_EQ(CurrentCard(), 4);
+    EXPECT_EQ(window->qryFicha2.RecordCount(), 6) << "the card list was reopened";
+}
+
 // More cards than the scheduler's default limit of 500 waiting jobs, on a slow printer: one job,
 // which reaches the printer whole (one job per card stopped at card 501).
 class ManyCardsPrintout : public Printout {
