@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -363,6 +364,8 @@ TEST_F(LongPrintout, ASchedulerGonePartWaySaysHowManyCardsWentOut) {
 // The scheduler goes away once every card was sent, as the job is closed: the same message, with
 // every card counted as sent, and the card list past its last card, not reopened.
 TEST_F(LongPrintout, ASchedulerGoneAsTheJobEndsLeavesTheListPastItsLastCard) {
+    // The clock held: at its tick the list would follow the card stored meanwhile.
+    window->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     opener.beforeClose = [this] { cups.Stop(); };
     Print(QStringLiteral("\\\\localhost\\rede"));
 
@@ -389,6 +392,8 @@ class PrintoutWithAnUnreadableCard : public Printout {
     std::vector<calc::CardRow> Cards() const override { return testsupport::numberedCards(6); }
     void SetUp() override {
         Printout::SetUp();
+        // The clock held: at its tick the list would follow the cards stored meanwhile.
+        window->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
         RawDatabase(folder->DatabaseFile())
             .Exec("UPDATE FICHA SET H_EXTRA5 = '25:99' WHERE CONTROLE = 4");
     }
