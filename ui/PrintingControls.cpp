@@ -144,8 +144,7 @@ void Tfrmprincipal::btnimprimirClick() {
             const std::unique_ptr<data::RowStream> rows =
                 session_.Connect(data::kAliasHoras)
                     ->Stream({qryFicha2.Name(),
-                              "SELECT CONTROLE, " + printedCardColumns() +
-                                  " FROM FICHA ORDER BY CONTROLE",
+                              "SELECT " + printedCardColumns() + " FROM FICHA ORDER BY CONTROLE",
                               {}});
             StreamedCardSource cards(*rows);
             try {
