@@ -243,8 +243,7 @@ std::uint64_t Tfrmprincipal::writeCardFile(CardFile file, const std::filesystem:
     std::string columns;
     switch (file) {
         case CardFile::Pdf:
-            columns = "NOME, MES, " + dayColumns("DIA") + ", " + dayColumns("H_NOTURNA") + ", " +
-                      dayColumns("H_EXTRA") + ", T_HNOTURNA, T_EXTRA, T_HDIURNA, H_MENOR";
+            columns = printedCardColumns();
             break;
         case CardFile::CardsCsv:
             columns = "CONTROLE, NOME, MES, T_HDIURNA, T_EXTRA, T_HNOTURNA, H_MENOR";

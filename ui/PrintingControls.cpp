@@ -5,11 +5,15 @@
 #include <QScrollBar>
 #include <QStatusBar>
 
-#include "ui/Uprincipal.h"
+#include <exception>
+
+#include "data/Database.h"
+#include "data/StandardQueries.h"
 #include "print/DestinationRule.h"
 #include "print/PrintCards.h"
 #include "print/pdf/MakeCardWriter.h"
 #include "ui/QueryCards.h"
+#include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BusyCursor.h"
 
@@ -128,12 +132,44 @@ void Tfrmprincipal::btnimprimirClick() {
     }
     std::optional<print::PrintoutReport> report;
     {
-        // The card list does not follow the printout card by card: the window paints nothing
-        // until the printout ends, and the list takes its current row once, afterwards.
+        // The list takes its current row once, afterwards: the window paints nothing until the
+        // printout ends.
         data::ControlsDisabled listQuiet(qryFicha2);
-        QueryCards cards(qryFicha2);
-        report = print::printCards(cards, company, platform_.destinations, destination,
-                                   print::makeCardWriter);
+        std::uint64_t stoppedAt = 0;
+        std::exception_ptr unread;  // a card that could not be read, or the writer not made
+        {
+            // The cards of the list just reopened, in its order, read once as they come and only
+            // the columns printed, through the list's own database: the window takes no input
+            // meanwhile, so nothing else uses it.
+            const std::unique_ptr<data::RowStream> rows =
+                session_.Connect(data::kAliasHoras)
+                    ->Stream({qryFicha2.Name(),
+                              "SELECT " + printedCardColumns() + " FROM FICHA ORDER BY CONTROLE",
+                              {}});
+            StreamedCardSource cards(*rows);
+            try {
+                report = print::printCards(cards, company, platform_.destinations, destination,
+                                           print::makeCardWriter);
+            } catch (...) {
+                unread = std::current_exception();
+            }
+            stoppedAt = cards.Position();
+        }
+        // A printout that stopped part-way leaves the list on the card it stopped at (the
+        // stream's places are the list's: the same rows, in the same order), as reading the list
+        // through would: past its last row when the job failed as it ended.
+        if (unread || report->outcome == print::PrintoutReport::Outcome::FailedPartWay) {
+            const auto count = static_cast<std::uint64_t>(qryFicha2.RecordCount());
+            if (stoppedAt < count) {
+                qryFicha2.MoveTo(static_cast<int>(stoppedAt));
+            } else if (count > 0) {
+                qryFicha2.Last();
+                qryFicha2.Next();
+            }
+        }
+        if (unread) {
+            std::rethrow_exception(unread);
+        }
     }
     if (!report->Complete()) {
         cursor.Restore();

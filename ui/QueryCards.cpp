@@ -43,6 +43,16 @@ std::optional<std::string> QueryCards::text(int index) {
     return query_.FieldAt(index).AsStringOrNull();
 }
 
+std::string printedCardColumns() {
+    std::string columns = "NOME, MES";
+    for (const char* prefix : {"DIA", "H_NOTURNA", "H_EXTRA"}) {
+        for (int d = 1; d <= calc::CardRow::kDays; ++d) {
+            columns += std::string(", ") + prefix + std::to_string(d);
+        }
+    }
+    return columns + ", T_HNOTURNA, T_EXTRA, T_HDIURNA, H_MENOR";
+}
+
 namespace {
 
 // The position of a column in the stream's rows, -1 when it holds none (the index is by

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +34,11 @@ private:
         extra_[calc::CardRow::kDays];
 };
 
+// "NOME, MES, DIA1, ..., DIA31, H_NOTURNA1, ..., H_NOTURNA31, H_EXTRA1, ..., H_EXTRA31,
+// T_HNOTURNA, T_EXTRA, T_HDIURNA, H_MENOR": the columns of FICHA a printed card shows, for a
+// statement that reads only those.
+std::string printedCardColumns();
+
 // The cards of a stream of FICHA's rows (the columns it names, in its order) read one after the
 // other, as the files take them: a column the stream does not hold reads as null. Throws what
 // the stream throws (EngineError), and EngineError for a value that does not read as its
@@ -61,4 +67,28 @@ class StreamedCards {
     int controle_, nome_, mes_;
     int totals_[4];
     DayColumns dia_, noturna_, extra_;
+};
+
+// The cards of a stream handed to a printout (print::CardSource). The first card is read at
+// once, so the stream's read of the cards begins here, and the printout knows whether there
+// is a card before it opens its destination. Throws what StreamedCards throws.
+class StreamedCardSource final : public print::CardSource {
+  public:
+    explicit StreamedCardSource(data::RowStream& rows) : cards_(rows) { atEnd_ = !cards_.Next(); }
+
+    bool AtEnd() override { return atEnd_; }
+    calc::CardRow Current() override { return cards_.Current(); }
+    void Next() override {
+        ++position_;
+        atEnd_ = !cards_.Next();
+    }
+    // The place (from 0) in the stream's order of the card the source stands on: the current
+    // card's, or that of the card that could not be read; past the last card, the number of
+    // cards.
+    std::uint64_t Position() const { return position_; }
+
+  private:
+    StreamedCards cards_;
+    bool atEnd_ = true;
+    std::uint64_t position_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -34,12 +35,16 @@ const QString kWaiting = QStringLiteral("Aguarde a geração do relatório...");
 const QString kPrinterError = QStringLiteral("Código do Erro: CL045IM\rErro na impressora.");
 
 // The job of the real opener, which counts the writes that went through, runs the test's step
-// before write n (from 1), and notes a failure on its way out.
+// before write n (from 1) and before the closing, and notes a failure on its way out.
 class WatchedJob final : public print::Destination {
 public:
     WatchedJob(std::unique_ptr<print::Destination> real, std::function<void(int)>& beforeWrite,
-               std::vector<std::string>& failures, int& writes)
-        : real_(std::move(real)), beforeWrite_(beforeWrite), failures_(failures), writes_(writes) {}
+               std::function<void()>& beforeClose, std::vector<std::string>& failures, int& writes)
+        : real_(std::move(real)),
+          beforeWrite_(beforeWrite),
+          beforeClose_(beforeClose),
+          failures_(failures),
+          writes_(writes) {}
 
     print::DocumentKind Kind() const override { return real_->Kind(); }
     void Write(std::string_view bytes) override {
@@ -50,6 +55,9 @@ public:
         ++writes_;
     }
     void Close() override {
+        if (beforeClose_) {
+            beforeClose_();
+        }
         watch([&] { real_->Close(); });
     }
 
@@ -65,6 +73,7 @@ private:
 
     std::unique_ptr<print::Destination> real_;
     std::function<void(int)>& beforeWrite_;
+    std::function<void()>& beforeClose_;
     std::vector<std::string>& failures_;
     int& writes_;
 };
@@ -80,11 +89,13 @@ public:
         if (beforeOpen) {
             beforeOpen();
         }
-        return std::make_unique<WatchedJob>(real_.Open(name), beforeWrite, failures, writes);
+        return std::make_unique<WatchedJob>(real_.Open(name), beforeWrite, beforeClose, failures,
+                                            writes);
     }
 
     std::function<void()> beforeOpen;
     std::function<void(int)> beforeWrite;
+    std::function<void()> beforeClose;
     std::vector<std::string> failures;
     int opens = 0;
     int writes = 0;  // that went through
@@ -348,6 +359,63 @@ TEST_F(LongPrintout, ASchedulerGonePartWaySaysHowManyCardsWentOut) {
     EXPECT_EQ(window->qryFicha2.RecNo(), sent);
     EXPECT_EQ(CurrentCard(), sent + 1);
     EXPECT_EQ(window->qryFicha2.RecordCount(), 40) << "the card list was reopened";
+}
+
+// The scheduler goes away once every card was sent, as the job is closed: the same message, with
+// every card counted as sent, and the card list past its last card, not reopened.
+TEST_F(LongPrintout, ASchedulerGoneAsTheJobEndsLeavesTheListPastItsLastCard) {
+    // The clock held: at its tick the list would follow the card stored meanwhile.
+    window->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
+    opener.beforeClose = [this] { cups.Stop(); };
+    Print(QStringLiteral("\\\\localhost\\rede"));
+
+    ExpectTheQuestionFirst();
+    ASSERT_EQ(opener.failures.size(), 1u);
+    EXPECT_EQ(opener.writes, 40);
+    ExpectTheMessage(kPrinterError + QStringLiteral("\r\rCartões enviados antes da falha: 40 de "
+                                                    "40.\rNenhum cartão foi impresso: o trabalho "
+                                                    "de impressão foi cancelado. Imprima de "
+                                                    "novo.\r\rMotivo: %1")
+                                         .arg(QString::fromStdString(opener.failures[0])));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
+    EXPECT_TRUE(window->qryFicha2.Eof());
+    EXPECT_EQ(window->qryFicha2.RecNo(), 39);
+    EXPECT_EQ(CurrentCard(), 40);
+    EXPECT_EQ(window->qryFicha2.RecordCount(), 40) << "the card list was reopened";
+}
+
+// A card whose stored time another program wrote as no time at all (the program never stores
+// one): the failure's own text, nothing printed, and the card list on that card, not reopened.
+class PrintoutWithAnUnreadableCard : public Printout {
+  protected:
+    std::vector<calc::CardRow> Cards() const override { return testsupport::numberedCards(6); }
+    void SetUp() override {
+        Printout::SetUp();
+        // The clock held: at its tick the list would follow the cards stored meanwhile.
+        window->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
+        RawDatabase(folder->DatabaseFile())
+            .Exec("UPDATE FICHA SET H_EXTRA5 = '25:99' WHERE CONTROLE = 4");
+    }
+};
+
+TEST_F(PrintoutWithAnUnreadableCard, StopsOnThatCardAndPrintsNothing) {
+    Print(QStringLiteral("\\\\localhost\\rede"));
+
+    ExpectTheQuestionFirst();
+    ASSERT_EQ(fakes.dialogs.shown.size(), 2u);
+    const Box& box = fakes.dialogs.shown[1];
+    EXPECT_EQ(box.kind, Box::Failure);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("'25:99'"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("H_EXTRA5"))) << box.text.toStdString();
+    EXPECT_EQ(opener.writes, 3);
+    cups.WaitUntilIdle();
+    EXPECT_EQ(cups.Captured("rede"), "");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window->statusBar()->currentMessage(), kWaiting);
+    EXPECT_EQ(window->qryFicha2.RecNo(), 3);
+    EXPECT_EQ(CurrentCard(), 4);
+    EXPECT_EQ(window->qryFicha2.RecordCount(), 6) << "the card list was reopened";
 }
 
 // More cards than the scheduler's default limit of 500 waiting jobs, on a slow printer: one job,
