@@ -158,6 +158,9 @@ protected:
             }
         };
         StartWithCups(&opener);
+        // The clock held: at its tick the list would follow the card stored while printing, and
+        // the tests tell a list the printout reopened from one it left as it was.
+        window->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
         Click(ui().btnec);
         ASSERT_EQ(ui().pgctl->currentWidget(), ui().tbsCalculo);
         ASSERT_EQ(window->qryFicha2.RecordCount(), static_cast<int>(Cards().size()));
@@ -364,8 +367,6 @@ TEST_F(LongPrintout, ASchedulerGonePartWaySaysHowManyCardsWentOut) {
 // The scheduler goes away once every card was sent, as the job is closed: the same message, with
 // every card counted as sent, and the card list past its last card, not reopened.
 TEST_F(LongPrintout, ASchedulerGoneAsTheJobEndsLeavesTheListPastItsLastCard) {
-    // The clock held: at its tick the list would follow the card stored meanwhile.
-    window->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     opener.beforeClose = [this] { cups.Stop(); };
     Print(QStringLiteral("\\\\localhost\\rede"));
 
@@ -392,8 +393,6 @@ class PrintoutWithAnUnreadableCard : public Printout {
     std::vector<calc::CardRow> Cards() const override { return testsupport::numberedCards(6); }
     void SetUp() override {
         Printout::SetUp();
-        // The clock held: at its tick the list would follow the cards stored meanwhile.
-        window->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
         RawDatabase(folder->DatabaseFile())
             .Exec("UPDATE FICHA SET H_EXTRA5 = '25:99' WHERE CONTROLE = 4");
     }
