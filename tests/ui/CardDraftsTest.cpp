@@ -238,7 +238,7 @@ TEST_P(CardDrafts, ADeclinedOrCancelledCardLeavesNoDraft) {
                              "salvo.\rDeseja continuar esse cartão?"));
     EXPECT_EQ(ui().pgctl->currentWidget(), ui().tbsinfo);
     EXPECT_FALSE(window->qryFicha.Pending());
-    EXPECT_TRUE(DraftFiles().empty());
+    EXPECT_TRUE(DraftGone());  // the declined draft is this copy's, removed beside the window
     CloseWindow();
     Restart(true);
     EXPECT_TRUE(fakes.dialogs.shown.empty());
