@@ -1,5 +1,7 @@
 #include "platform/CupsConnection.h"
 
+#include <cstring>
+
 namespace platform {
 
 CupsServerAddress CupsServerAddress::Default() {
@@ -22,8 +24,14 @@ std::string printerUri(const std::string& queue) {
     return uri;
 }
 
-std::string failure(const std::string& what) {
-    return what + ": " + cupsLastErrorString();
+std::string failure(const std::string& what, http_t* http) {
+    if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        return what + ": " + cupsLastErrorString();
+    }
+    if (http != nullptr && httpError(http) != 0) {
+        return what + ": " + std::strerror(httpError(http));
+    }
+    return what + ": a conexão com o serviço de impressão foi interrompida";
 }
 
 }  // namespace cups

@@ -56,7 +56,7 @@ std::unique_ptr<CupsJob> CupsJob::Start(const CupsServerAddress& server, const s
 
     if (cupsStartDocument(http.get(), queue.c_str(), jobId, kJobName, documentFormat, 1) !=
         HTTP_STATUS_CONTINUE) {
-        const std::string failure = cups::failure(label);
+        const std::string failure = cups::failure(label, http.get());
         http.reset();
         cancelJob(server, queue, jobId);
         throw std::runtime_error(failure);
@@ -72,7 +72,7 @@ void CupsJob::Write(std::string_view bytes) {
         return;
     }
     if (cupsWriteRequestData(http_.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
-        throw std::runtime_error(cups::failure(label_));
+        throw std::runtime_error(cups::failure(label_, http_.get()));
     }
 }
 
@@ -81,7 +81,7 @@ void CupsJob::Close() {
         return;
     }
     if (cupsFinishDocument(http_.get(), queue_.c_str()) > IPP_STATUS_OK_CONFLICTING) {
-        throw std::runtime_error(cups::failure(label_));
+        throw std::runtime_error(cups::failure(label_, http_.get()));
     }
     closed_ = true;
 }

@@ -345,6 +345,8 @@ TEST_F(LongPrintout, ASchedulerGonePartWaySaysHowManyCardsWentOut) {
 
     ExpectTheQuestionFirst();
     ASSERT_EQ(opener.failures.size(), 1u);
+    // The reason is the broken connection's, never the status of the last request that went well.
+    EXPECT_EQ(opener.failures[0].find("successful"), std::string::npos) << opener.failures[0];
     // Each card is one write of the raw printout; a few more may go into the connection's
     // buffers before the failure shows.
     const int sent = opener.writes;
