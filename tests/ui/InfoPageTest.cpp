@@ -672,17 +672,13 @@ TEST_P(CompanyRowOnTwoPcs, OnAnEmptyTableOnlyTheFirstSaveStoresTheRecord) {
 TEST_P(CompanyRowOnTwoPcs, ARefusedSaveIsCheckedAgainstTheRecordAsStoredNow) {
     const struct {
         const char* what;
-        bool stored;          // whether the record was there when both read it
-        bool refusedOnAFile;  // the file keeps a changed row where it was: it refuses no change
+        bool stored;  // whether the record was there when both read it
     } cases[] = {
-        {"both found Info empty", false, true},
-        {"A changed the record", true, false},
+        {"both found Info empty", false},
+        {"A changed the record", true},
     };
     enum class Then { Cancel, SaveAgain };
     for (const auto& c : cases) {
-        if (GetParam() == testsupport::Engine::Sqlite && !c.refusedOnAFile) {
-            continue;
-        }
         for (const Then then : {Then::Cancel, Then::SaveAgain}) {
             SCOPED_TRACE(std::string(c.what) +
                          (then == Then::Cancel ? ", then Cancelar" : ", then Salvar again"));
