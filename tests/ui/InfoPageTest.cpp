@@ -726,6 +726,56 @@ TEST_P(CompanyRowOnTwoPcs, ARefusedSaveIsCheckedAgainstTheRecordAsStoredNow) {
     }
 }
 
+// A saved the night period while B changed the name of the record both read: B's save is
+// refused, B's page shows the night period A stored under the name B typed, and B's next save
+// stores both. With nobody else writing, saves go through, an emptied night period too.
+TEST_P(CompanyRowOnTwoPcs, ARefusedSaveKeepsWhatWasTypedOverTheOtherPcsChange) {
+    const auto stored = [&] {
+        return tables->Text(
+            "SELECT Nome_Empresa || ' ' || COALESCE(CAST(P_Noturno1 AS TEXT), "
+            "'-') || ' ' || COALESCE(CAST(P_Noturno2 AS TEXT), '-') FROM Info");
+    };
+    tables->Exec("INSERT INTO Info (Nome_Empresa) VALUES ('ACME')");
+    StartBoth();
+    On(other->window);
+    Click(other->ui().btnAlterar);
+    Retype(other->ui().edtnomeemp, "Padaria do B");
+    On(window);
+    Click(ui().btnAlterar);
+    TypeInto(ui().edtpn1, "2200");
+    TypeInto(ui().edtpn2, "0500");
+    Click(ui().btnSalvar);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{kSaved});
+    EXPECT_EQ(stored(), "ACME 22:00:00 05:00:00");
+
+    On(other->window);
+    Click(other->ui().btnSalvar);
+    EXPECT_EQ(other->fakes.dialogs.TakeTexts(), QStringList{kSaveFailed});
+    EXPECT_EQ(stored(), "ACME 22:00:00 05:00:00");
+    EXPECT_TRUE(other->window->qryInfo.Pending());
+    EXPECT_EQ((QStringList{other->ui().edtnomeemp->text(), other->ui().edtpn1->text(),
+                           other->ui().edtpn2->text()}),
+              QStringList({"Padaria do B", "22:00", "05:00"}));
+    Click(other->ui().btnSalvar);
+    EXPECT_EQ(other->fakes.dialogs.TakeTexts(), QStringList{kSaved});
+    EXPECT_EQ(stored(), "Padaria do B 22:00:00 05:00:00");
+
+    Click(other->ui().btnminfo);
+    Click(other->ui().btnAlterar);
+    other->ui().edtpn2->setFocus();
+    QTest::keyClick(other->ui().edtpn2, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(other->ui().edtpn2, Qt::Key_Delete);
+    Click(other->ui().btnSalvar);
+    EXPECT_EQ(other->fakes.dialogs.TakeTexts(), QStringList{kSaved});
+    EXPECT_EQ(stored(), "Padaria do B 22:00:00 -");
+    Click(other->ui().btnminfo);
+    Click(other->ui().btnAlterar);
+    Retype(other->ui().edtnomeemp, "Padaria Nova");
+    Click(other->ui().btnSalvar);
+    EXPECT_EQ(other->fakes.dialogs.TakeTexts(), QStringList{kSaved});
+    EXPECT_EQ(stored(), "Padaria Nova 22:00:00 -");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CompanyRowOnTwoPcs,
                          ::testing::Values(testsupport::Engine::Sqlite,
                                            testsupport::Engine::Server),
