@@ -50,6 +50,9 @@ struct Query::Impl {
 
     Row pending;
     std::vector<bool> modified;
+    // The edited row as it was when its edit began (or when it was read again after a refused
+    // post): a table without a key checks it is still so when the edit is written.
+    Row editedFrom;
     int insertAt = 0;
 
     int controlsDisabled = 0;
@@ -174,7 +177,8 @@ struct Query::Impl {
         std::vector<bool> marks = std::move(modified);
         if (Count() > 0) {
             SetCurrent(std::clamp(inserting ? insertAt : current, 0, Count() - 1));
-            pending = CurrentValues();
+            editedFrom = CurrentValues();
+            pending = editedFrom;
             for (std::size_t i = 0; i < pending.size(); ++i) {
                 if (marks[i]) {
                     pending[i] = std::move(typed[i]);
@@ -369,6 +373,7 @@ void Query::Close() {
     impl.RowsChanging();
     impl.rows->Release();
     impl.pending.clear();
+    impl.editedFrom.clear();
     impl.modified.clear();
     impl.SetCurrent(-1);
     impl.eof = impl.bof = true;
@@ -409,7 +414,8 @@ void Query::Edit() {
         Insert();
         return;
     }
-    impl.pending = impl.CurrentValues();
+    impl.editedFrom = impl.CurrentValues();
+    impl.pending = impl.editedFrom;
     impl.modified.assign(impl.Defs().size(), false);
     impl.state = DataSetState::Edit;
     impl.Notify(&QueryListener::StateChanged);
@@ -434,7 +440,7 @@ void Query::Post(const AlongsideWrites& alongside) {
         if (inserting) {
             impl.rows->Insert(impl.insertAt, impl.pending, alongside);
         } else {
-            impl.rows->Update(impl.current, impl.pending, impl.modified);
+            impl.rows->Update(impl.current, impl.pending, impl.modified, impl.editedFrom);
         }
     } catch (const EngineError& error) {
         // The row stays pending with its values: the caller may post it again or cancel it.
@@ -450,6 +456,7 @@ void Query::Post(const AlongsideWrites& alongside) {
         impl.SetCurrent(impl.insertAt);
     }
     impl.pending.clear();
+    impl.editedFrom.clear();
     impl.modified.clear();
     impl.eof = impl.bof = false;
     impl.state = DataSetState::Browse;
@@ -466,6 +473,7 @@ void Query::Cancel() {
         return;
     }
     impl.pending.clear();
+    impl.editedFrom.clear();
     impl.modified.clear();
     impl.state = DataSetState::Browse;
     impl.Notify(&QueryListener::StateChanged);

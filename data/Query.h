@@ -90,8 +90,9 @@ class QueryListener {
 // and a query with a data link counts them at once, in Open. Any
 // other query reads its whole result when it opens. A live query (requestLive), which must be
 // of that one-table form, can insert and edit its rows; its pending row is written with a bound
-// INSERT, or UPDATE ... WHERE rowid = ?, inside a transaction, when posted. Every value reaches
-// SQL as a bound parameter.
+// INSERT, or UPDATE ... WHERE rowid = ?, inside a transaction, when posted. An edit of a table
+// without a key (the company table) is written only while its row still holds the values it had
+// when the edit began, on either engine. Every value reaches SQL as a bound parameter.
 class Query {
   public:
     // `sql` is the query's text; lines may be joined with "\n". The query runs in `session`,

@@ -86,7 +86,7 @@ void ResultRows::Insert(int, const Row&, const AlongsideWrites&) {
     throw EngineError("the query is read-only (" + name_ + ")");
 }
 
-void ResultRows::Update(int, const Row&, const std::vector<bool>&) {
+void ResultRows::Update(int, const Row&, const std::vector<bool>&, const Row&) {
     throw EngineError("the query is read-only (" + name_ + ")");
 }
 

@@ -28,7 +28,8 @@ class ResultRows final : public Rows {
     const Row& At(int position) override { return rows_[static_cast<std::size_t>(position)]; }
     // Throw EngineError: the rows of a result are never written.
     void Insert(int position, const Row& values, const AlongsideWrites& alongside) override;
-    void Update(int position, const Row& values, const std::vector<bool>& changed) override;
+    void Update(int position, const Row& values, const std::vector<bool>& changed,
+                const Row& read) override;
     void Release() noexcept override { rows_.clear(); }
 
   private:

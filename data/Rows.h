@@ -49,8 +49,12 @@ public:
     // were, and nothing of the write is stored.
     virtual void Insert(int position, const Row& values, const AlongsideWrites& alongside) = 0;
     // Writes the values marked in `changed` into the row at `position`, which stays there.
-    // Throws EngineError as Insert does.
-    virtual void Update(int position, const Row& values, const std::vector<bool>& changed) = 0;
+    // `read` is the row as it was when its edit began (the query's own copy, never read again
+    // since): a row of a table without a key is written only while it still holds those values,
+    // else the write is refused (EngineError::Cause::ChangedMeanwhile). Throws EngineError as
+    // Insert does.
+    virtual void Update(int position, const Row& values, const std::vector<bool>& changed,
+                        const Row& read) = 0;
 
     // Lets go of the database and of the rows; what memory may serve the next opening of the
     // same query stays (Database::Open). Nothing else may be called afterwards. Never throws.

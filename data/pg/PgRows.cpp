@@ -283,7 +283,8 @@ std::string PgRows::InsertedBefore(const PgError& failure, const Row& values) {
     return stored.Rows() == 1 && ValuesOf(stored, 0) == values ? id : std::string();
 }
 
-void PgRows::Update(int position, const Row& values, const std::vector<bool>& changed) {
+void PgRows::Update(int position, const Row& values, const std::vector<bool>& changed,
+                    const Row& /*read*/) {
     const auto& columns = table_->columns;
     std::string assignments;
     PgParams params;

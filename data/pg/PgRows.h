@@ -51,7 +51,9 @@ class PgRows final : public Rows {
     int Count() const override { return static_cast<int>(keys_.Size() + places_.size()); }
     const Row& At(int position) override;
     void Insert(int position, const Row& values, const AlongsideWrites& alongside) override;
-    void Update(int position, const Row& values, const std::vector<bool>& changed) override;
+    // `read` is not needed: another computer's change of a company row moves it (above).
+    void Update(int position, const Row& values, const std::vector<bool>& changed,
+                const Row& read) override;
     void Release() noexcept override;
 
   private:

@@ -408,11 +408,12 @@ void RowidRows::Insert(int position, const Row& values, const AlongsideWrites& a
     Forget(rowid);
 }
 
-void RowidRows::Update(int position, const Row& values, const std::vector<bool>& changed) {
+void RowidRows::Update(int position, const Row& values, const std::vector<bool>& changed,
+                       const Row& read) {
     Keys();
     std::shared_ptr<Connection> c = database_->ForWriting();
     const std::int64_t before = RowidAt(position);
-    const std::int64_t rowid = writer_->Update(*c, before, values, changed);
+    const std::int64_t rowid = writer_->Update(*c, before, values, changed, read);
     MoveTo(std::move(c));
     if (rowid != before) {
         rowids_ = rowids_.WithKeyReplaced(static_cast<std::size_t>(position), rowid);

@@ -51,7 +51,8 @@ public:
     bool IsEmpty() const override { return !unread_ && rowids_.Empty(); }
     const Row& At(int position) override;
     void Insert(int position, const Row& values, const AlongsideWrites& alongside) override;
-    void Update(int position, const Row& values, const std::vector<bool>& changed) override;
+    void Update(int position, const Row& values, const std::vector<bool>& changed,
+                const Row& read) override;
     void Release() noexcept override;
 
     // From now on the rows are read through `c`, a connection to the same file; through the

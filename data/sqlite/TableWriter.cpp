@@ -63,8 +63,29 @@ std::int64_t TableWriter::Insert(Connection& c, const Row& values, const KeyList
     return rowid;
 }
 
+// A row of a table without a key keeps its rowid whoever changes it: under the write lock, so
+// that no other computer writes between this look and the update, the row is read again and
+// compared with the values it was read with, each read the same way (Statement::ReadColumn).
+void TableWriter::RequireAsRead(Connection& c, std::int64_t rowid, const Row& read) {
+    Statement& stored = c.Cached("SELECT * FROM " + quoteIdentifier(table_) + " WHERE rowid = ?1");
+    StatementReset reset(stored);
+    stored.Bind(1, rowid);
+    bool same = stored.Step() && static_cast<std::size_t>(stored.ColumnCount()) == read.size();
+    Value now;
+    for (std::size_t i = 0; same && i < read.size(); ++i) {
+        stored.ReadColumn(static_cast<int>(i), now);
+        same = now == read[i];
+    }
+    if (!same) {
+        throw EngineError(c.Describe("the row is no longer in the table " + table_ +
+                                     " as it was read: another computer changed or deleted it; "
+                                     "open the table again"),
+                          0, EngineError::Cause::ChangedMeanwhile);
+    }
+}
+
 std::int64_t TableWriter::Update(Connection& c, std::int64_t rowid, const Row& values,
-                                 const std::vector<bool>& changed) {
+                                 const std::vector<bool>& changed, const Row& read) {
     const auto& defs = fields_->defs;
     std::string sql = "UPDATE " + quoteIdentifier(table_) + " SET ";
     std::vector<std::size_t> columns;
@@ -81,6 +102,9 @@ std::int64_t TableWriter::Update(Connection& c, std::int64_t rowid, const Row& v
     sql += " WHERE rowid = ?" + std::to_string(columns.size() + 1);
     Statement update(c, sql);
     Transaction transaction(c);
+    if (!keyed_) {
+        RequireAsRead(c, rowid, read);
+    }
     {
         StatementReset reset(update);
         for (std::size_t k = 0; k < columns.size(); ++k) {

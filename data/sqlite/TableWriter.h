@@ -19,7 +19,9 @@ class KeyList;
 //
 // A table without a key (the company table) holds one record, known only by its place: a new
 // row goes in only while the table holds no row but those the writing query read, so two
-// computers that both found it empty cannot each add the record.
+// computers that both found it empty cannot each add the record; and the record is changed only
+// while it still holds the values the writing query read, so that a change another computer
+// made meanwhile is never written over (its rowid stays where it was: it cannot tell).
 class TableWriter {
 public:
     // `table` as the schema spells it; `rowidColumn` the INTEGER PRIMARY KEY column, or -1;
@@ -38,12 +40,17 @@ public:
                         const AlongsideWrites& alongside = {});
     // Writes the values marked in `changed` into the row `rowid`; returns the row's rowid
     // afterwards (a changed INTEGER PRIMARY KEY is its new rowid). Nothing changed writes
-    // nothing. Throws EngineError as Insert does, and when the row is no longer in the table
-    // (Cause::ChangedMeanwhile for a table without a key).
+    // nothing. `read` is the row as the writing query read it: in a table without a key the row
+    // is written only while it still holds exactly those values (compared as read, so null
+    // matches only null). Throws EngineError as Insert does, and when the row is no longer in
+    // the table, or (a table without a key) no longer as it was read (Cause::ChangedMeanwhile
+    // for a table without a key); nothing is written then.
     std::int64_t Update(Connection& c, std::int64_t rowid, const Row& values,
-                        const std::vector<bool>& changed);
+                        const std::vector<bool>& changed, const Row& read);
 
 private:
+    void RequireAsRead(Connection& c, std::int64_t rowid, const Row& read);
+
     std::string table_;
     std::shared_ptr<const FieldSet> fields_;
     int rowidColumn_;

@@ -5,6 +5,7 @@
 
 #include "base/Utf8.h"
 #include "data/EngineError.h"
+#include "data/Session.h"
 #include "data/StandardQueries.h"
 #include "tests/support/pg/EngineFolder.h"
 
@@ -164,6 +165,90 @@ TEST_P(QueryEditTest, EditingARowDeletedElsewhereFailsAndStaysPending) {
     EXPECT_THROW(q.qryFicha.Post(), EngineError);
     EXPECT_EQ(q.qryFicha.State(), DataSetState::Edit);
     EXPECT_EQ(db.Int("SELECT count(*) FROM FICHA"), 0);
+}
+
+// Two copies of the program on one data folder edit the company row, which has no key: a save
+// of a row the other copy saved since this one read it is refused and writes nothing; the row
+// is read again under the values typed, and the next save goes through. Night periods left
+// empty (null) compare as values like any other, and a save nobody else wrote before succeeds.
+TEST_P(QueryEditTest, ASaveOverTheOtherCopysChangeOfTheCompanyRowIsRefusedUntilReadAgain) {
+    const auto stored = [&] {
+        return db.Text(
+            "SELECT Nome_Empresa || ' ' || COALESCE(CAST(P_Noturno1 AS TEXT), '-') || ' ' || "
+            "COALESCE(CAST(P_Noturno2 AS TEXT), '-') FROM Info");
+    };
+    const struct {
+        const char* what;
+        const char* row;     // as both copies read it
+        const char* byB;     // the other copy's night period end, saved meanwhile
+        const char* asB;     // the row B saved
+        const char* asBoth;  // the row after A's second save, its name over B's row
+    } cases[] = {
+        {"a night period", "'Padaria', '22:00:00', '05:00:00'", "06:00",
+         "Padaria 22:00:00 06:00:00", "Daqui 22:00:00 06:00:00"},
+        {"an empty night period", "'Padaria', NULL, NULL", "06:00", "Padaria - 06:00:00",
+         "Daqui - 06:00:00"},
+        {"a night period emptied", "'Padaria', '22:00:00', '05:00:00'", "", "Padaria 22:00:00 -",
+         "Daqui 22:00:00 -"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.Exec("DELETE FROM Info");
+        db.Exec(std::string("INSERT INTO Info VALUES (") + c.row + ")");
+        data::Session sessionB(engine.Folder().AliasFile());
+        data::StandardQueries b{sessionB};
+        q.qryInfo.Close();
+        q.qryInfo.Open();
+        b.qryInfo.Open();
+
+        q.qryInfo.Edit();
+        q.qryInfo.FieldByName("Nome_Empresa").SetAsString("Daqui");
+        b.qryInfo.Edit();
+        b.qryInfo.FieldByName("P_Noturno2").SetAsString(c.byB);
+        b.qryInfo.Post();
+        EXPECT_EQ(stored(), c.asB);
+        EXPECT_EQ(b.qryInfo.FieldByName("Nome_Empresa").AsString(), "Padaria");  // B's row shown
+
+        try {
+            q.qryInfo.Post();
+            ADD_FAILURE() << "the save over the other copy's change went through";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.GetCause(), EngineError::Cause::ChangedMeanwhile) << e.what();
+        }
+        EXPECT_EQ(stored(), c.asB);
+        EXPECT_EQ(db.Int("SELECT count(*) FROM Info"), 1);
+        EXPECT_EQ(q.qryInfo.State(), DataSetState::Edit);
+        EXPECT_EQ(q.qryInfo.FieldByName("Nome_Empresa").AsString(), "Daqui");
+        EXPECT_EQ(q.qryInfo.FieldByName("P_Noturno2").IsNull(), std::string(c.byB).empty());
+
+        q.qryInfo.Post();  // checked against B's row, read again
+        EXPECT_EQ(stored(), c.asBoth);
+        EXPECT_EQ(q.qryInfo.State(), DataSetState::Browse);
+
+        // B edits its row as it showed it, which A has changed since: refused the same way.
+        b.qryInfo.Edit();
+        b.qryInfo.FieldByName("Nome_Empresa").SetAsString("Padaria do B");
+        try {
+            b.qryInfo.Post();
+            ADD_FAILURE() << "B's save over A's change went through";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.GetCause(), EngineError::Cause::ChangedMeanwhile) << e.what();
+        }
+        EXPECT_EQ(stored(), c.asBoth);
+        b.qryInfo.Cancel();
+        b.qryInfo.Close();
+
+        // With nobody else writing, each save goes through, the empty columns among the rest.
+        for (const char* name : {"Daqui Dois", "Daqui Três"}) {
+            q.qryInfo.Edit();
+            q.qryInfo.FieldByName("Nome_Empresa").SetAsString(name);
+            q.qryInfo.FieldByName("P_Noturno1").Clear();
+            q.qryInfo.Post();
+            EXPECT_EQ(db.Text("SELECT Nome_Empresa || ' ' || COALESCE(CAST(P_Noturno1 AS TEXT), "
+                              "'-') FROM Info"),
+                      std::string(name) + " -");
+        }
+    }
 }
 
 TEST_P(QueryEditTest, OnlyAPendingRowTakesValuesAndOnlyOneAtATime) {

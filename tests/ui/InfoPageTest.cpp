@@ -672,17 +672,13 @@ TEST_P(CompanyRowOnTwoPcs, OnAnEmptyTableOnlyTheFirstSaveStoresTheRecord) {
 TEST_P(CompanyRowOnTwoPcs, ARefusedSaveIsCheckedAgainstTheRecordAsStoredNow) {
     const struct {
         const char* what;
-        bool stored;          // whether the record was there when both read it
-        bool refusedOnAFile;  // the file keeps a changed row where it was: it refuses no change
+        bool stored;  // whether the record was there when both read it
     } cases[] = {
-        {"both found Info empty", false, true},
-        {"A changed the record", true, false},
+        {"both found Info empty", false},
+        {"A changed the record", true},
     };
     enum class Then { Cancel, SaveAgain };
     for (const auto& c : cases) {
-        if (GetParam() == testsupport::Engine::Sqlite && !c.refusedOnAFile) {
-            continue;
-        }
         for (const Then then : {Then::Cancel, Then::SaveAgain}) {
             SCOPED_TRACE(std::string(c.what) +
                          (then == Then::Cancel ? ", then Cancelar" : ", then Salvar again"));
@@ -728,6 +724,56 @@ TEST_P(CompanyRowOnTwoPcs, ARefusedSaveIsCheckedAgainstTheRecordAsStoredNow) {
             EXPECT_EQ(CompanyRows(), "1 Padaria do B");
         }
     }
+}
+
+// A saved the night period while B changed the name of the record both read: B's save is
+// refused, B's page shows the night period A stored under the name B typed, and B's next save
+// stores both. With nobody else writing, saves go through, an emptied night period too.
+TEST_P(CompanyRowOnTwoPcs, ARefusedSaveKeepsWhatWasTypedOverTheOtherPcsChange) {
+    const auto stored = [&] {
+        return tables->Text(
+            "SELECT Nome_Empresa || ' ' || COALESCE(CAST(P_Noturno1 AS TEXT), "
+            "'-') || ' ' || COALESCE(CAST(P_Noturno2 AS TEXT), '-') FROM Info");
+    };
+    tables->Exec("INSERT INTO Info (Nome_Empresa) VALUES ('ACME')");
+    StartBoth();
+    On(other->window);
+    Click(other->ui().btnAlterar);
+    Retype(other->ui().edtnomeemp, "Padaria do B");
+    On(window);
+    Click(ui().btnAlterar);
+    TypeInto(ui().edtpn1, "2200");
+    TypeInto(ui().edtpn2, "0500");
+    Click(ui().btnSalvar);
+    EXPECT_EQ(fakes.dialogs.TakeTexts(), QStringList{kSaved});
+    EXPECT_EQ(stored(), "ACME 22:00:00 05:00:00");
+
+    On(other->window);
+    Click(other->ui().btnSalvar);
+    EXPECT_EQ(other->fakes.dialogs.TakeTexts(), QStringList{kSaveFailed});
+    EXPECT_EQ(stored(), "ACME 22:00:00 05:00:00");
+    EXPECT_TRUE(other->window->qryInfo.Pending());
+    EXPECT_EQ((QStringList{other->ui().edtnomeemp->text(), other->ui().edtpn1->text(),
+                           other->ui().edtpn2->text()}),
+              QStringList({"Padaria do B", "22:00", "05:00"}));
+    Click(other->ui().btnSalvar);
+    EXPECT_EQ(other->fakes.dialogs.TakeTexts(), QStringList{kSaved});
+    EXPECT_EQ(stored(), "Padaria do B 22:00:00 05:00:00");
+
+    Click(other->ui().btnminfo);
+    Click(other->ui().btnAlterar);
+    other->ui().edtpn2->setFocus();
+    QTest::keyClick(other->ui().edtpn2, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(other->ui().edtpn2, Qt::Key_Delete);
+    Click(other->ui().btnSalvar);
+    EXPECT_EQ(other->fakes.dialogs.TakeTexts(), QStringList{kSaved});
+    EXPECT_EQ(stored(), "Padaria do B 22:00:00 -");
+    Click(other->ui().btnminfo);
+    Click(other->ui().btnAlterar);
+    Retype(other->ui().edtnomeemp, "Padaria Nova");
+    Click(other->ui().btnSalvar);
+    EXPECT_EQ(other->fakes.dialogs.TakeTexts(), QStringList{kSaved});
+    EXPECT_EQ(stored(), "Padaria Nova 22:00:00 -");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CompanyRowOnTwoPcs,
