@@ -26,9 +26,11 @@ int list(const data::Backups& backups, const fs::path& folder) {
     }
     std::printf("Cópias de segurança em %s, da mais recente para a mais antiga:\n",
                 backups.Folder().c_str());
+    const auto now = data::localNow();
     for (const auto& b : found) {
-        std::printf("  %-34s %s\n", b.path.filename().c_str(),
-                    data::formatLocalTime(b.taken, "%d/%m/%Y às %H:%M:%S").c_str());
+        std::printf("  %-34s %s%s\n", b.path.filename().c_str(),
+                    data::formatLocalTime(b.taken, "%d/%m/%Y às %H:%M:%S").c_str(),
+                    b.taken > now ? " (data à frente do relógio: listada como a mais antiga)" : "");
     }
     std::printf("Para restaurar uma delas, feche o programa e rode:\n  %s %s NOME_DA_COPIA\n",
                 kTool, folder.c_str());

@@ -316,7 +316,7 @@ std::optional<BackupFile> parseBackupFileName(const fs::path& file) {
     return BackupFile{file, local_days{ymd} + hours{h} + minutes{m} + seconds{s}, sequence};
 }
 
-std::vector<BackupFile> listBackups(const fs::path& folder) {
+std::vector<BackupFile> listBackups(const fs::path& folder, local_seconds now) {
     std::vector<BackupFile> found;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -328,8 +328,10 @@ std::vector<BackupFile> listBackups(const fs::path& folder) {
             found.push_back(std::move(*backup));
         }
     }
-    std::sort(found.begin(), found.end(), [](const BackupFile& a, const BackupFile& b) {
-        return std::tie(a.taken, a.sequence) > std::tie(b.taken, b.sequence);
+    std::sort(found.begin(), found.end(), [now](const BackupFile& a, const BackupFile& b) {
+        const bool aheadA = a.taken > now;
+        const bool aheadB = b.taken > now;
+        return std::tie(aheadB, a.taken, a.sequence) > std::tie(aheadA, b.taken, b.sequence);
     });
     return found;
 }
@@ -398,12 +400,9 @@ BackupFile Backups::TakeKeeping(local_seconds now, const fs::path& spare,
 }
 
 void Backups::Rotate(local_seconds now, const fs::path& taken, const fs::path& spare) const {
-    // Newest first, but those named after `now`, taken while the clock was ahead, count as the
-    // oldest: their names and file times come from that wrong clock, and as the newest they
-    // would push out every backup taken since, this one first.
-    std::vector<BackupFile> backups = List();
-    std::stable_partition(backups.begin(), backups.end(),
-                          [&](const BackupFile& b) { return b.taken <= now; });
+    // Those named after `now`, taken while the clock was ahead, come last, as the oldest: as the
+    // newest they would push out every backup taken since, this one first.
+    const std::vector<BackupFile> backups = List(now);
     std::error_code ec;
     int kept = 1;  // the one just taken, never removed
     bool removed = false;

@@ -32,9 +32,12 @@ std::string backupFileName(std::chrono::local_seconds taken, int sequence = 1);
 // The backup a file name stands for; nothing for any other name.
 std::optional<BackupFile> parseBackupFileName(const std::filesystem::path& file);
 
-// The backups in `folder`, newest first; nothing when the folder is missing. Files of other
-// names are not backups. Never throws.
-std::vector<BackupFile> listBackups(const std::filesystem::path& folder);
+// The backups in `folder`, newest first, but those named after `now` (taken while the clock ran
+// ahead, so their names and file times say nothing of when they were taken) after all the
+// others, as the oldest; nothing when the folder is missing. Files of other names are not
+// backups. Never throws.
+std::vector<BackupFile> listBackups(const std::filesystem::path& folder,
+                                    std::chrono::local_seconds now = localNow());
 
 // Whether the day's backup is still to be taken: no backup in `folder` was taken on `today`.
 // The first start of each day finds none and takes it.
@@ -60,7 +63,9 @@ class Backups {
 
     const std::filesystem::path& Database() const { return database_; }
     std::filesystem::path Folder() const;
-    std::vector<BackupFile> List() const { return listBackups(Folder()); }
+    std::vector<BackupFile> List(std::chrono::local_seconds now = localNow()) const {
+        return listBackups(Folder(), now);
+    }
 
     // Takes a consistent copy of the tables (SQLite's backup API, page by page in large steps,
     // all from one read of the database), made whole and durable under a temporary name and

@@ -112,6 +112,17 @@ TEST_F(BackupsTest, TakesAWholeCopyWithTheDatabasesPermissions) {
     EXPECT_EQ(namesIn(copias), (std::vector<std::string>{"dalvek-2026-12-22_08-30-15.db"}));
 }
 
+// A backup named after now was taken while the clock ran ahead: its name says nothing of when,
+// so it is listed after every other, and the newest offered is one taken by the right clock.
+TEST_F(BackupsTest, ABackupNamedAfterNowIsListedAsTheOldest) {
+    Backups backups(database);
+    const BackupFile ahead = backups.Take(kMorning + 24h * 30);
+    const BackupFile earlier = backups.Take(kMorning - 24h);
+    const BackupFile latest = backups.Take(kMorning);
+    EXPECT_EQ(backups.List(kMorning + 1min), (std::vector<BackupFile>{latest, earlier, ahead}));
+    EXPECT_EQ(backups.List(kMorning + 24h * 31), (std::vector<BackupFile>{ahead, latest, earlier}));
+}
+
 TEST_F(BackupsTest, TwoInOneSecondGetNamesOfTheirOwnAndAreListedNewestFirst) {
     Backups backups(database);
     const BackupFile first = backups.Take(kMorning);
@@ -229,7 +240,9 @@ TEST_F(BackupsTest, BackupsNamedInTheFutureCountAsTheOldestAndTheNewOneStays) {
         for (const BackupFile& b : backups.List()) {
             listed.push_back(b.path.filename().string());
         }
+        // Which are kept (their order is ABackupNamedAfterNowIsListedAsTheOldest's).
         std::sort(left.begin(), left.end(), std::greater<>());
+        std::sort(listed.begin(), listed.end(), std::greater<>());
         EXPECT_EQ(listed, left);
         EXPECT_EQ(cardsIn(taken.path), cardsIn(database));
     }

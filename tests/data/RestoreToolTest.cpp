@@ -84,12 +84,16 @@ TEST_F(RestoreTool, ListsTheBackupsNewestFirst) {
 
     backups.Take(local_days{2026y / December / 21} + 17h + 5min);
     backups.Take(local_days{2026y / December / 22} + 8h + 30min + 15s);
+    // Taken while the clock ran a century ahead: listed last, and said so.
+    backups.Take(local_days{2126y / January / 2} + 9h);
     const ToolRun run = runTool({dados});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "Cópias de segurança em " + copias +
                            ", da mais recente para a mais antiga:\n"
                            "  dalvek-2026-12-22_08-30-15.db      22/12/2026 às 08:30:15\n"
                            "  dalvek-2026-12-21_17-05-00.db      21/12/2026 às 17:05:00\n"
+                           "  dalvek-2126-01-02_09-00-00.db      02/01/2126 às 09:00:00 (data à "
+                           "frente do relógio: listada como a mais antiga)\n"
                            "Para restaurar uma delas, feche o programa e rode:\n"
                            "  dalvek-restaurar-copia " +
                            dados + " NOME_DA_COPIA\n");
