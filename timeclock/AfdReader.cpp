@@ -400,29 +400,29 @@ std::string shownSize(std::uint64_t bytes) {
 // ---------------------------------------------------------------------------------------------
 // The records of each layout.
 
-struct RecordSpec {
+struct RecordShape {
     char type;
     std::size_t length;  // 0: any length (595 events, read only for their NSR)
     bool crc;            // a check code in the last four positions
 };
 
-constexpr std::array<RecordSpec, 6> k671 = {{{'2', 331, true},
-                                             {'3', 50, true},
-                                             {'4', 73, true},
-                                             {'5', 118, true},
-                                             {'6', 36, false},
-                                             {'7', 137, false}}};
-constexpr std::array<RecordSpec, 4> k1510 = {
+constexpr std::array<RecordShape, 6> k671 = {{{'2', 331, true},
+                                              {'3', 50, true},
+                                              {'4', 73, true},
+                                              {'5', 118, true},
+                                              {'6', 36, false},
+                                              {'7', 137, false}}};
+constexpr std::array<RecordShape, 4> k1510 = {
     {{'2', 299, false}, {'3', 34, false}, {'4', 34, false}, {'5', 87, false}}};
-constexpr std::array<RecordSpec, 5> k595 = {
+constexpr std::array<RecordShape, 5> k595 = {
     {{'2', 303, true}, {'3', 38, true}, {'4', 38, true}, {'5', 91, true}, {'6', 0, false}}};
 
 constexpr std::array<Layout, 3> kLayouts = {Layout::Portaria671, Layout::Portaria1510,
                                             Layout::Portaria595};
 
-const RecordSpec* specOf(Layout layout, char type) {
-    auto find = [type](const auto& specs) -> const RecordSpec* {
-        for (const RecordSpec& s : specs) {
+const RecordShape* shapeOf(Layout layout, char type) {
+    auto find = [type](const auto& shapes) -> const RecordShape* {
+        for (const RecordShape& s : shapes) {
             if (s.type == type) {
                 return &s;
             }
@@ -693,9 +693,9 @@ class Parser {
                    "(Portaria 595).");
         }
         haveHeader_ = true;
-        plainPunchLength_ = atOnce_ ? specOf(file_.layout, '3')->length : 0;
+        plainPunchLength_ = atOnce_ ? shapeOf(file_.layout, '3')->length : 0;
         // Most of a clock's file is punches; a million of them at most, the rest as they come.
-        const std::uint64_t punchLine = specOf(file_.layout, '3')->length + 1;
+        const std::uint64_t punchLine = shapeOf(file_.layout, '3')->length + 1;
         file_.punches.reserve(
             static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint_ / punchLine, 1 << 20)));
         Header& h = file_.header;
@@ -770,8 +770,8 @@ class Parser {
             problem("Cabeçalho repetido; a linha fica de fora.");
             return;
         }
-        const RecordSpec* spec = specOf(file_.layout, type);
-        if (spec != nullptr) {
+        const RecordShape* shape = shapeOf(file_.layout, type);
+        if (shape != nullptr) {
             ++counts_[static_cast<unsigned char>(type)];
         }
         std::int64_t nsr = 0;
@@ -785,18 +785,18 @@ class Parser {
             problem("A linha tem caracteres de controle; fica de fora.");
             return;
         }
-        if (spec == nullptr) {
+        if (shape == nullptr) {
             problem("Tipo de registro desconhecido: " + inQuotes(l.raw(10, 10)) +
                     "; a linha fica de fora.");
             return;
         }
         ++recordsSeen_;
-        if (!lengthFits(l, *spec)) {
+        if (!lengthFits(l, *shape)) {
             return;
         }
         ++recordsFitting_;
-        if (spec->crc &&
-            !crcMatches(l.before(spec->length - 3), l.raw(spec->length - 3, spec->length),
+        if (shape->crc &&
+            !crcMatches(l.before(shape->length - 3), l.raw(shape->length - 3, shape->length),
                         crcFirst_, &crcFirst_)) {
             problem("CRC não confere; " + leftOut(type) + ".");
             return;
@@ -828,32 +828,32 @@ class Parser {
         }
     }
 
-    bool lengthFits(const LineText& l, const RecordSpec& spec) {
+    bool lengthFits(const LineText& l, const RecordShape& shape) {
         const std::size_t n = l.size();
-        if (spec.length == 0 || n == spec.length ||
-            (n > spec.length && l.blankFrom(spec.length + 1))) {
+        if (shape.length == 0 || n == shape.length ||
+            (n > shape.length && l.blankFrom(shape.length + 1))) {
             return true;
         }
         // 1510 records that end in a name or a place: some clocks drop the trailing blanks.
-        if (file_.layout == Layout::Portaria1510 && n < spec.length &&
-            ((spec.type == '5' && n >= 35) || (spec.type == '2' && n >= 49))) {
+        if (file_.layout == Layout::Portaria1510 && n < shape.length &&
+            ((shape.type == '5' && n >= 35) || (shape.type == '2' && n >= 49))) {
             return true;
         }
-        const std::string sizes = "um registro do tipo " + std::string(1, spec.type) + " tem " +
-                                  std::to_string(spec.length) + " caracteres, e esta linha tem " +
+        const std::string sizes = "um registro do tipo " + std::string(1, shape.type) + " tem " +
+                                  std::to_string(shape.length) + " caracteres, e esta linha tem " +
                                   std::to_string(n);
         for (Layout other : kLayouts) {
-            const RecordSpec* o = specOf(other, spec.type);
+            const RecordShape* o = shapeOf(other, shape.type);
             if (other != file_.layout && o != nullptr && o->length == n) {
                 ++otherLayout_[static_cast<std::size_t>(other)];
-                problem("Registro do tipo " + std::string(1, spec.type) + " no tamanho da " +
+                problem("Registro do tipo " + std::string(1, shape.type) + " no tamanho da " +
                         layoutName(other) + " num arquivo da " + layoutName(file_.layout) + ": " +
-                        sizes + "; " + leftOut(spec.type) + ".");
+                        sizes + "; " + leftOut(shape.type) + ".");
                 return false;
             }
         }
-        problem((n < spec.length ? "Linha cortada: " : "Linha longa demais: ") + sizes + "; " +
-                leftOut(spec.type) + ".");
+        problem((n < shape.length ? "Linha cortada: " : "Linha longa demais: ") + sizes + "; " +
+                leftOut(shape.type) + ".");
         return false;
     }
 
