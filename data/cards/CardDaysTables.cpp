@@ -329,4 +329,28 @@ std::int64_t countStoredCards(TablesAccess& access) {
     return count.rows.empty() ? 0 : integerOf(count.rows.front().front()).value_or(0);
 }
 
+std::optional<std::string> TablesCardReader::CompanyName() {
+    std::optional<std::string> name;
+    InReadTransaction([&](TablesAccess& t) { name = readCompanyName(t); });
+    return name;
+}
+
+std::int64_t TablesCardReader::CountCards() {
+    std::int64_t count = 0;
+    InReadTransaction([&](TablesAccess& t) { count = countStoredCards(t); });
+    return count;
+}
+
+std::vector<StoredCard> TablesCardReader::CardsAfter(std::int64_t after, int limit) {
+    std::vector<StoredCard> cards;
+    InReadTransaction([&](TablesAccess& t) { cards = readStoredCards(t, after, limit); });
+    return cards;
+}
+
+std::optional<StoredCard> TablesCardReader::Card(std::int64_t controle) {
+    std::vector<StoredCard> card;
+    InReadTransaction([&](TablesAccess& t) { card = readStoredCards(t, 0, 1, controle); });
+    return card.empty() ? std::nullopt : std::optional(std::move(card.front()));
+}
+
 }  // namespace data

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,5 +72,20 @@ std::optional<calc::CardDays> readCardDays(TablesAccess& access, std::int64_t co
 // The company row's name; how many cards there are. Throw EngineError.
 std::optional<std::string> readCompanyName(TablesAccess& access);
 std::int64_t countStoredCards(TablesAccess& access);
+
+// A StoredCardReader whose every read goes through the functions above, over the tables of one
+// read transaction that the engine's reader opens for it (InReadTransaction).
+class TablesCardReader : public StoredCardReader {
+  public:
+    std::optional<std::string> CompanyName() final;
+    std::int64_t CountCards() final;
+    std::vector<StoredCard> CardsAfter(std::int64_t after, int limit) final;
+    std::optional<StoredCard> Card(std::int64_t controle) final;
+
+  protected:
+    // Runs `reading` over the tables in a read transaction of its own, which sees them as of
+    // one moment. Throws EngineError.
+    virtual void InReadTransaction(const std::function<void(TablesAccess&)>& reading) = 0;
+};
 
 }  // namespace data

@@ -223,14 +223,12 @@ void keepDays(TablesAccess& tables, const PendingCard& pending,
 
 // The cards read through a connection of the reader's own, made at its first use. Each read
 // sees the tables as of one moment.
-class PgCardReader final : public StoredCardReader {
+class PgCardReader final : public TablesCardReader {
   public:
     explicit PgCardReader(std::string conninfo) : conninfo_(std::move(conninfo)) {}
 
   private:
-    // Each read in a transaction of its own.
-    template <class Reading>
-    auto Read(const Reading& reading) {
+    void InReadTransaction(const std::function<void(TablesAccess&)>& reading) override {
         if (!server_) {
             server_ = std::make_unique<pg::PgConnection>(conninfo_);
         } else if (server_->IsLost()) {
@@ -239,29 +237,10 @@ class PgCardReader final : public StoredCardReader {
         pg::PgTransaction transaction(*server_, pg::PgTransaction::Mode::ReadOnly);
         server_->Exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
         PgTables tables(*server_);
-        auto result = reading(tables);
+        reading(tables);
         transaction.Commit();
-        return result;
     }
 
-  public:
-    std::optional<std::string> CompanyName() override {
-        return Read([](TablesAccess& t) { return readCompanyName(t); });
-    }
-    std::int64_t CountCards() override {
-        return Read([](TablesAccess& t) { return countStoredCards(t); });
-    }
-    std::vector<StoredCard> CardsAfter(std::int64_t after, int limit) override {
-        return Read([&](TablesAccess& t) { return readStoredCards(t, after, limit); });
-    }
-    std::optional<StoredCard> Card(std::int64_t controle) override {
-        return Read([&](TablesAccess& t) -> std::optional<StoredCard> {
-            std::vector<StoredCard> card = readStoredCards(t, 0, 1, controle);
-            return card.empty() ? std::nullopt : std::optional(std::move(card.front()));
-        });
-    }
-
-  private:
     std::string conninfo_;
     std::unique_ptr<pg::PgConnection> server_;
 };

@@ -242,40 +242,20 @@ PendingCard pendingCardOf(Query& card) {
 }
 
 // The cards read through a connection of the reader's own, opened at its first use.
-class SqliteCardReader final : public StoredCardReader {
+class SqliteCardReader final : public TablesCardReader {
   public:
     explicit SqliteCardReader(fs::path file) : file_(std::move(file)) {}
 
   private:
-    // Each read in a transaction of its own.
-    template <class Reading>
-    auto Read(const Reading& reading) {
+    void InReadTransaction(const std::function<void(TablesAccess&)>& reading) override {
         if (!connection_ || !connection_->StillNamesItsFile()) {
             connection_ = Connection::Open(file_);
         }
         ReadTransaction transaction(*connection_);
         SqliteTables tables(*connection_);
-        return reading(tables);
+        reading(tables);
     }
 
-  public:
-    std::optional<std::string> CompanyName() override {
-        return Read([](TablesAccess& t) { return readCompanyName(t); });
-    }
-    std::int64_t CountCards() override {
-        return Read([](TablesAccess& t) { return countStoredCards(t); });
-    }
-    std::vector<StoredCard> CardsAfter(std::int64_t after, int limit) override {
-        return Read([&](TablesAccess& t) { return readStoredCards(t, after, limit); });
-    }
-    std::optional<StoredCard> Card(std::int64_t controle) override {
-        return Read([&](TablesAccess& t) -> std::optional<StoredCard> {
-            std::vector<StoredCard> card = readStoredCards(t, 0, 1, controle);
-            return card.empty() ? std::nullopt : std::optional(std::move(card.front()));
-        });
-    }
-
-  private:
     fs::path file_;
     std::shared_ptr<Connection> connection_;
 };
