@@ -395,28 +395,23 @@ PurgeRun::~PurgeRun() {
 
 // ---- The purge ---------------------------------------------------------------------------
 
-namespace {
-
-void committed(const PurgePace& pace) {
-    if (pace.afterEachCommit) {
-        pace.afterEachCommit();
+void PurgePace::Committed() const {
+    if (afterEachCommit) {
+        afterEachCommit();
     }
 }
 
-bool stopped(const PurgePace& pace) {
-    return pace.stop != nullptr && pace.stop->load();
+bool PurgePace::Stopped() const {
+    return stop != nullptr && stop->load();
 }
 
-// Waits `pace.pause`, ending early when asked to stop.
-void rest(const PurgePace& pace) {
-    const auto until = steady_clock::now() + pace.pause;
-    while (!stopped(pace) && steady_clock::now() < until) {
+void PurgePace::Rest() const {
+    const auto until = steady_clock::now() + pause;
+    while (!Stopped() && steady_clock::now() < until) {
         std::this_thread::sleep_for(
             std::min<steady_clock::duration>(milliseconds(10), until - steady_clock::now()));
     }
 }
-
-}  // namespace
 
 PurgeOutcome purgeDeletedCards(const std::filesystem::path& database, local_seconds now, int days,
                                const PurgePace& pace) {
@@ -437,7 +432,7 @@ PurgeOutcome purgeDeletedCards(const std::filesystem::path& database, local_seco
             update.Bind(1, nowText);
             update.Step();
             redate.Commit();
-            committed(pace);
+            pace.Committed();
         }
         std::vector<std::int64_t> over;
         {
@@ -455,7 +450,7 @@ PurgeOutcome purgeDeletedCards(const std::filesystem::path& database, local_seco
                                                 " WHERE rowid IN (SELECT rowid FROM " + kept +
                                                 " WHERE LOTE = ?1 LIMIT ?2)");
                 for (;;) {
-                    if (stopped(pace)) {
+                    if (pace.Stopped()) {
                         outcome.stopped = true;
                         return outcome;
                     }
@@ -468,13 +463,13 @@ PurgeOutcome purgeDeletedCards(const std::filesystem::path& database, local_seco
                         some.Step();
                         removed = connection->Changes();
                         step.Commit();
-                        committed(pace);
+                        pace.Committed();
                     }
                     outcome.rows += removed;
                     if (removed < pace.rowsPerTransaction) {
                         break;
                     }
-                    rest(pace);
+                    pace.Rest();
                 }
             }
             Transaction last(*connection);
@@ -484,9 +479,9 @@ PurgeOutcome purgeDeletedCards(const std::filesystem::path& database, local_seco
             drop.Bind(1, lote);
             drop.Step();
             last.Commit();
-            committed(pace);
+            pace.Committed();
             ++outcome.batches;
-            rest(pace);
+            pace.Rest();
         }
     } catch (const std::exception& e) {
         outcome.failure = operatorMessage(e);

@@ -111,6 +111,12 @@ struct PurgePace {
     std::chrono::milliseconds pause{100};
     // For the tests: runs on the purge's thread after each of its transactions has committed.
     std::function<void()> afterEachCommit;
+
+    // What each engine's purge does between its transactions: tells the tests one committed,
+    // looks whether it was asked to stop, waits `pause` (less when asked to stop).
+    void Committed() const;
+    bool Stopped() const;
+    void Rest() const;
 };
 
 // A purge on a thread of its own: `work` runs there with a flag that asks it to stop, then

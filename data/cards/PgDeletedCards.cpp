@@ -1,7 +1,6 @@
 #include "data/cards/PgDeletedCards.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "data/EngineError.h"
 #include "data/OperatorMessage.h"
@@ -332,28 +331,6 @@ BringBackResult bringBack(pg::PgDatabase& database, const std::vector<BringBackC
 
 // ---- The purge ---------------------------------------------------------------------------
 
-namespace {
-
-void committed(const PurgePace& pace) {
-    if (pace.afterEachCommit) {
-        pace.afterEachCommit();
-    }
-}
-
-bool stopped(const PurgePace& pace) {
-    return pace.stop != nullptr && pace.stop->load();
-}
-
-void rest(const PurgePace& pace) {
-    const auto until = steady_clock::now() + pace.pause;
-    while (!stopped(pace) && steady_clock::now() < until) {
-        std::this_thread::sleep_for(
-            std::min<steady_clock::duration>(milliseconds(10), until - steady_clock::now()));
-    }
-}
-
-}  // namespace
-
 PurgeOutcome purgeDeletedCards(const std::string& conninfo, local_seconds now, int days,
                                const PurgePace& pace) {
     PurgeOutcome outcome;
@@ -365,7 +342,7 @@ PurgeOutcome purgeDeletedCards(const std::string& conninfo, local_seconds now, i
             lockDeletedCards(server);
             server.Exec("UPDATE exclusao SET excluida_em = $1 WHERE excluida_em > $1", {nowText});
             redate.Commit();
-            committed(pace);
+            pace.Committed();
         }
         std::vector<std::string> over;
         {
@@ -383,7 +360,7 @@ PurgeOutcome purgeDeletedCards(const std::string& conninfo, local_seconds now, i
                                         " WHERE ctid = ANY(ARRAY(SELECT ctid FROM " + kept +
                                         " WHERE lote = $1 LIMIT $2))";
                 for (;;) {
-                    if (stopped(pace)) {
+                    if (pace.Stopped()) {
                         outcome.stopped = true;
                         return outcome;
                     }
@@ -391,12 +368,12 @@ PurgeOutcome purgeDeletedCards(const std::string& conninfo, local_seconds now, i
                     lockDeletedCards(server);
                     const long removed = server.ExecCached(sql, {lote, chunk}).AffectedRows();
                     step.Commit();
-                    committed(pace);
+                    pace.Committed();
                     outcome.rows += removed;
                     if (removed < pace.rowsPerTransaction) {
                         break;
                     }
-                    rest(pace);
+                    pace.Rest();
                 }
             }
             pg::PgTransaction last(server);
@@ -406,9 +383,9 @@ PurgeOutcome purgeDeletedCards(const std::string& conninfo, local_seconds now, i
                 "(SELECT 1 FROM ficha_excluida WHERE lote = $1)",
                 {lote});
             last.Commit();
-            committed(pace);
+            pace.Committed();
             ++outcome.batches;
-            rest(pace);
+            pace.Rest();
         }
     } catch (const std::exception& e) {
         outcome.failure = operatorMessage(e);
