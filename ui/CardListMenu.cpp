@@ -65,12 +65,6 @@ class FreshRead {
     data::Query& query_;
 };
 
-// The folder a save dialog opens in: the user's documents, or the home folder without them.
-QString documentsFolder() {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
-}
-
 std::filesystem::path localPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
@@ -152,15 +146,8 @@ void Tfrmprincipal::saveCardFile(CardFile file) {
     }
     // The spreadsheets show the office's rules beside their own columns: read as they are now.
     data::PayrollContext context;
-    if (file != CardFile::Pdf) {
-        try {
-            context = data::readPayrollContext(session_, data::kAliasHoras);
-        } catch (const data::EngineError& e) {
-            platform_.dialogs.ShowMessage(
-                QStringLiteral("Não foi possível ler as regras de cálculo para a planilha.\r") +
-                QString::fromStdString(data::operatorMessage(e)));
-            return;
-        }
+    if (file != CardFile::Pdf && !readOfficeRules(QStringLiteral("a planilha"), context)) {
+        return;
     }
     const QString suggested = documentsFolder() + QLatin1Char('/') +
                               QString::fromUtf8(texts.baseName) +

@@ -24,11 +24,6 @@ namespace {
 
 const QString kImportTitle = QStringLiteral("Importar marcações do relógio (AFD)");
 
-QString documentsOrHome() {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
-}
-
 }  // namespace
 
 void Tfrmprincipal::openEmployees() {
@@ -60,7 +55,7 @@ void Tfrmprincipal::refreshNameCompleter() {
 
 void Tfrmprincipal::importClockFile() {
     const std::optional<QString> path = platform_.files.OpenFileName(
-        kImportTitle, documentsOrHome(),
+        kImportTitle, documentsFolder(),
         QStringLiteral("Arquivos AFD (*.txt *.TXT *.afd *.AFD);;Todos os arquivos (*)"));
     if (!path) {
         return;
@@ -102,7 +97,7 @@ void Tfrmprincipal::importClockFile() {
                               [this](const std::vector<data::ImportedCard>& c) {
                                   return data::storedCardsLike(session_, data::kAliasHoras, c);
                               },
-                              [this] { return localNow(); }, documentsOrHome()},
+                              [this] { return localNow(); }, documentsFolder()},
                              QDir::toNativeSeparators(*path), std::move(*file), std::move(pairing),
                              this);
     dialog.exec();

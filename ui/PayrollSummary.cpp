@@ -29,11 +29,6 @@ const QString kTitle = QStringLiteral("Resumo para a folha");
 const QString kNoStoredCards = QStringLiteral("Não há cartões gravados para salvar no arquivo.");
 constexpr int kCardsRead = 64;  // cards read at a time
 
-QString documentsFolder() {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
-}
-
 QString cardCount(std::uint64_t cards) {
     return cards == 1 ? QStringLiteral("1 cartão") : QStringLiteral("%1 cartões").arg(cards);
 }
@@ -44,6 +39,18 @@ rules::SummaryCard summaryOf(const data::StoredCard& card, const data::PayrollCo
 }
 
 }  // namespace
+
+bool Tfrmprincipal::readOfficeRules(const QString& forWhat, data::PayrollContext& context) {
+    try {
+        context = data::readPayrollContext(session_, data::kAliasHoras);
+        return true;
+    } catch (const data::EngineError& e) {
+        platform_.dialogs.ShowMessage(
+            QStringLiteral("Não foi possível ler as regras de cálculo para %1.\r").arg(forWhat) +
+            QString::fromStdString(data::operatorMessage(e)));
+        return false;
+    }
+}
 
 void Tfrmprincipal::setupPayrollSummaryEntries(QMenu* menu) {
     connect(menu->addAction(QStringLiteral("Resumo para a folha (CSV)...")), &QAction::triggered,
@@ -60,12 +67,7 @@ void Tfrmprincipal::payrollSummary(SummaryFile kind) {
     }
     // The office's rules as they are now, for the work to use as they are.
     data::PayrollContext context;
-    try {
-        context = data::readPayrollContext(session_, data::kAliasHoras);
-    } catch (const data::EngineError& e) {
-        platform_.dialogs.ShowMessage(
-            QStringLiteral("Não foi possível ler as regras de cálculo para o resumo da folha.\r") +
-            QString::fromStdString(data::operatorMessage(e)));
+    if (!readOfficeRules(QStringLiteral("o resumo da folha"), context)) {
         return;
     }
     const QDateTime now = platform_.clock.Now();

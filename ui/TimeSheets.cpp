@@ -36,11 +36,6 @@ class PrinterRefused : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-QString documentsFolder() {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
-}
-
 QString sheetCount(std::uint64_t sheets) {
     return sheets == 1 ? QStringLiteral("1 espelho de ponto")
                        : QStringLiteral("%1 espelhos de ponto").arg(sheets);
@@ -117,12 +112,7 @@ void Tfrmprincipal::timeSheets(SheetOutput output) {
     }
     // The office's rules as they are now, for the work to use as they are.
     data::PayrollContext context;
-    try {
-        context = data::readPayrollContext(session_, data::kAliasHoras);
-    } catch (const data::EngineError& e) {
-        platform_.dialogs.ShowMessage(
-            QStringLiteral("Não foi possível ler as regras de cálculo para o espelho de ponto.\r") +
-            QString::fromStdString(data::operatorMessage(e)));
+    if (!readOfficeRules(QStringLiteral("o espelho de ponto"), context)) {
         return;
     }
 

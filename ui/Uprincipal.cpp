@@ -4,12 +4,15 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QScreen>
 #include <QShortcutEvent>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabBar>
@@ -40,6 +43,11 @@ void enableControls(std::initializer_list<QWidget*> controls, bool enabled) {
 
 QString codedMessage(const char* code, const QString& message) {
     return QStringLiteral("Código do Erro: ") + QLatin1String(code) + QLatin1Char('\r') + message;
+}
+
+QString documentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 Tfrmprincipal::Tfrmprincipal(platform::Platform& platform, data::Session& session, QWidget* parent)

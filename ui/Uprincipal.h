@@ -279,6 +279,10 @@ private:
     enum class SummaryFile { Csv, Pdf };
     void setupPayrollSummaryEntries(QMenu* menu);
     void payrollSummary(SummaryFile kind);
+    // Reads the office's calculation rules as they are now into `context`, for the file or
+    // sheet `forWhat` names ("o espelho de ponto"); when they cannot be read, tells the operator
+    // so and returns false.
+    bool readOfficeRules(const QString& forWhat, data::PayrollContext& context);
 
     // Printing.
     void setupPrinting();
@@ -332,3 +336,6 @@ void enableControls(std::initializer_list<QWidget*> controls, bool enabled);
 
 // "Código do Erro: <code>\r<message>", the text of every coded failure message.
 QString codedMessage(const char* code, const QString& message);
+
+// The folder a save dialog opens in: the user's documents, or the home folder without them.
+QString documentsFolder();
