@@ -393,6 +393,21 @@ PurgeRun::~PurgeRun() {
     }
 }
 
+bool startPurgeIn(std::unique_ptr<PurgeRun>& slot,
+                  std::function<PurgeOutcome(const std::atomic<bool>& stop)> work,
+                  std::function<void(const PurgeOutcome&)> done) noexcept {
+    try {
+        if (slot && !slot->Ended()) {
+            return false;
+        }
+        slot.reset();
+        slot = std::make_unique<PurgeRun>(std::move(work), std::move(done));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // ---- The purge ---------------------------------------------------------------------------
 
 void PurgePace::Committed() const {

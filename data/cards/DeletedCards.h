@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -137,6 +138,13 @@ class PurgeRun {
     std::atomic<bool> ended_{false};
     std::thread thread_;
 };
+
+// Starts `work` as the purge of `slot` (PurgeRun), unless one still runs there. Returns whether
+// it started: false while one runs, or when no thread could be had (the next start purges).
+// Never throws.
+bool startPurgeIn(std::unique_ptr<PurgeRun>& slot,
+                  std::function<PurgeOutcome(const std::atomic<bool>& stop)> work,
+                  std::function<void(const PurgeOutcome&)> done) noexcept;
 
 // ---- The SQLite file ---------------------------------------------------------------------
 

@@ -557,23 +557,15 @@ BringBackResult PgCardStore::BringBack(const std::vector<BringBackChoice>& chose
 
 bool PgCardStore::StartPurge(std::chrono::local_seconds now, int days,
                              std::function<void(const PurgeOutcome&)> done) noexcept {
-    try {
-        if (purge_ && !purge_->Ended()) {
-            return false;
-        }
-        purge_.reset();
-        purge_ = std::make_unique<PurgeRun>(
-            [conninfo = database_->Conninfo(), now, days](const std::atomic<bool>& stop) {
-                PurgePace pace;
-                pace.stop = &stop;
-                pace.pause = std::chrono::milliseconds(0);  // the server queues its writers
-                return purgeDeletedCards(conninfo, now, days, pace);
-            },
-            std::move(done));
-        return true;
-    } catch (const std::exception&) {
-        return false;  // the next start purges
-    }
+    return startPurgeIn(
+        purge_,
+        [conninfo = database_->Conninfo(), now, days](const std::atomic<bool>& stop) {
+            PurgePace pace;
+            pace.stop = &stop;
+            pace.pause = std::chrono::milliseconds(0);  // the server queues its writers
+            return purgeDeletedCards(conninfo, now, days, pace);
+        },
+        std::move(done));
 }
 
 void PgCardStore::StopPurge() noexcept {

@@ -534,22 +534,14 @@ BringBackResult SqliteCardStore::BringBack(const std::vector<BringBackChoice>& c
 
 bool SqliteCardStore::StartPurge(std::chrono::local_seconds now, int days,
                                  std::function<void(const PurgeOutcome&)> done) noexcept {
-    try {
-        if (purge_ && !purge_->Ended()) {
-            return false;
-        }
-        purge_.reset();
-        purge_ = std::make_unique<PurgeRun>(
-            [file = file_, now, days](const std::atomic<bool>& stop) {
-                PurgePace pace;
-                pace.stop = &stop;
-                return purgeDeletedCards(file, now, days, pace);
-            },
-            std::move(done));
-        return true;
-    } catch (const std::exception&) {
-        return false;  // the next start purges
-    }
+    return startPurgeIn(
+        purge_,
+        [file = file_, now, days](const std::atomic<bool>& stop) {
+            PurgePace pace;
+            pace.stop = &stop;
+            return purgeDeletedCards(file, now, days, pace);
+        },
+        std::move(done));
 }
 
 void SqliteCardStore::StopPurge() noexcept {
