@@ -20,6 +20,7 @@
 #include "export/PayrollSummaryCsv.h"
 #include "print/pdf/PayrollSummary.h"
 #include "print/pdf/TimeSheet.h"
+#include "ui/EveryStoredCard.h"
 #include "ui/Uprincipal.h"
 #include "widgets/BackgroundWork.h"
 
@@ -27,7 +28,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Resumo para a folha");
 const QString kNoStoredCards = QStringLiteral("Não há cartões gravados para salvar no arquivo.");
-constexpr int kCardsRead = 64;  // cards read at a time
 
 QString cardCount(std::uint64_t cards) {
     return cards == 1 ? QStringLiteral("1 cartão") : QStringLiteral("%1 cartões").arg(cards);
@@ -107,31 +107,15 @@ void Tfrmprincipal::payrollSummary(SummaryFile kind) {
                         print::SummaryHeader{reader->CompanyName(), context.EmployerIdText(),
                                              issued, context.Options(), context.OptionsText()});
                 }
-                const std::int64_t total = reader->CountCards();
-                std::int64_t done = 0;
-                for (std::int64_t after = data::StoredCardReader::kFromTheFirst;;) {
-                    const std::vector<data::StoredCard> read =
-                        reader->CardsAfter(after, kCardsRead);
-                    if (read.empty()) {
-                        break;
-                    }
-                    for (const data::StoredCard& card : read) {
-                        if (progress.Stopped()) {
-                            return;
-                        }
+                const std::int64_t done =
+                    forEveryStoredCard(*reader, progress, [&](const data::StoredCard& card) {
                         const rules::SummaryCard line = summaryOf(card, context);
                         if (table) {
                             table->Add(line);
                         } else {
                             pages->Add(line);
                         }
-                        ++done;
-                        progress.Report(done, std::max(total, done));
-                        progress.Say(
-                            QStringLiteral("Cartão %1 de %2").arg(done).arg(std::max(total, done)));
-                    }
-                    after = read.back().controle;
-                }
+                    });
                 if (progress.Stopped() || done == 0) {
                     return;
                 }

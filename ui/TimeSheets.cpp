@@ -20,6 +20,7 @@
 #include "export/ExportError.h"
 #include "export/ExportFile.h"
 #include "print/pdf/TimeSheet.h"
+#include "ui/EveryStoredCard.h"
 #include "ui/Uprincipal.h"
 #include "ui_Uprincipal.h"
 #include "widgets/BackgroundWork.h"
@@ -28,7 +29,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Espelho de ponto");
 const QString kNoCards = QStringLiteral("Não há cartões gravados para o espelho de ponto.");
-constexpr int kCardsRead = 64;  // cards read at a time
 
 // The printer refused the sheets' bytes, or their end: told as the printer's failure.
 class PrinterRefused : public std::runtime_error {
@@ -197,26 +197,9 @@ void Tfrmprincipal::timeSheets(SheetOutput output) {
                     }
                     writer.AddSheet(sheetOf(*card, context));
                 } else {
-                    const std::int64_t total = reader->CountCards();
-                    std::int64_t done = 0;
-                    for (std::int64_t after = data::StoredCardReader::kFromTheFirst;;) {
-                        const std::vector<data::StoredCard> read =
-                            reader->CardsAfter(after, kCardsRead);
-                        if (read.empty()) {
-                            break;
-                        }
-                        for (const data::StoredCard& card : read) {
-                            if (progress.Stopped()) {
-                                return;
-                            }
-                            writer.AddSheet(sheetOf(card, context));
-                            progress.Report(++done, std::max(total, done));
-                            progress.Say(QStringLiteral("Cartão %1 de %2")
-                                             .arg(done)
-                                             .arg(std::max(total, done)));
-                        }
-                        after = read.back().controle;
-                    }
+                    forEveryStoredCard(*reader, progress, [&](const data::StoredCard& card) {
+                        writer.AddSheet(sheetOf(card, context));
+                    });
                 }
                 if (progress.Stopped() || writer.SheetsWritten() == 0) {
                     return;

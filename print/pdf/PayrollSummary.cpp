@@ -11,20 +11,14 @@
 #include <vector>
 
 #include "print/pdf/SheetFont.h"
+#include "print/pdf/SheetPage.h"
 #include "print/pdf/SinkDevice.h"
 
 namespace print {
 
 namespace {
 
-constexpr int kResolution = 1200;  // dots per inch of the page's coordinates
-constexpr double kDotsPerMm = kResolution / 25.4;
-constexpr double kMarginMm = 12.0;
-constexpr double kRowMm = 5.5;
-
-double mm(double millimetres) {
-    return millimetres * kDotsPerMm;
-}
+using namespace sheetpage;
 
 using rules::SummaryColumn;
 

@@ -20,6 +20,7 @@
 #include "calc/MonthName.h"
 #include "calc/TimeText.h"
 #include "print/pdf/SheetFont.h"
+#include "print/pdf/SheetPage.h"
 #include "print/pdf/SinkDevice.h"
 #include "rules/PayrollTexts.h"
 
@@ -190,14 +191,7 @@ namespace {
 
 // ---- the page -------------------------------------------------------------------------------
 
-constexpr int kResolution = 1200;  // dots per inch of the page's coordinates
-constexpr double kDotsPerMm = kResolution / 25.4;
-constexpr double kMarginMm = 12.0;
-constexpr double kRowMm = 5.5;
-
-double mm(double millimetres) {
-    return millimetres * kDotsPerMm;
-}
+using namespace sheetpage;
 
 // The columns of the day table, from the left margin: their widths in millimetres, titles,
 // where the text sits, the line's text and the total's under it (none: no total).
