@@ -169,53 +169,53 @@ void Tfrmprincipal::timeSheets(SheetOutput output) {
     const SheetCards chosen = *cardsChosen;
     WorkEnd end = WorkEnd::Finished;
     try {
-        end = runInBackground(
-            this, kTitle, QStringLiteral("Desenhando o espelho de ponto..."),
-            [&](WorkProgress& progress) {
-                const print::ByteSink sink = [&](std::string_view bytes) {
-                    if (file) {
-                        file->Write(bytes);
-                        return;
-                    }
-                    try {
-                        printer->Write(bytes);
-                    } catch (const std::exception& e) {
-                        throw PrinterRefused(e.what());
-                    }
-                };
-                print::TimeSheetWriter writer(sink, reader->CompanyName(),
-                                              context.EmployerIdText());
-                if (chosen.onlyOne) {
-                    // Only the card the operator was shown: not one stored meanwhile under its
-                    // number, nor one changed since.
-                    const std::optional<data::StoredCard> card =
-                        reader->Card(chosen.listed.controle);
-                    if (!card || card->row.NOME.value_or("") != chosen.nome ||
-                        card->row.MES.value_or("") != chosen.mes) {
-                        cardGone = true;
-                        return;
-                    }
-                    writer.AddSheet(sheetOf(*card, context));
-                } else {
-                    forEveryStoredCard(*reader, progress, [&](const data::StoredCard& card) {
-                        writer.AddSheet(sheetOf(card, context));
-                    });
-                }
-                if (progress.Stopped() || writer.SheetsWritten() == 0) {
-                    return;
-                }
-                writer.Finish();
-                if (file) {
-                    file->Commit();
-                } else {
-                    try {
-                        printer->Close();
-                    } catch (const std::exception& e) {
-                        throw PrinterRefused(e.what());
-                    }
-                }
-                sheets = writer.SheetsWritten();
-            });
+        end = runInBackground(this, kTitle, QStringLiteral("Desenhando o espelho de ponto..."),
+                              [&](WorkProgress& progress) {
+                                  const print::ByteSink sink = [&](std::string_view bytes) {
+                                      if (file) {
+                                          file->Write(bytes);
+                                          return;
+                                      }
+                                      try {
+                                          printer->Write(bytes);
+                                      } catch (const std::exception& e) {
+                                          throw PrinterRefused(e.what());
+                                      }
+                                  };
+                                  print::TimeSheetWriter writer(sink, reader->CompanyName(),
+                                                                context.EmployerIdText());
+                                  if (chosen.onlyOne) {
+                                      // Only the card the operator was shown: not one stored
+                                      // meanwhile under its number, nor one changed since.
+                                      const std::optional<data::StoredCard> card =
+                                          reader->Card(chosen.listed.controle);
+                                      if (!card || card->row.NOME.value_or("") != chosen.nome ||
+                                          card->row.MES.value_or("") != chosen.mes) {
+                                          cardGone = true;
+                                          return;
+                                      }
+                                      writer.AddSheet(sheetOf(*card, context));
+                                  } else {
+                                      forEveryStoredCard(
+                                          *reader, progress, [&](const data::StoredCard& card) {
+                                              writer.AddSheet(sheetOf(card, context));
+                                          });
+                                  }
+                                  if (progress.Stopped() || writer.SheetsWritten() == 0) {
+                                      return;
+                                  }
+                                  writer.Finish();
+                                  if (file) {
+                                      file->Commit();
+                                  } else {
+                                      try {
+                                          printer->Close();
+                                      } catch (const std::exception& e) {
+                                          throw PrinterRefused(e.what());
+                                      }
+                                  }
+                                  sheets = writer.SheetsWritten();
+                              });
     } catch (const exporting::ExportError& e) {
         platform_.dialogs.ShowMessage(QString::fromUtf8(e.what()));
         return;
