@@ -442,16 +442,20 @@ void Tfrmprincipal::btnFinalCClick() {
             qryFicha2.Open();
             qryFicha2.Last();
         }
-        ui->pndados->setEnabled(false);
-        ui->btnCalcF->setEnabled(true);
-        enableControls({ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}, false);
-        CalcState.ResetDayValues();
-        platform_.sound.Play(QStringLiteral("Palmas.wav"));
-        ui->btnCalcF->setFocus();
+        pageAfterCardStored();
     } catch (const std::exception& e) {
         platform_.sound.Play(QStringLiteral("Explosao.wav"));
         reportFailure("CL007F", QStringLiteral("Erro ao redefinir novos calculos ."), e);
     }
+}
+
+void Tfrmprincipal::pageAfterCardStored() {
+    ui->pndados->setEnabled(false);
+    ui->btnCalcF->setEnabled(true);
+    enableControls({ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}, false);
+    CalcState.ResetDayValues();
+    platform_.sound.Play(QStringLiteral("Palmas.wav"));
+    ui->btnCalcF->setFocus();
 }
 
 // The next card number: the highest stored, read afresh, plus 1 (1 in an empty table).

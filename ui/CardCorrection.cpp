@@ -359,12 +359,7 @@ void Tfrmprincipal::finalizeCorrection() {
         qryFicha2.Close();
         qryFicha2.Open();
         moveCardListTo(controle);
-        ui->pndados->setEnabled(false);
-        ui->btnCalcF->setEnabled(true);
-        enableControls({ui->btnSalvC, ui->btnCancelC, ui->btnFinalC, ui->btnCalcD}, false);
-        CalcState.ResetDayValues();
-        platform_.sound.Play(QStringLiteral("Palmas.wav"));
-        ui->btnCalcF->setFocus();
+        pageAfterCardStored();
     } catch (const std::exception& e) {
         platform_.sound.Play(QStringLiteral("Explosao.wav"));
         reportFailure("CL007F", QStringLiteral("Erro ao redefinir novos calculos ."), e);

@@ -211,13 +211,7 @@ void EmployeesDialog::showChosen() {
     cpf_->setText(text(e.cpf));
     pis_->setText(text(e.pis));
     diaria_->setText(hhmm(e.diaria));
-    const calc::TimeValue* times[4] = {};
-    if (e.horario) {
-        times[0] = &e.horario->e1p;
-        times[1] = &e.horario->s1p;
-        times[2] = &e.horario->e2p;
-        times[3] = &e.horario->s2p;
-    }
+    const std::array<const calc::TimeValue*, 4> times = data::scheduleTimes(e.horario);
     for (int i = 0; i < 4; ++i) {
         schedule_[i]->setText(times[i] ? hhmm(*times[i]) : QString());
     }

@@ -189,6 +189,9 @@ private:
     void btnFinalCClick();
     void qryFichaPostError(const data::EngineError& error);
     std::int32_t nextCardNumber();
+    // The page once a card is stored: the day's fields closed, only "&Incluir Funcionário" to
+    // press, the day's values cleared, the applause.
+    void pageAfterCardStored();
     std::optional<calc::CardDays> pendingCardDays() const;
     void postFichaTakingFreeNumber();
     void showPostErrorMessage();

@@ -11,6 +11,14 @@
 
 namespace data {
 
+std::array<const calc::TimeValue*, 4> scheduleTimes(const std::optional<Schedule>& schedule) {
+    if (!schedule) {
+        return {};
+    }
+    return {&schedule->e1p, &schedule->s1p, &schedule->e2p, &schedule->s2p};
+}
+
+
 namespace {
 
 std::string_view trimmed(std::string_view text) {
@@ -103,13 +111,7 @@ void setFields(Query& q, const Employee& e) {
     q.FieldByName("CPF").SetAsString(e.cpf);
     q.FieldByName("PIS").SetAsString(e.pis);
     q.FieldByName("HDIARIA").SetAsTime(e.diaria);
-    const calc::TimeValue* times[4] = {};
-    if (e.horario) {
-        times[0] = &e.horario->e1p;
-        times[1] = &e.horario->s1p;
-        times[2] = &e.horario->e2p;
-        times[3] = &e.horario->s2p;
-    }
+    const std::array<const calc::TimeValue*, 4> times = scheduleTimes(e.horario);
     for (int i = 0; i < 4; ++i) {
         if (times[i] != nullptr) {
             q.FieldByName(kColumns[i]).SetAsTime(*times[i]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ struct Schedule {
     calc::TimeValue e1p, s1p, e2p, s2p;
     bool operator==(const Schedule&) const = default;
 };
+
+// The four times of a schedule in their order (entry, exit, entry, exit); four nulls without one.
+std::array<const calc::TimeValue*, 4> scheduleTimes(const std::optional<Schedule>& schedule);
 
 struct Employee {
     std::int64_t codigo = 0;  // the register's number; 0 for one not stored yet
