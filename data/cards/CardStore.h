@@ -64,9 +64,10 @@ class CardStore {
     // Whether the stored cards may have changed since the list last read them: another copy of
     // the program (or this one, through another query) stored, corrected or deleted a card. A
     // look cheap enough for every tick of the clock: the file's data version, the server's
-    // change counter. Never connects to a server again: false while it is lost, when the list
-    // was never read, or when the store cannot tell (a server whose tables count no changes).
-    // Never throws.
+    // change counter. Never waits for a server that does not answer: while it is lost it is
+    // looked for beside the window, and false is returned until it answers again (a server
+    // restarted meanwhile); false too when the list was never read, or when the store cannot
+    // tell (a server whose tables count no changes). Never throws.
     virtual bool CardsChangedSinceTheList() noexcept = 0;
 
     // Deletes the card the list showed, only if it is still stored as listed (ListedCard), in

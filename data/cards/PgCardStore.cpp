@@ -525,6 +525,9 @@ bool PgCardStore::CardsChangedSinceTheList() noexcept {
         return false;
     }
     pg::PgConnection* server = database_->ConnectedServer();
+    if (server == nullptr) {
+        server = ServerFoundAgain();
+    }
     if (server == nullptr || server->InTransaction()) {
         return false;
     }
@@ -534,6 +537,37 @@ bool PgCardStore::CardsChangedSinceTheList() noexcept {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+pg::PgConnection* PgCardStore::ServerFoundAgain() noexcept {
+    using namespace std::chrono;
+    try {
+        if (serverLook_.valid()) {
+            if (serverLook_.wait_for(seconds(0)) != std::future_status::ready) {
+                return nullptr;
+            }
+            if (!serverLook_.get()) {
+                nextServerLook_ = steady_clock::now() + serverLookWait_;
+                serverLookWait_ = std::min<seconds>(serverLookWait_ * 2, minutes(5));
+                return nullptr;
+            }
+            serverLookWait_ = seconds(5);
+            return &database_->Server();  // connects again, to a server that just answered
+        }
+        if (steady_clock::now() >= nextServerLook_) {
+            serverLook_ = std::async(std::launch::async, [conninfo = database_->Conninfo()] {
+                try {
+                    pg::PgConnection look(conninfo);
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            });
+        }
+    } catch (const std::exception&) {
+        // Not found now: the next tick looks again, or the next handler says why.
+    }
+    return nullptr;
 }
 
 std::vector<DeletedBatch> PgCardStore::DeletedBatches(std::chrono::local_seconds now, int days) {

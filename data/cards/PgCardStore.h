@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -61,11 +63,22 @@ class PgCardStore final : public CardStore {
     // changes. `lock` takes the counter's row for the rest of the transaction (waiting for a
     // writer of FICHA that holds it, and then reading what it left). Throws PgError.
     std::optional<std::int64_t> ChangeCounter(pg::PgConnection& server, bool lock = false);
+    // The session's server connection, made again once a server lost while the list was shown
+    // answers again; nothing meanwhile. The window's thread never waits for a server that does
+    // not answer: a connection of its own looks for it on a thread, at growing intervals (5 s,
+    // doubled up to 5 minutes), and only once it got through is the session's connection made
+    // again here. Never throws.
+    pg::PgConnection* ServerFoundAgain() noexcept;
 
     std::shared_ptr<pg::PgDatabase> database_;
     std::filesystem::path dataFolder_;
     std::optional<std::int64_t> listedVersion_;  // the counter just before the list was read
     std::unique_ptr<PurgeRun> purge_;
+    // The look for a lost server (ServerFoundAgain): whether it got through, when the next may
+    // start, and how long after a failed one.
+    std::future<bool> serverLook_;
+    std::chrono::steady_clock::time_point nextServerLook_{};
+    std::chrono::seconds serverLookWait_{5};
 };
 
 }  // namespace data

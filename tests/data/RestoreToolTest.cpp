@@ -31,9 +31,11 @@ struct ToolRun {
 };
 
 // The tool with these arguments, no shell between, in the C locale; `inChild` runs in its
-// process first (to become another user, say).
+// process first (to become another user, say); `program` is the tool's file, the build's own
+// unless given.
 ToolRun runTool(const std::vector<std::string>& arguments,
-                const std::function<void()>& inChild = {}) {
+                const std::function<void()>& inChild = {},
+                const fs::path& program = DALVEK_RESTAURAR_COPIA) {
     int out[2];
     int err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) {
@@ -43,7 +45,8 @@ ToolRun runTool(const std::vector<std::string>& arguments,
     if (pid == 0) {
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
-        std::vector<char*> argv{const_cast<char*>(DALVEK_RESTAURAR_COPIA)};
+        const std::string tool = program.string();
+        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
         for (const auto& a : arguments) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
@@ -209,13 +212,21 @@ TEST(RestoreToolInASharedFolder, EveryFileItMakesIsTheGroupsWhateverTheUmask) {
             const data::BackupFile good =
                 data::Backups(db).Take(local_days{2026y / December / 22} + 8h);
             s.make(db);
+            // The tool as installed, where every user reaches it: the build's folder may be
+            // closed to others (a checkout in a folder of mode 0700).
+            const fs::path tool = folder.Root() / "dalvek-restaurar-copia";
+            fs::copy_file(DALVEK_RESTAURAR_COPIA, tool, fs::copy_options::overwrite_existing);
+            ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
 
-            const ToolRun run = runTool({dados.string(), good.path.filename().string()}, [&] {
-                if (!ordinaryuser::become(maria)) {
-                    ::_exit(126);
-                }
-                ::umask(077);
-            });
+            const ToolRun run = runTool(
+                {dados.string(), good.path.filename().string()},
+                [&] {
+                    if (!ordinaryuser::become(maria)) {
+                        ::_exit(126);
+                    }
+                    ::umask(077);
+                },
+                tool);
             ASSERT_EQ(run.status, 0) << run.err;
 
             std::vector<fs::path> made;

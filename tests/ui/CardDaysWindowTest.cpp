@@ -231,6 +231,27 @@ TEST_P(CardDaysWindow, TheListFollowsTheOtherPCsKeepingItsCurrentCard) {
     EXPECT_EQ(reads, 0);
 }
 
+// A server that closed the window's connections (restarted) is found again beside the window,
+// and the list follows again, though the window itself writes nothing.
+TEST_P(CardDaysWindow, TheListFollowsAgainAfterTheServerClosedItsConnections) {
+    if (GetParam() != Engine::Server) {
+        GTEST_SKIP() << "a server's connections";
+    }
+    other->InsertCards(3);
+    Start();
+    ASSERT_EQ(Grid()->rowCount(), 3);
+    const std::string others =
+        "FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND datname = current_database()";
+    other->Exec("SELECT pg_terminate_backend(pid) " + others);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return other->Int("SELECT count(*) " + others) == std::int64_t{0}; }, 10000));
+    ASSERT_TRUE(Ticks(3));
+
+    other->InsertCard(4, "Depois do reinício", "Maio");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid()->rowCount() == 4; }, 10000));
+    EXPECT_EQ(Shown(3, 1), "Depois do reinício");
+}
+
 // While a deletion's boxes are up the list stays as the operator saw it, so the card the
 // question names is the one deleted; the list follows again once the handler has ended.
 TEST_P(CardDaysWindow, TheListStaysWhileAHandlersBoxIsUp) {
